@@ -1,0 +1,7 @@
+#include "shell/command_table.hpp"
+
+namespace device {
+
+void register_commands() {}
+
+}  // namespace device

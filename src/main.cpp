@@ -1,0 +1,3 @@
+#include "shell/lib.hpp"
+
+int main() { shell::run_app(); }

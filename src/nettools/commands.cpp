@@ -1,0 +1,7 @@
+#include "shell/command_table.hpp"
+
+namespace nettools {
+
+void register_commands() {}
+
+}  // namespace nettools

@@ -1,0 +1,41 @@
+#include "platform/paths.hpp"
+
+#include <cstdlib>
+#include <system_error>
+
+#include <glib.h>
+
+namespace platform {
+
+namespace {
+
+std::filesystem::path home_dir() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    return g_get_home_dir();
+}
+
+std::filesystem::path ensure_dir(std::filesystem::path dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir;
+}
+
+}  // namespace
+
+std::filesystem::path user_data_dir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return xdg;
+    return home_dir() / ".local" / "share";
+}
+
+std::filesystem::path app_data_dir() { return ensure_dir(user_data_dir() / QUILM_APP_IDENTIFIER); }
+
+std::filesystem::path downloads_dir() {
+    if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); dir && *dir) {
+        std::filesystem::path p(dir);
+        // GLib answers the home directory itself when no Downloads entry is configured.
+        if (p != home_dir()) return ensure_dir(p);
+    }
+    return ensure_dir(home_dir() / "Downloads");
+}
+
+}  // namespace platform

@@ -1,0 +1,7 @@
+#include "shell/command_table.hpp"
+
+namespace position {
+
+void register_commands() {}
+
+}  // namespace position

@@ -1,0 +1,7 @@
+#include "shell/command_table.hpp"
+
+namespace reports {
+
+void register_commands() {}
+
+}  // namespace reports

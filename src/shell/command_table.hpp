@@ -1,0 +1,88 @@
+#pragma once
+// The table of backend commands the web interface calls by name, and the argument decoder.
+// Each subsystem registers its own commands through its register_commands() function;
+// the dispatcher never knows any subsystem's internals.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/result.hpp"
+
+namespace shell {
+
+// sync: runs on the main thread inside the dispatcher.
+// async: a task on the shared runtime's workers. blocking: a task whose body blocks
+// (connect with time-out, archive query, screen capture) and runs on the blocking pool.
+enum class Mode { sync, async, blocking };
+
+// Thrown by Args when an argument cannot be decoded; the dispatcher answers its text.
+struct ArgError {
+    std::string message;
+};
+
+// Decodes a command's arguments from the page's JSON object, with the exact failure texts
+// of the dispatcher ("invalid args `key` for command `name`: detail").
+class Args {
+public:
+    Args(std::string command, nlohmann::json payload);
+
+    const std::string& command() const { return command_; }
+    const nlohmann::json& payload() const { return payload_; }
+
+    std::string text(std::string_view key) const;
+    std::optional<std::string> opt_text(std::string_view key) const;
+    std::int64_t integer(std::string_view key) const;
+    std::optional<std::int64_t> opt_integer(std::string_view key) const;
+    std::uint32_t u32(std::string_view key) const;
+    std::optional<std::uint32_t> opt_u32(std::string_view key) const;
+    std::uint16_t u16(std::string_view key) const;
+    std::uint64_t u64(std::string_view key) const;
+    std::int32_t i32(std::string_view key) const;
+    double number(std::string_view key) const;
+    std::optional<double> opt_number(std::string_view key) const;
+    bool boolean(std::string_view key) const;
+    std::optional<bool> opt_boolean(std::string_view key) const;
+    // An object-kind argument: the raw JSON value, decoded by the owning module's rules.
+    const nlohmann::json& object(std::string_view key) const;
+
+    // Throws ArgError with the dispatcher's decoding failure text for `key`.
+    [[noreturn]] void fail_arg(std::string_view key, std::string_view detail) const;
+
+private:
+    const nlohmann::json* find(std::string_view key, bool optional) const;
+
+    std::string command_;
+    nlohmann::json payload_;
+};
+
+// A command's answer: the JSON value sent to the page. "JSON text" answers are a JSON
+// string holding serialised JSON; null answers are nlohmann::json(nullptr).
+using Answer = Result<nlohmann::json>;
+using Handler = std::function<Answer(const Args&)>;
+
+struct Command {
+    std::string name;
+    Mode mode;
+    Handler handler;
+};
+
+void register_command(std::string name, Mode mode, Handler handler);
+const Command* find_command(std::string_view name);
+
+// Runs every subsystem's register_commands() once.
+void register_all_commands();
+
+}  // namespace shell
+
+// Each subsystem's own commands.
+namespace shell { void register_commands(); }
+namespace store { void register_commands(); }
+namespace device { void register_commands(); }
+namespace collector { void register_commands(); }
+namespace nettools { void register_commands(); }
+namespace position { void register_commands(); }
+namespace reports { void register_commands(); }

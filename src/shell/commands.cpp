@@ -1,0 +1,7 @@
+#include "shell/command_table.hpp"
+
+namespace shell {
+
+void register_commands() {}
+
+}  // namespace shell

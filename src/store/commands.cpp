@@ -1,0 +1,7 @@
+#include "shell/command_table.hpp"
+
+namespace store {
+
+void register_commands() {}
+
+}  // namespace store

@@ -1,0 +1,24 @@
+#pragma once
+// Helpers shared by the tests: temporary directories and environment.
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+// A fresh directory under /tmp, removed when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Points HOME and the XDG directories at `root` so nothing touches the real user's files.
+void isolate_home(const std::filesystem::path& root);
+
+}  // namespace testsupport

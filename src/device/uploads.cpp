@@ -1,0 +1,116 @@
+#include "device/uploads.hpp"
+
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/http.hpp"
+
+namespace device {
+
+namespace {
+
+struct UploadSpec {
+    std::size_t limit;
+    std::chrono::seconds timeout;
+    const char* path;
+};
+
+UploadSpec spec_of(UploadKind kind) {
+    switch (kind) {
+        case UploadKind::analytics: return {65536, std::chrono::seconds(30), "/analytics/ingest"};
+        case UploadKind::firmware_snapshot: return {1048576, std::chrono::seconds(60), "/firmware/snapshot"};
+        case UploadKind::diagnostics: return {5242880, std::chrono::seconds(30), "/diagnostics/submit"};
+    }
+    return {0, std::chrono::seconds(30), ""};
+}
+
+std::string status_message(UploadKind kind, long status) {
+    const std::string code = std::to_string(status);
+    switch (kind) {
+        case UploadKind::analytics:
+            if (status == 413) return "Analytics payload is too large.";
+            if (status == 429) return "Too many submissions. Please wait and try again.";
+            return "Server returned an error (" + code + ").";
+        case UploadKind::firmware_snapshot:
+            if (status == 400) return "Invalid firmware snapshot payload.";
+            if (status == 413) return "Firmware snapshot payload is too large.";
+            if (status == 429) return "Too many submissions. Please wait and try again.";
+            return "Server returned an error (" + code + ").";
+        case UploadKind::diagnostics:
+            if (status == 413) return "Diagnostics bundle is too large to submit.";
+            if (status == 429) return "Too many submissions. Please wait a few minutes and try again.";
+            return "Server returned an error (" + code + "). Please try again later.";
+    }
+    return {};
+}
+
+std::string transport_message(UploadKind kind, const std::string& cause) {
+    if (kind == UploadKind::diagnostics)
+        return "Could not reach the server. Check your internet connection and try again. (" + cause + ")";
+    return "Could not reach the server. (" + cause + ")";
+}
+
+std::string answer(UploadKind kind, bool success, std::optional<std::string> bundle_id,
+                   std::optional<std::string> error) {
+    nlohmann::ordered_json out;
+    out["success"] = success;
+    if (kind == UploadKind::diagnostics)
+        out["bundleId"] = bundle_id ? nlohmann::ordered_json(*bundle_id) : nlohmann::ordered_json(nullptr);
+    out["error"] = error ? nlohmann::ordered_json(*error) : nlohmann::ordered_json(nullptr);
+    return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::mutex url_mutex;
+std::optional<std::string> url_override;
+
+}  // namespace
+
+std::string account_server_url() {
+    std::lock_guard lock(url_mutex);
+    if (url_override) return *url_override;
+    if (const char* env = std::getenv("QUILM_ACCOUNT_SERVER_URL"); env && *env) return env;
+    return QUILM_ACCOUNT_SERVER_URL;
+}
+
+void set_account_server_url(std::string url) {
+    std::lock_guard lock(url_mutex);
+    url_override = std::move(url);
+}
+
+std::string post_upload(UploadKind kind, const std::string& payload, const std::string& device_id) {
+    const UploadSpec spec = spec_of(kind);
+    if (payload.empty()) return answer(kind, false, std::nullopt, "Payload is empty");
+    if (payload.size() > spec.limit)
+        return answer(kind, false, std::nullopt,
+                      "Payload too large (" + std::to_string(payload.size()) + " bytes, max " +
+                          std::to_string(spec.limit) + ")");
+    if (!nlohmann::json::accept(payload)) return answer(kind, false, std::nullopt, "Payload is not valid JSON");
+
+    platform::http::Request request;
+    request.method = "POST";
+    request.url = account_server_url() + spec.path;
+    request.timeout = spec.timeout;
+    request.headers.emplace_back("Content-Type", "application/json");
+    if (kind == UploadKind::diagnostics) request.headers.emplace_back("X-Device-Id", device_id);
+    request.body = payload;
+
+    auto response = platform::http::perform(request);
+    if (!response) return answer(kind, false, std::nullopt, transport_message(kind, response.error()));
+    if (response->status < 200 || response->status > 299)
+        return answer(kind, false, std::nullopt, status_message(kind, response->status));
+
+    std::optional<std::string> bundle_id;
+    if (kind == UploadKind::diagnostics) {
+        auto body = nlohmann::json::parse(response->body, nullptr, false);
+        if (body.is_object()) {
+            auto it = body.find("bundleId");
+            if (it != body.end() && it->is_string()) bundle_id = it->get<std::string>();
+        }
+    }
+    return answer(kind, true, bundle_id, std::nullopt);
+}
+
+}  // namespace device

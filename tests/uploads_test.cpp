@@ -5,12 +5,15 @@
 
 #include "device/uploads.hpp"
 #include "fakes/http_server.hpp"
+#include "platform/service_urls.hpp"
 #include "support/test_support.hpp"
 
 using device::UploadKind;
 using nlohmann::json;
 
 namespace {
+
+void set_account(std::string url) { platform::set_service_url(platform::Service::account, std::move(url)); }
 
 json run(UploadKind kind, const std::string& payload, const std::string& id = "QLM-test") {
     return json::parse(device::post_upload(kind, payload, id));
@@ -30,7 +33,7 @@ struct AccountServer {
             });
         }
         http.start();
-        device::set_account_server_url(http.base_url());
+        set_account(http.base_url());
     }
 };
 
@@ -109,7 +112,7 @@ TEST(Uploads, StatusesMapToTheirMessages) {
 
 TEST(Uploads, TransportFailuresCarryTheClientText) {
     const int port = fakes::unused_loopback_port();
-    device::set_account_server_url("http://127.0.0.1:" + std::to_string(port));
+    set_account("http://127.0.0.1:" + std::to_string(port));
     auto a = run(UploadKind::analytics, "{}");
     EXPECT_EQ(a["success"], false);
     EXPECT_EQ(a["error"].get<std::string>().rfind("Could not reach the server. (", 0), 0u) << a;
@@ -129,7 +132,7 @@ TEST(Uploads, CertificatesAreChecked) {
         res.status = 204;
     });
     https.start();
-    device::set_account_server_url(https.base_url());
+    set_account(https.base_url());
 
     unsetenv("SSL_CERT_FILE");
     auto refused = run(UploadKind::analytics, "{}");

@@ -1,12 +1,11 @@
 #include "device/uploads.hpp"
 
-#include <cstdlib>
-#include <mutex>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/http.hpp"
+#include "platform/service_urls.hpp"
 
 namespace device {
 
@@ -63,22 +62,7 @@ std::string answer(UploadKind kind, bool success, std::optional<std::string> bun
     return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::mutex url_mutex;
-std::optional<std::string> url_override;
-
 }  // namespace
-
-std::string account_server_url() {
-    std::lock_guard lock(url_mutex);
-    if (url_override) return *url_override;
-    if (const char* env = std::getenv("QUILM_ACCOUNT_SERVER_URL"); env && *env) return env;
-    return QUILM_ACCOUNT_SERVER_URL;
-}
-
-void set_account_server_url(std::string url) {
-    std::lock_guard lock(url_mutex);
-    url_override = std::move(url);
-}
 
 std::string post_upload(UploadKind kind, const std::string& payload, const std::string& device_id) {
     const UploadSpec spec = spec_of(kind);
@@ -91,14 +75,14 @@ std::string post_upload(UploadKind kind, const std::string& payload, const std::
 
     platform::http::Request request;
     request.method = "POST";
-    request.url = account_server_url() + spec.path;
+    request.url = platform::service_url(platform::Service::account) + spec.path;
     request.timeout = spec.timeout;
     request.headers.emplace_back("Content-Type", "application/json");
     if (kind == UploadKind::diagnostics) request.headers.emplace_back("X-Device-Id", device_id);
     request.body = payload;
 
     auto response = platform::http::perform(request);
-    if (!response) return answer(kind, false, std::nullopt, transport_message(kind, response.error()));
+    if (!response) return answer(kind, false, std::nullopt, transport_message(kind, response.error().text));
     if (response->status < 200 || response->status > 299)
         return answer(kind, false, std::nullopt, status_message(kind, response->status));
 

@@ -9,11 +9,6 @@ namespace device {
 
 enum class UploadKind { analytics, firmware_snapshot, diagnostics };
 
-// Base URL of the account server ("https://host", no trailing slash). Starts as the build
-// setting, or $QUILM_ACCOUNT_SERVER_URL when set.
-std::string account_server_url();
-void set_account_server_url(std::string url);
-
 // Checks, posts and maps the outcome to the answer object's JSON text. Never fails:
 // every problem becomes `success` false with a text for the user. `device_id` is sent as
 // X-Device-Id for diagnostics only.

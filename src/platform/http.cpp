@@ -41,10 +41,10 @@ void global_init_once() {
 
 }  // namespace
 
-Result<Response> perform(const Request& request) {
+std::expected<Response, Error> perform(const Request& request) {
     global_init_once();
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) return fail("could not create an HTTP handle");
+    if (!curl) return std::unexpected(Error{"could not create an HTTP handle"});
     CURL* h = curl.get();
 
     char error_buffer[CURL_ERROR_SIZE] = {};
@@ -70,7 +70,7 @@ Result<Response> perform(const Request& request) {
     for (const auto& [name, value] : request.headers) {
         std::string line = name + ": " + value;
         curl_slist* next = curl_slist_append(headers.get(), line.c_str());
-        if (!next) return fail("could not build the request headers");
+        if (!next) return std::unexpected(Error{"could not build the request headers"});
         headers.release();
         headers.reset(next);
     }
@@ -89,27 +89,35 @@ Result<Response> perform(const Request& request) {
     }
 
     const CURLcode code = curl_easy_perform(h);
-    if (sink.overflow) return fail("the answer is larger than " + std::to_string(request.max_body) + " bytes");
-    if (code != CURLE_OK) {
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (code != CURLE_OK || sink.overflow) {
+        Error error;
         // libcurl's texts name the host at most, never the path or query.
-        std::string text = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
-        return fail(std::move(text));
+        error.text = sink.overflow ? "the answer is larger than " + std::to_string(request.max_body) + " bytes"
+                                   : std::string(error_buffer[0] ? error_buffer : curl_easy_strerror(code));
+        error.timed_out = code == CURLE_OPERATION_TIMEDOUT;
+        error.head_received = status != 0;
+        error.status = status;
+        return std::unexpected(std::move(error));
     }
     Response response;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+    response.status = status;
     response.body = std::move(sink.data);
     return response;
 }
 
-std::string encode_query_value(std::string_view value) {
+std::string form_urlencode(std::string_view value) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(value.size() * 3);
     for (unsigned char c : value) {
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
+                          c == '-' || c == '.' || c == '_';
+        if (keep) {
             out.push_back(static_cast<char>(c));
+        } else if (c == ' ') {
+            out.push_back('+');
         } else {
             out.push_back('%');
             out.push_back(hex[c >> 4]);
@@ -117,6 +125,76 @@ std::string encode_query_value(std::string_view value) {
         }
     }
     return out;
+}
+
+std::string form_query(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    std::string out;
+    for (const auto& [key, value] : pairs) {
+        if (!out.empty()) out += '&';
+        out += form_urlencode(key) + "=" + form_urlencode(value);
+    }
+    return out;
+}
+
+std::string_view reason_phrase(long status) {
+    switch (status) {
+        case 100: return "Continue";
+        case 101: return "Switching Protocols";
+        case 200: return "OK";
+        case 201: return "Created";
+        case 202: return "Accepted";
+        case 203: return "Non-Authoritative Information";
+        case 204: return "No Content";
+        case 205: return "Reset Content";
+        case 206: return "Partial Content";
+        case 300: return "Multiple Choices";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 303: return "See Other";
+        case 304: return "Not Modified";
+        case 307: return "Temporary Redirect";
+        case 308: return "Permanent Redirect";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 402: return "Payment Required";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 406: return "Not Acceptable";
+        case 407: return "Proxy Authentication Required";
+        case 408: return "Request Timeout";
+        case 409: return "Conflict";
+        case 410: return "Gone";
+        case 411: return "Length Required";
+        case 412: return "Precondition Failed";
+        case 413: return "Payload Too Large";
+        case 414: return "URI Too Long";
+        case 415: return "Unsupported Media Type";
+        case 416: return "Range Not Satisfiable";
+        case 417: return "Expectation Failed";
+        case 418: return "I'm a teapot";
+        case 421: return "Misdirected Request";
+        case 422: return "Unprocessable Entity";
+        case 423: return "Locked";
+        case 424: return "Failed Dependency";
+        case 426: return "Upgrade Required";
+        case 428: return "Precondition Required";
+        case 429: return "Too Many Requests";
+        case 431: return "Request Header Fields Too Large";
+        case 451: return "Unavailable For Legal Reasons";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        case 505: return "HTTP Version Not Supported";
+        case 506: return "Variant Also Negotiates";
+        case 507: return "Insufficient Storage";
+        case 508: return "Loop Detected";
+        case 510: return "Not Extended";
+        case 511: return "Network Authentication Required";
+        default: return "";
+    }
 }
 
 }  // namespace platform::http

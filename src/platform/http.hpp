@@ -2,6 +2,7 @@
 // The program's one HTTP client (libcurl + OpenSSL, system certificate store).
 // Failure texts never contain the request URL: keys travel in query strings.
 #include <chrono>
+#include <expected>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,11 +32,25 @@ struct Response {
     std::string body;
 };
 
-// Performs one request. A failure means no status arrived (no connection, TLS, time-out,
-// answer too large); any HTTP status, also 4xx/5xx, is a Response.
-Result<Response> perform(const Request& request);
+struct Error {
+    std::string text;           // libcurl's wording; names the host at most
+    bool timed_out = false;     // the time-out ran out
+    bool head_received = false; // a status line arrived before the failure (body read failed)
+    long status = 0;            // the status, when the head arrived
+};
 
-// Percent-encodes a query value (RFC 3986 unreserved characters stay as they are).
-std::string encode_query_value(std::string_view value);
+// Performs one request. An Error means the exchange did not complete (no connection, TLS,
+// time-out, unreadable or oversized body); any HTTP status, also 4xx/5xx, is a Response.
+std::expected<Response, Error> perform(const Request& request);
+
+// application/x-www-form-urlencoded serialisation of one key or value: letters, digits and
+// "*-._" stay, a space becomes "+", every other byte becomes %XX.
+std::string form_urlencode(std::string_view value);
+
+// Query string "k=v&k2=v2" in the given order, each side form-encoded.
+std::string form_query(const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// The standard reason phrase of a status ("Not Found"); empty when unknown.
+std::string_view reason_phrase(long status);
 
 }  // namespace platform::http

@@ -29,8 +29,13 @@ struct Request {
 
 struct Response {
     long status = 0;
-    std::string body;
+    std::string body;          // raw bytes
+    std::string content_type;  // as the server sent it, empty when none
 };
+
+// The body as UTF-8 text: decoded by the charset the content type names (UTF-8 when none);
+// bytes that do not decode become U+FFFD.
+std::string body_text(const Response& response);
 
 struct Error {
     std::string text;           // libcurl's wording; names the host at most

@@ -1,0 +1,34 @@
+#pragma once
+// Bodies of the collector's control commands.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "collector/app_handle.hpp"
+#include "shell/result.hpp"
+
+namespace collector {
+
+struct StartRequest {
+    std::uint64_t poll_ms = 1000;
+    std::string device_id;
+    std::optional<bool> router_absent;
+    std::optional<bool> auto_session;
+};
+
+Result<void> start_collector(const StartRequest& req, AppHandle handle);
+void stop_collector();
+void set_collector_session(std::optional<std::string> session_id);
+void set_collector_intervals(std::uint64_t poll_ms);
+void set_collector_router_absent(bool absent);
+void set_collector_ui_events(bool enabled);
+void collector_flush_now();
+void collector_ping_now();
+Result<void> set_collector_ping_targets(std::string_view targets_json);
+void set_collector_weather_key(std::optional<std::string> key);
+void set_collector_manual_gps(std::optional<double> lat, std::optional<double> lon);
+// The status object as JSON text.
+std::string get_collector_status();
+
+}  // namespace collector

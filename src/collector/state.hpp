@@ -1,0 +1,104 @@
+#pragma once
+// The collector's settings, requests and cross-thread slots: one process-wide record, one
+// lock per field.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "collector/app_handle.hpp"
+#include "shell/result.hpp"
+
+namespace collector {
+
+struct PingTarget {
+    std::string key;
+    std::string address;
+    std::optional<std::string> location;
+    std::optional<std::string> service;
+};
+
+struct SpeedTestTracker {
+    bool in_progress = false;
+    std::optional<std::int64_t> test_id;
+    std::optional<std::int64_t> started_at;
+    std::optional<std::int64_t> last_captured_id;
+};
+
+struct PositionSlot {
+    std::optional<double> lat, lon, alt;
+};
+
+struct ManualPosition {
+    std::optional<double> lat, lon;
+};
+
+// One value behind a reader-writer lock.
+template <class T>
+class RwLocked {
+public:
+    T get() const {
+        std::shared_lock lock(mutex_);
+        return value_;
+    }
+    void set(T value) {
+        std::unique_lock lock(mutex_);
+        value_ = std::move(value);
+    }
+    template <class F>
+    auto read(F&& f) const {
+        std::shared_lock lock(mutex_);
+        return f(value_);
+    }
+    template <class F>
+    auto write(F&& f) {
+        std::unique_lock lock(mutex_);
+        return f(value_);
+    }
+
+private:
+    mutable std::shared_mutex mutex_;
+    T value_{};
+};
+
+struct CollectorState {
+    RwLocked<SpeedTestTracker> speed_test;
+    RwLocked<std::optional<std::string>> session_id;
+    RwLocked<std::string> device_id;
+    RwLocked<std::vector<PingTarget>> ping_targets;
+    RwLocked<std::optional<std::string>> firmware_version;
+    RwLocked<std::optional<std::string>> weather_key;
+    std::atomic<std::uint64_t> poll_interval_ms{1000};
+    RwLocked<std::optional<AppHandle>> application_handle;
+    RwLocked<PositionSlot> position;
+    RwLocked<ManualPosition> manual_position;
+    RwLocked<std::optional<double>> obstruction_fraction;
+    std::atomic<std::uint32_t> gps_failures{0};
+    std::atomic<bool> running{false};
+    std::atomic<bool> ping_now{false};
+    std::atomic<bool> dish_gps_off{false};
+    std::atomic<bool> weather_announced{false};
+    std::atomic<bool> router_absent{false};
+    std::atomic<bool> auto_session{false};
+    std::atomic<bool> ui_events{true};
+    std::atomic<bool> flush_now{false};
+    // Bumped by every stop and every start that launches a thread: a loop whose generation is
+    // no longer current retires, so a quick stop-start never leaves two loops running.
+    std::atomic<std::uint64_t> loop_generation{0};
+};
+
+// Built on first use, never destroyed.
+CollectorState& collector_state();
+
+constexpr std::uint64_t clamp_poll_interval(std::uint64_t ms) {
+    return ms < 500 ? 500 : (ms > 5000 ? 5000 : ms);
+}
+
+// Reads a JSON array of ping targets; a repeated key or a missing "key"/"address" fails.
+Result<std::vector<PingTarget>> parse_ping_targets(std::string_view text);
+
+}  // namespace collector

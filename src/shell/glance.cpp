@@ -1,0 +1,101 @@
+#include "shell/glance.hpp"
+
+#include <cmath>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace shell {
+
+PointRing::PointRing() { slots_.resize(capacity); }
+
+void PointRing::push_back(const GlancePoint& p) {
+    if (count_ == capacity) {
+        head_ = (head_ + 1) % capacity;
+        --count_;
+    }
+    slots_[(head_ + count_) % capacity] = p;
+    ++count_;
+}
+
+void PointRing::push_front(const GlancePoint& p) {
+    if (count_ == capacity) --count_;  // the newest goes
+    head_ = (head_ + capacity - 1) % capacity;
+    slots_[head_] = p;
+    ++count_;
+}
+
+const GlancePoint& PointRing::at(std::size_t i) const {
+    if (i >= count_) throw std::out_of_range("glance ring index");
+    return slots_[(head_ + i) % capacity];
+}
+
+std::vector<GlancePoint> PointRing::to_vector() const {
+    std::vector<GlancePoint> out;
+    out.reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) out.push_back(at(i));
+    return out;
+}
+
+GlanceState& glance_state() {
+    // Never destroyed: detached threads may still touch it while the process exits.
+    static GlanceState* const state = [] {
+        alignas(GlanceState) static unsigned char storage[sizeof(GlanceState)];
+        return ::new (static_cast<void*>(storage)) GlanceState();
+    }();
+    return *state;
+}
+
+void push_glance_point(const GlancePoint& p) {
+    glance_state().points.with([&](PointRing& ring) { ring.push_back(p); });
+}
+
+void prepend_glance_point(const GlancePoint& p) {
+    glance_state().points.with([&](PointRing& ring) { ring.push_front(p); });
+}
+
+std::int64_t oldest_glance_point_time() {
+    return glance_state().points.with([](PointRing& ring) {
+        return ring.size() == 0 ? std::numeric_limits<std::int64_t>::max() : ring.at(0).t;
+    });
+}
+
+namespace {
+std::mutex applier_mutex;
+std::function<void(const std::optional<std::string>&)> tray_title_applier;
+}  // namespace
+
+void set_tray_title_applier(std::function<void(const std::optional<std::string>&)> applier) {
+    std::lock_guard lock(applier_mutex);
+    tray_title_applier = std::move(applier);
+}
+
+void apply_tray_title(const std::optional<std::string>& title) {
+    std::function<void(const std::optional<std::string>&)> applier;
+    {
+        std::lock_guard lock(applier_mutex);
+        applier = tray_title_applier;
+    }
+    if (applier) applier(title);
+}
+
+void write_glance_point_json(const GlancePoint& p, std::string& out) {
+    auto figure = [](const std::optional<double>& v) -> nlohmann::ordered_json {
+        if (!v || !std::isfinite(*v)) return nullptr;
+        return *v;
+    };
+    nlohmann::ordered_json j;
+    j["t"] = p.t;
+    j["online"] = p.online;
+    j["download"] = figure(p.download);
+    j["upload"] = figure(p.upload);
+    j["latency"] = figure(p.latency);
+    j["dropRate"] = figure(p.drop_rate);
+    j["obstruction"] = figure(p.obstruction);
+    j["power"] = figure(p.power);
+    out += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace shell

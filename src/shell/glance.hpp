@@ -1,0 +1,119 @@
+#pragma once
+// The glance card's process-wide state: texts, flags, tray texts and the ring of recent points.
+// Every field has its own lock or is an atomic; the collector writes it, the shell reads it.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace shell {
+
+struct GlancePoint {
+    std::int64_t t = 0;
+    bool online = false;
+    std::optional<double> download;
+    std::optional<double> upload;
+    std::optional<double> latency;
+    std::optional<double> drop_rate;
+    std::optional<double> obstruction;
+    std::optional<double> power;
+};
+
+struct TrayAnchor {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+struct TrayTexts {
+    std::optional<std::string> title;
+    std::optional<std::string> tooltip;
+};
+
+// One value behind its own mutex, copied in and out whole.
+template <class T>
+class Guarded {
+public:
+    T get() const {
+        std::lock_guard lock(mutex_);
+        return value_;
+    }
+    void set(T value) {
+        std::lock_guard lock(mutex_);
+        value_ = std::move(value);
+    }
+    template <class F>
+    auto with(F&& f) {
+        std::lock_guard lock(mutex_);
+        return f(value_);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    T value_{};
+};
+
+// Fixed-capacity ring of points, oldest first; storage is reserved once.
+class PointRing {
+public:
+    static constexpr std::size_t capacity = 300;
+    PointRing();
+    std::size_t size() const { return count_; }
+    // Appends as the newest; drops the oldest first when full.
+    void push_back(const GlancePoint& p);
+    // Inserts as the oldest; drops the newest first when full.
+    void push_front(const GlancePoint& p);
+    const GlancePoint& at(std::size_t i) const;  // 0 = oldest
+    std::vector<GlancePoint> to_vector() const;
+    void clear() { head_ = 0; count_ = 0; }
+
+private:
+    std::vector<GlancePoint> slots_;
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+};
+
+using MonoInstant = std::chrono::steady_clock::time_point;
+
+struct GlanceState {
+    Guarded<std::optional<std::string>> state;
+    Guarded<std::optional<std::string>> terminal_name;
+    Guarded<std::optional<std::string>> session_name;
+    Guarded<std::optional<std::string>> public_ip;
+    Guarded<std::optional<TrayAnchor>> tray_anchor;
+    Guarded<PointRing> points;
+    Guarded<TrayTexts> tray_texts;
+    Guarded<TrayTexts> applied_tray_texts;
+    Guarded<std::map<std::string, std::string>> strings;
+    Guarded<std::optional<MonoInstant>> public_ip_checked_at;
+    Guarded<std::optional<MonoInstant>> glance_hidden_at;
+    std::atomic<bool> online{false};
+    std::atomic<bool> collecting{false};
+    std::atomic<bool> tray_title_enabled{true};
+    std::atomic<bool> glance_events{false};
+    std::atomic<bool> public_ip_in_flight{false};
+    std::atomic<bool> came_online{false};
+    std::atomic<bool> show_pending{false};
+};
+
+// Built on first access from any thread, never destroyed.
+GlanceState& glance_state();
+
+void push_glance_point(const GlancePoint& p);
+// Inserts a point older than every point held (used when seeding from the dish history).
+void prepend_glance_point(const GlancePoint& p);
+// The `t` of the oldest point, or the largest 64-bit value when the ring is empty.
+std::int64_t oldest_glance_point_time();
+
+// The tray module installs the step that sets the tray icon's title (main thread only);
+// until it does, title changes are dropped.
+void set_tray_title_applier(std::function<void(const std::optional<std::string>&)> applier);
+void apply_tray_title(const std::optional<std::string>& title);
+
+// Appends the point as one compact JSON object; absent and non-finite figures are null.
+void write_glance_point_json(const GlancePoint& p, std::string& out);
+
+}  // namespace shell

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include "collector/glance_feed.hpp"
+#include "collector/history.hpp"
+#include "collector/json_read.hpp"
+
+using namespace collector;
+using nlohmann::json;
+
+TEST(StatusNumber, FormatsAndPads) {
+    struct {
+        double v;
+        const char* text;
+    } cases[] = {{9.94, "9.9"},  {9.95, "10"}, {0.04, "0.0"}, {-3, "0.0"},
+                 {std::nan(""), "0.0"}, {250.6, "251"}, {7.25, "7.2"}, {1234.4, "1234"},
+                 {std::numeric_limits<double>::infinity(), "0.0"}};
+    for (const auto& c : cases) EXPECT_EQ(format_status_number(c.v), c.text) << c.v;
+
+    const std::string fig = "\u2007", punct = "\u2008";
+    EXPECT_EQ(pad_with_figure_spaces("5.2"), fig + "5.2");
+    EXPECT_EQ(pad_with_figure_spaces("0.0"), fig + "0.0");
+    EXPECT_EQ(pad_with_figure_spaces("12"), punct + fig + "12");
+    EXPECT_EQ(pad_with_figure_spaces("123"), punct + "123");
+    EXPECT_EQ(pad_with_figure_spaces("1234"), punct + "1234");
+    EXPECT_EQ(pad_with_figure_spaces(""), punct + fig + fig + fig);
+}
+
+TEST(TrayTexts, TitleAndTooltip) {
+    auto t = compose_tray_texts(123.4, 9.96, 34.6);
+    EXPECT_EQ(*t.title, "35ms \u2193\u2008123 \u2191\u2008\u200710");
+    EXPECT_EQ(*t.tooltip, "Download 123 Mbps. Upload 10 Mbps. Latency 35 ms.");
+    auto no_latency = compose_tray_texts(5.2, 0.0, 0.0);
+    EXPECT_EQ(*no_latency.title, "-- \u2193\u20075.2 \u2191\u20070.0");
+    EXPECT_EQ(*no_latency.tooltip, "Download 5.2 Mbps. Upload 0.0 Mbps.");
+    EXPECT_EQ(*compose_tray_texts(1, 1, std::nan("")).tooltip, "Download 1.0 Mbps. Upload 1.0 Mbps.");
+}
+
+TEST(TrayTexts, TitleHandedOverOnlyWhenItChanges) {
+    auto& g = shell::glance_state();
+    std::mutex m;
+    std::vector<std::optional<std::string>> applied;
+    AppHandle h;
+    h.post_to_main = [](std::function<void()> f) {
+        f();
+        return true;
+    };
+    h.apply_tray_title = [&](const std::optional<std::string>& t) {
+        std::lock_guard lock(m);
+        applied.push_back(t);
+    };
+    g.tray_texts.set({"A", "tip 1"});
+    update_tray_status_text(h);
+    g.tray_texts.set({"A", "tip 2"});  // same title: nothing handed over
+    update_tray_status_text(h);
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], "A");
+    EXPECT_EQ(g.applied_tray_texts.get().tooltip, "tip 1");
+
+    g.tray_title_enabled.store(false);  // switch off: one clear
+    update_tray_status_text(h);
+    update_tray_status_text(h);
+    ASSERT_EQ(applied.size(), 2u);
+    EXPECT_FALSE(applied[1].has_value());
+    g.tray_title_enabled.store(true);
+    update_tray_status_text(h);
+    ASSERT_EQ(applied.size(), 3u);
+    EXPECT_EQ(applied[2], "A");
+
+    std::string long_tip;
+    for (int i = 0; i < 200; ++i) long_tip += "\u00e9";  // two bytes each
+    g.tray_texts.set({"B", long_tip});
+    update_tray_status_text(h);
+    EXPECT_EQ(g.applied_tray_texts.get().tooltip->size(), 254u);
+    EXPECT_EQ(cut_utf8("ab\u00e9cd", 3), "ab\u00e9");
+    g.tray_texts.set({});
+    g.applied_tray_texts.set({});
+}
+
+TEST(GlanceSample, PayloadWithAndWithoutState) {
+    shell::GlancePoint p{5, true, 1.5, 0.5, 20.0, 0.0, {}, {}};
+    auto [name, text] = glance_sample_payload(p, std::string("ONLINE"));
+    EXPECT_EQ(name, "glance:sample");
+    EXPECT_EQ(text,
+              R"({"point":{"t":5,"online":true,"download":1.5,"upload":0.5,"latency":20.0,"dropRate":0.0,"obstruction":null,"power":null},"state":"ONLINE"})");
+    EXPECT_TRUE(json::parse(glance_sample_payload(p, std::nullopt).second)["state"].is_null());
+}
+
+TEST(DishAnswers, ReadNumberEitherAndArrays) {
+    auto o = json::parse(R"({"popPingLatencyMs":"n/a","pop_ping_latency_ms":31.5,"n":7})");
+    EXPECT_EQ(read_number_either(o, "popPingLatencyMs", "pop_ping_latency_ms"), 31.5);
+    EXPECT_EQ(read_number_either(o, "n", "x"), 7.0);
+    EXPECT_FALSE(read_number_either(o, "a", "b").has_value());
+    EXPECT_EQ(json_array_to_doubles(json::parse(R"([1, null, "x", 2.5, {}])")),
+              (std::vector<double>{1, 0, 0, 2.5, 0}));
+    EXPECT_EQ(read_unsigned_loose(json("+12")), 12u);
+    EXPECT_FALSE(read_unsigned_loose(json("1.5")).has_value());
+    EXPECT_FALSE(read_unsigned_loose(json(-1)).has_value());
+    EXPECT_FALSE(read_unsigned_loose(json(2.0)).has_value());
+}
+
+TEST(DishHistory, RingOrderUnitsAndShortSeries) {
+    const std::int64_t now = 1'000'000;
+    auto h = json::parse(R"({"dishGetHistory":{"current":7,
+        "downlinkThroughputBps":[1000000, null, 3000000],
+        "uplinkThroughputBps":[1, 2],
+        "popPingLatencyMs":[10, 20, 30],
+        "popPingDropRate":[0, 0.05, 1],
+        "powerIn":[40, 41, 42]}})");
+    auto s = parse_dish_history(h, now);
+    ASSERT_EQ(s.size(), 3u);
+    // current 7 over 3 entries: positions 1, 2, 0
+    EXPECT_EQ(s[0].timestamp, now - 2000);
+    EXPECT_EQ(s[2].timestamp, now);
+    EXPECT_EQ(s[0].download, 0.0);
+    EXPECT_EQ(s[1].download, 3.0);
+    EXPECT_EQ(s[2].download, 1.0);
+    EXPECT_EQ(s[0].latency, 20.0);
+    EXPECT_EQ(s[0].drop_rate, 5.0);
+    EXPECT_EQ(s[2].power, 40.0);
+    for (const auto& x : s) EXPECT_FALSE(x.upload.has_value());
+
+    auto snake = json::parse(R"({"dish_get_history":{"downlink_throughput_bps":[2000000,4000000],
+        "pop_ping_latency_ms":[5,6]}})");
+    auto t = parse_dish_history(snake, now);
+    ASSERT_EQ(t.size(), 2u);  // "current" missing: positions in order
+    EXPECT_EQ(t[0].download, 2.0);
+    EXPECT_EQ(t[1].latency, 6.0);
+    EXPECT_FALSE(t[0].power.has_value());
+
+    // the first key present decides even when it is not an array
+    auto shadowed = json::parse(R"({"dishGetHistory":{"downlinkThroughputBps":"x",
+        "downlink_throughput_bps":[1]}})");
+    EXPECT_TRUE(parse_dish_history(shadowed, now).empty());
+    EXPECT_TRUE(parse_dish_history(json::parse(R"({"other":{}})"), now).empty());
+}

@@ -1,0 +1,12 @@
+// Values the build carries as settings; never typed by the user. Whoever builds and ships the
+// program sets them here.
+export const BUILD_SETTINGS = Object.freeze({
+  // The account server (translation suggestions; uploads go through the backend).
+  accountServerUrl: '',
+  // Public iperf3 servers offered by default.
+  defaultIperfServers: Object.freeze([
+    Object.freeze({ id: 'he-us', name: 'Hurricane Electric (US)', server: 'iperf.he.net', port: 5201 }),
+    Object.freeze({ id: 'online-eu', name: 'Scaleway (EU)', server: 'ping.online.net', port: 5209 }),
+    Object.freeze({ id: 'leaseweb-de', name: 'Leaseweb (Frankfurt)', server: 'speedtest.fra1.de.leaseweb.net', port: 5201 }),
+  ]),
+});

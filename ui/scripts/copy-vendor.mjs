@@ -1,0 +1,26 @@
+// Copies the pinned vendor libraries from node_modules into js/vendor/, where the pages and the
+// asset table pick them up. Run after `npm ci`; safe to run again.
+import { copyFileSync, mkdirSync, existsSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const uiRoot = join(dirname(fileURLToPath(import.meta.url)), '..');
+
+// [package file under node_modules, name under js/vendor]
+const FILES = [
+  ['i18next/dist/esm/i18next.bundled.js', 'i18next.js'],
+];
+
+let missing = 0;
+for (const [from, to] of FILES) {
+  const src = join(uiRoot, 'node_modules', from);
+  const dst = join(uiRoot, 'js', 'vendor', to);
+  if (!existsSync(src)) {
+    console.error(`[copy-vendor] missing ${src}: run npm ci in ui/ first`);
+    missing += 1;
+    continue;
+  }
+  mkdirSync(dirname(dst), { recursive: true });
+  copyFileSync(src, dst);
+}
+process.exit(missing ? 1 : 0);

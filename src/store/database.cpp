@@ -1,0 +1,382 @@
+#include "store/database.hpp"
+
+#include <atomic>
+#include <iostream>
+#include <limits>
+#include <system_error>
+
+#include "platform/paths.hpp"
+#include "store/schema.hpp"
+
+namespace store {
+
+// ---------------------------------------------------------------- UTF-8
+
+bool valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    while (i < n) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        std::uint32_t cp;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        for (int k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+            (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- Stmt
+
+Stmt::Stmt(StmtPtr stmt, Database* cache_owner, std::string key)
+    : stmt_(std::move(stmt)), cache_owner_(cache_owner), key_(std::move(key)) {}
+
+Stmt::Stmt(Stmt&& other) noexcept
+    : stmt_(std::move(other.stmt_)), cache_owner_(other.cache_owner_), key_(std::move(other.key_)) {
+    other.cache_owner_ = nullptr;
+}
+
+Stmt::~Stmt() {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_.get());
+    sqlite3_clear_bindings(stmt_.get());
+    if (cache_owner_) {
+        // Hand it back; if the same text was prepared again meanwhile, the cache keeps one.
+        cache_owner_->cache_.try_emplace(std::move(key_), std::move(stmt_));
+    }
+}
+
+namespace {
+
+std::string db_error(sqlite3_stmt* s) { return sqlite3_errmsg(sqlite3_db_handle(s)); }
+
+Result<void> bind_rc(sqlite3_stmt* s, int rc) {
+    if (rc == SQLITE_OK) return {};
+    return fail(db_error(s));
+}
+
+const char* storage_class_name(int t) {
+    switch (t) {
+        case SQLITE_INTEGER: return "INTEGER";
+        case SQLITE_FLOAT: return "REAL";
+        case SQLITE_TEXT: return "TEXT";
+        case SQLITE_BLOB: return "BLOB";
+        default: return "NULL";
+    }
+}
+
+}  // namespace
+
+Result<void> Stmt::bind(int idx, std::nullopt_t) { return bind_rc(get(), sqlite3_bind_null(get(), idx)); }
+Result<void> Stmt::bind(int idx, std::int64_t v) { return bind_rc(get(), sqlite3_bind_int64(get(), idx, v)); }
+Result<void> Stmt::bind(int idx, double v) { return bind_rc(get(), sqlite3_bind_double(get(), idx, v)); }
+Result<void> Stmt::bind(int idx, std::string_view v) {
+    return bind_rc(get(), sqlite3_bind_text64(get(), idx, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+Result<bool> Stmt::step() {
+    int rc = sqlite3_step(get());
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    return fail(db_error(get()));
+}
+
+Result<void> Stmt::run() {
+    for (;;) {
+        auto r = step();
+        if (!r) return fail(r.error());
+        if (!*r) return {};
+    }
+}
+
+void Stmt::reset() { sqlite3_reset(get()); }
+
+std::string Stmt::column_label(int col) const {
+    const char* name = sqlite3_column_name(get(), col);
+    return "column " + std::to_string(col) + " (" + (name ? name : "?") + ")";
+}
+
+Result<std::int64_t> Stmt::col_i64(int col) const {
+    int t = sqlite3_column_type(get(), col);
+    if (t == SQLITE_INTEGER) return sqlite3_column_int64(get(), col);
+    return fail(column_label(col) + " holds " + storage_class_name(t) + " where INTEGER is required");
+}
+
+Result<std::int32_t> Stmt::col_i32(int col) const {
+    auto v = col_i64(col);
+    if (!v) return fail(v.error());
+    if (*v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max())
+        return fail(column_label(col) + " value " + std::to_string(*v) + " is out of range for a 32-bit integer");
+    return static_cast<std::int32_t>(*v);
+}
+
+Result<std::optional<std::int64_t>> Stmt::col_opt_i64(int col) const {
+    int t = sqlite3_column_type(get(), col);
+    if (t == SQLITE_NULL) return std::optional<std::int64_t>{};
+    if (t == SQLITE_INTEGER) return std::optional<std::int64_t>{sqlite3_column_int64(get(), col)};
+    return fail(column_label(col) + " holds " + storage_class_name(t) + " where an integer or NULL is required");
+}
+
+Result<double> Stmt::col_f64(int col) const {
+    int t = sqlite3_column_type(get(), col);
+    if (t == SQLITE_INTEGER) return static_cast<double>(sqlite3_column_int64(get(), col));
+    if (t == SQLITE_FLOAT) return sqlite3_column_double(get(), col);
+    return fail(column_label(col) + " holds " + storage_class_name(t) + " where a number is required");
+}
+
+Result<std::optional<double>> Stmt::col_opt_f64(int col) const {
+    int t = sqlite3_column_type(get(), col);
+    if (t == SQLITE_NULL) return std::optional<double>{};
+    if (t == SQLITE_INTEGER) return std::optional<double>{static_cast<double>(sqlite3_column_int64(get(), col))};
+    if (t == SQLITE_FLOAT) return std::optional<double>{sqlite3_column_double(get(), col)};
+    return fail(column_label(col) + " holds " + storage_class_name(t) + " where a number or NULL is required");
+}
+
+Result<std::string> Stmt::col_text(int col) const {
+    int t = sqlite3_column_type(get(), col);
+    if (t != SQLITE_TEXT)
+        return fail(column_label(col) + " holds " + storage_class_name(t) + " where TEXT is required");
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(get(), col));
+    std::string s(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(get(), col)));
+    if (!valid_utf8(s)) return fail(column_label(col) + " holds text that is not valid UTF-8");
+    return s;
+}
+
+Result<std::optional<std::string>> Stmt::col_opt_text(int col) const {
+    if (sqlite3_column_type(get(), col) == SQLITE_NULL) return std::optional<std::string>{};
+    auto s = col_text(col);
+    if (!s) return fail(s.error());
+    return std::optional<std::string>{std::move(*s)};
+}
+
+// ---------------------------------------------------------------- Conn / Database
+
+Conn::Conn(Database& db) : db_(db), lock_(db.mutex_) {}
+
+sqlite3* Conn::handle() const { return db_.db_; }
+std::string Conn::errmsg() const { return sqlite3_errmsg(db_.db_); }
+
+Result<Stmt> Conn::cached(std::string_view sql) {
+    std::string key(sql);
+    if (auto it = db_.cache_.find(key); it != db_.cache_.end()) {
+        StmtPtr s = std::move(it->second);
+        db_.cache_.erase(it);
+        return Stmt(std::move(s), &db_, std::move(key));
+    }
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v3(db_.db_, key.data(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT,
+                                &raw, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return fail(errmsg());
+    }
+    if (!raw) return fail("the statement text is empty");
+    return Stmt(StmtPtr(raw), &db_, std::move(key));
+}
+
+Result<Stmt> Conn::prepare(std::string_view sql) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db_.db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return fail(errmsg());
+    }
+    if (!raw) return fail("the statement text is empty");
+    return Stmt(StmtPtr(raw), nullptr, {});
+}
+
+Result<void> Conn::exec(const std::string& sql) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db_.db_, sql.c_str(), nullptr, nullptr, &err);
+    if (rc == SQLITE_OK) return {};
+    std::string msg = err ? err : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    return fail(msg);
+}
+
+std::int64_t Conn::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.db_); }
+std::int64_t Conn::changes() const { return sqlite3_changes64(db_.db_); }
+
+Database::Database(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
+
+Database::~Database() {
+    cache_.clear();
+    sqlite3_close_v2(db_);
+}
+
+// ---------------------------------------------------------------- opening
+
+namespace {
+
+void log_line(const std::string& line) { std::cerr << line << '\n'; }
+
+Result<std::int64_t> one_integer(Conn& c, const char* sql) {
+    auto st = c.prepare(sql);
+    if (!st) return fail(st.error());
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    if (!*row) return fail("the query returned no row");
+    return st->col_i64(0);
+}
+
+Result<std::int64_t> exec_changes(Conn& c, const char* sql) {
+    auto r = c.exec(sql);
+    if (!r) return fail(r.error());
+    return c.changes();
+}
+
+// Old weather rows without a device get the device of the nearest earlier sample, then of
+// the nearest earlier hourly bucket, then the one device of the hourly table, else 'unknown'.
+Result<void> weather_backfill(Conn& c) {
+    constexpr const char* unassigned = "(device_id IS NULL OR device_id = '')";
+    auto count = one_integer(c, "SELECT COUNT(*) FROM weather_snapshots WHERE device_id IS NULL OR device_id = ''");
+    if (!count) return fail("Weather backfill count failed: " + count.error());
+    if (*count == 0) {
+        log_line("[Database] Weather backfill: skipped (no NULL rows)");
+        return {};
+    }
+    log_line("[Database] Weather backfill: " + std::to_string(*count) + " rows to process");
+
+    auto pass1 = exec_changes(
+        c, (std::string("UPDATE weather_snapshots SET device_id = (SELECT t.device_id FROM telemetry_samples t "
+                        "WHERE t.timestamp <= weather_snapshots.timestamp ORDER BY t.timestamp DESC LIMIT 1) "
+                        "WHERE ") +
+            unassigned +
+            " AND EXISTS (SELECT 1 FROM telemetry_samples t WHERE t.timestamp <= weather_snapshots.timestamp)")
+               .c_str());
+    if (!pass1) return fail("Weather backfill pass 1 failed: " + pass1.error());
+    log_line("[Database] Weather backfill: " + std::to_string(*pass1) + " rows updated via telemetry_samples");
+
+    auto pass2 = exec_changes(
+        c, (std::string("UPDATE weather_snapshots SET device_id = (SELECT h.device_id FROM telemetry_hourly h "
+                        "WHERE h.bucket_ts <= weather_snapshots.timestamp ORDER BY h.bucket_ts DESC LIMIT 1) "
+                        "WHERE ") +
+            unassigned +
+            " AND EXISTS (SELECT 1 FROM telemetry_hourly h WHERE h.bucket_ts <= weather_snapshots.timestamp)")
+               .c_str());
+    if (!pass2) return fail("Weather backfill pass 2 failed: " + pass2.error());
+    log_line("[Database] Weather backfill: " + std::to_string(*pass2) + " rows updated via telemetry_hourly");
+
+    auto devices = one_integer(c, "SELECT COUNT(DISTINCT device_id) FROM telemetry_hourly");
+    if (devices && *devices == 1) {
+        auto st = c.prepare(std::string("UPDATE weather_snapshots SET device_id = "
+                                        "(SELECT DISTINCT device_id FROM telemetry_hourly LIMIT 1) WHERE ") +
+                            unassigned);
+        Result<void> ran = st ? st->run() : fail(st.error());
+        if (!ran) return fail("Weather backfill pass 3 failed: " + ran.error());
+        if (auto n = c.changes(); n > 0)
+            log_line("[Database] Weather backfill: " + std::to_string(n) + " rows updated via single-device fallback");
+    }
+
+    auto pass4 = exec_changes(c, (std::string("UPDATE weather_snapshots SET device_id = 'unknown' WHERE ") + unassigned).c_str());
+    if (!pass4) return fail("Weather backfill pass 4 failed: " + pass4.error());
+    if (*pass4 > 0)
+        log_line("[Database] Weather backfill: " + std::to_string(*pass4) + " rows could not be matched (set to 'unknown')");
+    log_line("[Database] Weather backfill: complete");
+    return {};
+}
+
+// The write-once slot. The connection is never destroyed: detached threads (retention,
+// collector) may still use it while the process exits.
+std::atomic<Database*> database_connection{nullptr};
+
+Result<void> publish(std::unique_ptr<Database> db) {
+    Database* expected = nullptr;
+    if (database_connection.compare_exchange_strong(expected, db.get(), std::memory_order_acq_rel))
+        db.release();  // owned by the slot for the rest of the process
+    return {};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Database>> open_connection(const std::filesystem::path& file) {
+    sqlite3* raw = nullptr;
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        sqlite3_close_v2(raw);
+        return fail("Failed to open database: " + msg);
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, 5000);
+    auto db = std::make_unique<Database>(raw, file);
+
+    Conn c = db->lock();
+    // auto_vacuum must come before WAL: once the journal is WAL a new file keeps auto_vacuum 0.
+    if (auto r = c.exec("PRAGMA auto_vacuum = INCREMENTAL; PRAGMA journal_mode = WAL; "
+                        "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA busy_timeout = 5000;");
+        !r)
+        return fail("Failed to set pragmas: " + r.error());
+    if (auto r = c.exec(schema_sql); !r) return fail("Schema creation failed: " + r.error());
+
+    // Migrations: each fails harmlessly where it already applied.
+    (void)c.exec("ALTER TABLE weather_snapshots ADD COLUMN device_id TEXT;");
+    (void)c.exec("CREATE INDEX IF NOT EXISTS idx_weather_device_time ON weather_snapshots (device_id, timestamp);");
+    (void)c.exec("ALTER TABLE sessions ADD COLUMN snapshot_json TEXT;");
+
+    if (auto r = c.exec("PRAGMA user_version=1"); !r) return fail("Failed to set user_version: " + r.error());
+    if (auto r = weather_backfill(c); !r) return fail(r.error());
+    return db;
+}
+
+Result<std::filesystem::path> database_file_path() {
+    auto dir = platform::app_data_dir();
+    if (dir.empty()) return fail("Failed to get app data dir: no data directory");
+    return dir / "quilm.db";
+}
+
+Result<void> open_database_at(const std::filesystem::path& file) {
+    if (peek_database()) return {};
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec || !std::filesystem::is_directory(file.parent_path()))
+        return fail("Failed to create app data dir: " +
+                    (ec ? ec.message() : std::string("not a directory: ") + file.parent_path().string()));
+    auto db = open_connection(file);
+    if (!db) return fail(db.error());
+    return publish(std::move(*db));
+}
+
+Result<void> open_database() {
+    if (peek_database()) return {};
+    auto path = database_file_path();
+    if (!path) return fail(path.error());
+    return open_database_at(*path);
+}
+
+Result<Database*> get_database() {
+    if (auto* db = peek_database()) return db;
+    if (auto r = open_database(); !r) return fail(r.error());
+    if (auto* db = peek_database()) return db;
+    return fail("Database not initialised");
+}
+
+Database* peek_database() { return database_connection.load(std::memory_order_acquire); }
+
+}  // namespace store

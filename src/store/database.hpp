@@ -1,0 +1,177 @@
+#pragma once
+// The one database connection of the process, its statement cache and typed column readers.
+//
+// `database_connection` is a write-once slot: empty until the first successful
+// open_database(), then one connection behind one non-re-entrant mutex for the rest of the
+// process. Every database user locks that mutex (Database::lock) for the statement or
+// transaction at hand.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "shell/result.hpp"
+
+namespace store {
+
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+class Database;
+
+// One prepared statement: either owned (finalized when it goes away) or borrowed from the
+// connection's cache (reset, bindings cleared and handed back when it goes away, on every
+// path, so no statement keeps a read transaction open).
+class Stmt {
+public:
+    Stmt(Stmt&& other) noexcept;
+    Stmt& operator=(Stmt&&) = delete;
+    Stmt(const Stmt&) = delete;
+    ~Stmt();
+
+    sqlite3_stmt* get() const { return stmt_.get(); }
+
+    Result<void> bind(int idx, std::nullopt_t);
+    Result<void> bind(int idx, std::int64_t v);
+    Result<void> bind(int idx, int v) { return bind(idx, static_cast<std::int64_t>(v)); }
+    Result<void> bind(int idx, bool v) { return bind(idx, static_cast<std::int64_t>(v ? 1 : 0)); }
+    Result<void> bind(int idx, double v);
+    Result<void> bind(int idx, std::string_view v);
+    Result<void> bind(int idx, const std::string& v) { return bind(idx, std::string_view(v)); }
+    Result<void> bind(int idx, const char* v) { return bind(idx, std::string_view(v)); }
+    template <class T>
+    Result<void> bind(int idx, const std::optional<T>& v) {
+        if (!v) return bind(idx, std::nullopt);
+        return bind(idx, *v);
+    }
+
+    // Binds ?1, ?2, ... in order; stops at the first failure.
+    template <class... Ts>
+    Result<void> bind_all(const Ts&... vs) {
+        int idx = 0;
+        Result<void> r;
+        ((r = r ? bind(++idx, vs) : r), ...);
+        return r;
+    }
+
+    // true: a row is ready; false: done.
+    Result<bool> step();
+    // Steps a statement that returns no rows (or whose rows do not matter) to its end.
+    Result<void> run();
+    // Resets the statement so it can run again with new bindings.
+    void reset();
+
+    // Column readers: a value of a storage class the field kind does not accept is a failure.
+    Result<std::int64_t> col_i64(int col) const;
+    Result<std::int32_t> col_i32(int col) const;
+    Result<std::optional<std::int64_t>> col_opt_i64(int col) const;
+    Result<double> col_f64(int col) const;
+    Result<std::optional<double>> col_opt_f64(int col) const;
+    Result<std::string> col_text(int col) const;
+    Result<std::optional<std::string>> col_opt_text(int col) const;
+
+private:
+    friend class Conn;
+    Stmt(StmtPtr stmt, Database* cache_owner, std::string key);
+
+    std::string column_label(int col) const;
+
+    StmtPtr stmt_;
+    Database* cache_owner_ = nullptr;  // non-null: borrowed from this connection's cache
+    std::string key_;
+};
+
+// Locked access to the connection; the mutex is held for this object's lifetime.
+class Conn {
+public:
+    explicit Conn(Database& db);
+
+    sqlite3* handle() const;
+    std::string errmsg() const;
+
+    // A statement from the cache keyed by its text (prepared on first use).
+    Result<Stmt> cached(std::string_view sql);
+    // A statement prepared for this call only.
+    Result<Stmt> prepare(std::string_view sql);
+    // Runs a batch of statements, stopping at the first failure.
+    Result<void> exec(const std::string& sql);
+    std::int64_t last_insert_rowid() const;
+    std::int64_t changes() const;
+
+private:
+    Database& db_;
+    std::unique_lock<std::mutex> lock_;
+};
+
+class Database {
+public:
+    // Takes ownership of an open handle; closed when the object goes away.
+    Database(sqlite3* db, std::filesystem::path path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    Conn lock() { return Conn(*this); }
+    // Path of the database file (its -wal and -shm companions sit beside it).
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    friend class Conn;
+    friend class Stmt;
+
+    std::mutex mutex_;
+    sqlite3* db_;
+    std::filesystem::path path_;
+    std::unordered_map<std::string, StmtPtr> cache_;
+};
+
+// Runs the whole opening sequence (pragmas, schema, migrations, weather backfill) on one
+// file, without publishing anything. Failure texts are those of open_database.
+Result<std::unique_ptr<Database>> open_connection(const std::filesystem::path& file);
+
+// Opens quilm.db in the application data directory and publishes it as
+// `database_connection`; succeeds at once when already published.
+Result<void> open_database();
+// Same, for a database file at `file` (a process that must not use the data directory).
+Result<void> open_database_at(const std::filesystem::path& file);
+// The published connection, opening it first when needed.
+Result<Database*> get_database();
+// The published connection, or null; never opens.
+Database* peek_database();
+
+// Path of quilm.db in the application data directory.
+Result<std::filesystem::path> database_file_path();
+
+// Collects every row of a statement through `map` (Stmt& -> Result<T>); the first failure
+// of stepping or reading ends it.
+template <class F>
+auto collect_rows(Stmt& stmt, F&& map)
+    -> Result<std::vector<typename std::invoke_result_t<F, Stmt&>::value_type>> {
+    using T = typename std::invoke_result_t<F, Stmt&>::value_type;
+    std::vector<T> out;
+    for (;;) {
+        auto row = stmt.step();
+        if (!row) return fail(row.error());
+        if (!*row) break;
+        auto v = map(stmt);
+        if (!v) return fail(v.error());
+        out.push_back(std::move(*v));
+    }
+    return out;
+}
+
+// Whether `s` is valid UTF-8 (SQLite does not check TEXT values).
+bool valid_utf8(std::string_view s);
+
+}  // namespace store

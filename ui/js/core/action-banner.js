@@ -1,0 +1,51 @@
+// The page's one floating message. Its elements live in the page: `action-banner`, its text
+// `action-banner-text` and the dismiss button `action-banner-dismiss`.
+import { eventBus } from './event-bus.js';
+
+const TYPES = ['info', 'success', 'error'];
+let hideTimer = null;
+let wired = false;
+
+function parts() {
+  const banner = document.getElementById('action-banner');
+  const text = document.getElementById('action-banner-text');
+  return banner && text ? { banner, text } : null;
+}
+
+function wire() {
+  if (wired) return;
+  const dismiss = document.getElementById('action-banner-dismiss');
+  if (!dismiss) return;
+  dismiss.addEventListener('click', () => hideActionBanner());
+  wired = true;
+}
+
+export function showActionBanner(text, options = {}) {
+  const found = parts();
+  if (!found) return;
+  wire();
+  const type = TYPES.includes(options.type) ? options.type : 'info';
+  const duration = options.duration ?? 5000;
+  clearTimeout(hideTimer);
+  hideTimer = null;
+  found.text.textContent = String(text ?? '');
+  for (const other of TYPES) found.banner.classList.remove(`banner-${other}`);
+  found.banner.classList.add(`banner-${type}`);
+  found.banner.hidden = false;
+  if (duration > 0) hideTimer = setTimeout(hideActionBanner, duration);
+}
+
+export function hideActionBanner() {
+  clearTimeout(hideTimer);
+  hideTimer = null;
+  const found = parts();
+  if (found) found.banner.hidden = true;
+}
+
+export function initActionBanner() {
+  wire();
+  eventBus.on('action:banner', (payload) => {
+    if (!payload) return;
+    showActionBanner(payload.text, { type: payload.type, duration: payload.duration });
+  });
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Files the interface keeps between runs in the application data directory: the cached
+// ping-target list and the per-router history buffers. Their content is the interface's.
+#include <filesystem>
+#include <string>
+
+#include "shell/result.hpp"
+
+namespace shell {
+
+// The application data directory, resolved once (not created).
+Result<std::filesystem::path> cache_dir();
+// Its "router-history" subdirectory, resolved once (not created).
+Result<std::filesystem::path> router_history_dir();
+
+Result<void> save_ping_targets(const std::string& data);
+Result<std::string> load_ping_targets();
+Result<void> save_router_history(const std::string& router_id, const std::string& data);
+// "[]" when nothing was saved for the router.
+Result<std::string> load_router_history(const std::string& router_id);
+
+}  // namespace shell

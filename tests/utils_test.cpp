@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "shell/utils.hpp"
+#include "support/test_support.hpp"
+
+namespace fs = std::filesystem;
+using shell::IpLiteralKind;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+TEST(ValidatePathId, RefusesEscapesAndAcceptsTheRest) {
+    struct Case {
+        std::string value;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"a/b", false},
+        {"/abs", false},
+        {"a\\b", false},
+        {"..", false},
+        {"a..b", false},
+        {"../x", false},
+        {std::string("ab\0cd", 5), false},
+        {".hidden", true},
+        {"a.b.c", true},
+        {"session 1: evening", true},
+        {"\xC3\xA9t\xC3\xA9", true},
+        {std::string(10000, 'x'), true},
+    };
+    for (const auto& c : cases) {
+        auto r = shell::validate_path_id(c.value, "report ID");
+        EXPECT_EQ(r.has_value(), c.ok) << c.value.substr(0, 20);
+        if (!c.ok && !r) {
+            EXPECT_EQ(r.error(), "Invalid report ID");
+        }
+    }
+    EXPECT_EQ(shell::validate_path_id("..", "router_id").error(), "Invalid router_id");
+}
+
+TEST(WriteFileAtomic, ReplacesContentAndLeavesNoTempFile) {
+    testsupport::TempDir dir;
+    auto target = dir.path() / "ping-targets.json";
+    ASSERT_TRUE(shell::write_file_atomic(target, "old"));
+    ASSERT_TRUE(shell::write_file_atomic(target, std::string("new\0data", 8)));
+    EXPECT_EQ(read_file(target), std::string("new\0data", 8));
+    EXPECT_FALSE(fs::exists(dir.path() / "ping-targets.tmp"));
+    ASSERT_TRUE(shell::write_file_atomic(target, ""));
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_EQ(fs::file_size(target), 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(WriteFileAtomic, MissingDirectoryFailsAtCreate) {
+    testsupport::TempDir dir;
+    auto r = shell::write_file_atomic(dir.path() / "nope" / "x.json", "data");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Failed to create temp file: No such file or directory (os error 2)");
+}
+
+// A target that is a non-empty directory makes the rename step fail: the old content stays,
+// and the temporary file (named by replacing the extension) is left behind.
+TEST(WriteFileAtomic, FailedRenameKeepsOldContentAndTempFile) {
+    struct Case {
+        std::string target, temp;
+    };
+    const Case cases[] = {
+        {"ping-targets.json", "ping-targets.tmp"},
+        {"archive.tar.gz", "archive.tar.tmp"},
+        {"noext", "noext.tmp"},
+        {".hidden", ".hidden.tmp"},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempDir dir;
+        auto target = dir.path() / c.target;
+        fs::create_directory(target);
+        std::ofstream(target / "keep") << "old";
+        auto r = shell::write_file_atomic(target, "fresh");
+        ASSERT_FALSE(r) << c.target;
+        EXPECT_TRUE(r.error().starts_with("Failed to rename temp file: ")) << r.error();
+        EXPECT_EQ(read_file(target / "keep"), "old");
+        EXPECT_EQ(read_file(dir.path() / c.temp), "fresh") << c.target;
+    }
+}
+
+TEST(TargetChecks, StripIpBrackets) {
+    const std::pair<std::string, std::string> cases[] = {
+        {" [fe80::1] ", "fe80::1"},
+        {" [fe80::1 ", "[fe80::1"},
+        {"[]", ""},
+        {"[", "["},
+        {"example.com", "example.com"},
+        {"\t\xE2\x80\x83host\xC2\xA0\n", "host"},  // em space, no-break space
+        {"   ", ""},
+        {"[[::1]]", "[::1]"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(shell::strip_ip_brackets(in), out) << in;
+}
+
+TEST(TargetChecks, IsValidHostname) {
+    std::string cyrillic;
+    for (int i = 0; i < 200; ++i) cyrillic += "\xD0\xB4";  // 200 two-byte letters
+    const std::pair<std::string, bool> cases[] = {
+        {"", false},
+        {std::string(254, 'a'), false},
+        {std::string(253, 'a'), true},
+        {cyrillic, false},
+        {cyrillic.substr(0, 252), true},
+        {"my host", false},
+        {"a/b", false},
+        {"a%eth0", false},
+        {"user@host", false},
+        {"a?b", false},
+        {"a\"b", false},
+        {"a;b", false},
+        {"a\nb", false},
+        {"caf\xC3\xA9.m\xC3\xBCnchen.de", true},
+        {"\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82\xE0\xA4\xA6\xE0\xA5\x80.in", true},  // Devanagari signs
+        {"[::1]", true},
+        {"under_score-dash.example", true},
+        {"...", true},
+        {"[[", true},
+        {"-x", false},
+        {"--help", false},
+        {"\xFF\xFE", false},
+    };
+    for (const auto& [in, ok] : cases) EXPECT_EQ(shell::is_valid_hostname(in), ok) << in;
+}
+
+TEST(TargetChecks, IpLiteralKind) {
+    const std::pair<std::string, IpLiteralKind> cases[] = {
+        {"192.168.1.1", IpLiteralKind::ipv4},
+        {"0.0.0.0", IpLiteralKind::ipv4},
+        {"255.255.255.255", IpLiteralKind::ipv4},
+        {"192.168.01.1", IpLiteralKind::not_ip},
+        {"192.168.1.256", IpLiteralKind::not_ip},
+        {"1.2.3", IpLiteralKind::not_ip},
+        {"1.2.3.4.5", IpLiteralKind::not_ip},
+        {"1.2.3.", IpLiteralKind::not_ip},
+        {"+1.2.3.4", IpLiteralKind::not_ip},
+        {"::1", IpLiteralKind::ipv6},
+        {"::ffff:192.168.1.1", IpLiteralKind::ipv6},
+        {"2001:db8:0:0:0:0:0:1", IpLiteralKind::ipv6},
+        {"2001:db8::", IpLiteralKind::ipv6},
+        {"[::1]", IpLiteralKind::not_ip},
+        {"fe80::1%eth0", IpLiteralKind::not_ip},
+        {"2001:db8::12345", IpLiteralKind::not_ip},
+        {"1::2::3", IpLiteralKind::not_ip},
+        {"::ffff:01.2.3.4", IpLiteralKind::not_ip},
+        {std::string("::1\0x", 5), IpLiteralKind::not_ip},
+        {"example.com", IpLiteralKind::not_ip},
+        {"", IpLiteralKind::not_ip},
+    };
+    for (const auto& [in, kind] : cases) EXPECT_EQ(shell::ip_literal_kind(in), kind) << in;
+}
+
+TEST(Utf8Lossy, ReplacesEachBrokenSequenceOnce) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},                      // truncated: one replacement
+        {"\xE2\x82z", "\xEF\xBF\xBDz"},
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},           // overlong
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(shell::utf8_lossy(in), out);
+}
+
+TEST(RunCommandOutput, CollectsStatusAndStreams) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        bool success;
+        std::optional<int> code;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"printf", {"%s|", "a b", "c;d", "$(x)", "*"}, true, 0, "a b|c;d|$(x)|*|", ""},
+        {"sh", {"-c", "echo out; echo err >&2; exit 1"}, false, 1, "out\n", "err\n"},
+        {"sh", {"-c", "exit 255"}, false, 255, "", ""},
+        {"sh", {"-c", "kill -9 $$"}, false, std::nullopt, "", ""},
+        {"printf", {"\\377ok"}, true, 0, "\xEF\xBF\xBDok", ""},
+        {"/bin/sh", {"-c", "readlink /proc/$$/fd/0"}, true, 0, "/dev/null\n", ""},
+        {"sh", {"-c", "cat"}, true, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        auto r = shell::run_command_output(c.program, c.args);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(r->success, c.success) << c.args.back();
+        EXPECT_EQ(r->code, c.code) << c.args.back();
+        EXPECT_EQ(r->stdout, c.out) << c.args.back();
+        EXPECT_EQ(r->stderr, c.err) << c.args.back();
+    }
+}
+
+// Only the three standard streams reach the child, also when some code of this process
+// opened a descriptor without close-on-exec.
+TEST(RunCommandOutput, ChildGetsOnlyStandardStreams) {
+    int leaky = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaky, 3);
+    auto r = shell::run_command_output(
+        "sh", {"-c", "for fd in 3 4 5 6 7 $1; do test -e /proc/$$/fd/$fd && echo open $fd; done; true", "sh",
+               std::to_string(leaky)});
+    ::close(leaky);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->stdout, "");
+}
+
+TEST(RunCommandOutput, StartFailuresAreSentences) {
+    testsupport::TempDir dir;
+    auto script = dir.path() / "not-executable";
+    std::ofstream(script) << "#!/bin/sh\n";
+    struct Case {
+        std::string program;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"quilm-no-such-program", "No such file or directory (os error 2)"},
+        {(dir.path() / "missing").string(), "No such file or directory (os error 2)"},
+        {script.string(), "Permission denied (os error 13)"},
+        {"", "No such file or directory (os error 2)"},
+        {std::string("sh\0x", 4), "Invalid argument (os error 22)"},
+    };
+    for (const auto& c : cases) {
+        auto r = shell::run_command_output(c.program, {});
+        ASSERT_FALSE(r) << c.program;
+        EXPECT_EQ(r.error(), c.error);
+    }
+}
+
+// Megabytes on both pipes at once: reading only one stream at a time would dead-lock.
+TEST(RunCommandOutput, LargeOutputOnBothStreams) {
+    auto r = shell::run_command_output(
+        "sh", {"-c", "head -c 3000000 /dev/zero >&2; head -c 3000000 /dev/zero; head -c 1000000 /dev/zero >&2"});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(r->success);
+    EXPECT_EQ(r->stdout, std::string(3000000, '\0'));
+    EXPECT_EQ(r->stderr, std::string(4000000, '\0'));
+}
+
+TEST(RunCommandOutput, ConcurrentCallsLeaveNoZombies) {
+    std::vector<std::thread> threads;
+    std::vector<std::string> outputs(16);
+    for (int i = 0; i < 16; ++i) {
+        threads.emplace_back([i, &outputs] {
+            auto r = shell::run_command_output("sh", {"-c", "echo $1", "sh", std::to_string(i)});
+            outputs[i] = r ? r->stdout : r.error();
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(outputs[i], std::to_string(i) + "\n");
+    int status = 0;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+// A child still running when the program ends is killed, whether the program exits
+// normally or dies without running its exit handlers.
+static void expect_child_killed_when_program_ends(bool run_exit_handlers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Orphaned grandchildren come back to this process, so their end can be observed.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // The death-test child re-runs the test in a fresh process: both derive the file from
+    // the test process's pid.
+    pid_t test_pid = testing::internal::InDeathTestChild() ? getppid() : getpid();
+    auto pid_file = fs::temp_directory_path() / ("quilm-child-pid-" + std::to_string(test_pid));
+    auto hold_child_then_end = [&] {
+        std::thread([&] {
+            (void)shell::run_command_output(
+                "sh", {"-c", "echo $$ > \"$1\"; exec sleep 60", "sh",
+                       pid_file.string()});
+        }).detach();
+        while (!read_file(pid_file).ends_with('\n')) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (run_exit_handlers) std::exit(0);
+        _exit(0);
+    };
+    EXPECT_EXIT(hold_child_then_end(), testing::ExitedWithCode(0), "");
+    pid_t pid = std::stoi(read_file(pid_file));
+    fs::remove(pid_file);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+TEST(RunCommandOutputDeathTest, ChildDiesWhenProgramExits) { expect_child_killed_when_program_ends(true); }
+
+TEST(RunCommandOutputDeathTest, ChildDiesWhenProgramDiesAbruptly) {
+    expect_child_killed_when_program_ends(false);
+}

@@ -16,7 +16,9 @@ AppHandle platform_app_handle() {
         return platform::run_on_main_thread(std::move(closure));
     };
     h.notify = show_desktop_notification;
-    h.apply_tray_title = shell::apply_tray_title;
+    h.apply_tray_title = [](const std::optional<std::string>& title) {
+        if (auto apply = shell::glance_actions().apply_tray_title) apply(title);
+    };
     return h;
 }
 

@@ -63,22 +63,18 @@ std::int64_t oldest_glance_point_time() {
 }
 
 namespace {
-std::mutex applier_mutex;
-std::function<void(const std::optional<std::string>&)> tray_title_applier;
+std::mutex actions_mutex;
+GlanceActions installed_actions;  // guarded by actions_mutex
 }  // namespace
 
-void set_tray_title_applier(std::function<void(const std::optional<std::string>&)> applier) {
-    std::lock_guard lock(applier_mutex);
-    tray_title_applier = std::move(applier);
+void set_glance_actions(GlanceActions actions) {
+    std::lock_guard lock(actions_mutex);
+    installed_actions = std::move(actions);
 }
 
-void apply_tray_title(const std::optional<std::string>& title) {
-    std::function<void(const std::optional<std::string>&)> applier;
-    {
-        std::lock_guard lock(applier_mutex);
-        applier = tray_title_applier;
-    }
-    if (applier) applier(title);
+GlanceActions glance_actions() {
+    std::lock_guard lock(actions_mutex);
+    return installed_actions;
 }
 
 void write_glance_point_json(const GlancePoint& p, std::string& out) {

@@ -108,10 +108,18 @@ void prepend_glance_point(const GlancePoint& p);
 // The `t` of the oldest point, or the largest 64-bit value when the ring is empty.
 std::int64_t oldest_glance_point_time();
 
-// The tray module installs the step that sets the tray icon's title (main thread only);
-// until it does, title changes are dropped.
-void set_tray_title_applier(std::function<void(const std::optional<std::string>&)> applier);
-void apply_tray_title(const std::optional<std::string>& title);
+// Steps of the card and tray that the shell's window and tray modules provide. Until one is
+// installed, the collector skips it (a public-address lookup is then not started at all).
+struct GlanceActions {
+    // Main thread: sets or clears the tray icon's title.
+    std::function<void(const std::optional<std::string>&)> apply_tray_title;
+    // Starts the public-address lookup task; it clears `public_ip_in_flight` when it ends.
+    std::function<void()> start_public_ip_task;
+    // Main thread: destroys the hidden card window after a long idle time.
+    std::function<void()> idle_teardown;
+};
+void set_glance_actions(GlanceActions actions);
+GlanceActions glance_actions();
 
 // Appends the point as one compact JSON object; absent and non-finite figures are null.
 void write_glance_point_json(const GlancePoint& p, std::string& out);

@@ -1,0 +1,60 @@
+#pragma once
+// Awaiting work that finishes on another thread (a gRPC completion, a ping process) from the
+// collector's single-threaded runtime, without ever posting into a runtime that has gone.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <asio.hpp>
+#include <asio/experimental/as_tuple.hpp>
+
+namespace collector {
+
+// Open while the collector's runtime runs; closed before it is destroyed.
+struct RuntimeGate {
+    std::mutex mutex;
+    asio::io_context* context = nullptr;
+};
+
+// The gate of the runtime running on this thread (set by the collector thread).
+std::shared_ptr<RuntimeGate>& current_gate();
+
+template <class T>
+struct ExternalWait {
+    explicit ExternalWait(asio::any_io_executor ex) : timer(ex) {}
+    asio::steady_timer timer;
+    std::optional<T> result;
+};
+
+// Starts `start(deliver)` and waits until `deliver(value)` is called from any thread, or until
+// `limit` passes (then the answer is empty). `deliver` after the runtime has gone does nothing.
+template <class T>
+asio::awaitable<std::optional<T>> await_external(
+    const std::function<void(std::function<void(T)>)>& start,
+    std::optional<std::chrono::steady_clock::duration> limit = std::nullopt) {
+    auto ex = co_await asio::this_coro::executor;
+    auto wait = std::make_shared<ExternalWait<T>>(ex);
+    if (limit)
+        wait->timer.expires_after(*limit);
+    else
+        wait->timer.expires_at(asio::steady_timer::time_point::max());
+    std::weak_ptr<ExternalWait<T>> weak = wait;
+    std::shared_ptr<RuntimeGate> gate = current_gate();
+    start([weak, gate](T value) {
+        if (!gate) return;
+        std::lock_guard lock(gate->mutex);
+        if (!gate->context) return;
+        asio::post(*gate->context, [weak, value = std::move(value)]() mutable {
+            if (auto w = weak.lock()) {
+                if (!w->result) w->result = std::move(value);
+                w->timer.cancel();
+            }
+        });
+    });
+    co_await wait->timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+    co_return std::move(wait->result);
+}
+
+}  // namespace collector

@@ -1,0 +1,114 @@
+#include <iostream>
+#include <thread>
+#include <tuple>
+
+#include "collector/clock.hpp"
+#include "collector/loop.hpp"
+#include "collector/rollups.hpp"
+#include "store/writers.hpp"
+
+namespace collector {
+
+namespace {
+
+constexpr const char* floor_key = "aggregate_backfill_floor";
+
+std::int64_t read_floor(store::Database& db) {
+    auto c = db.lock();
+    auto st = c.cached("SELECT CAST(value AS INTEGER) FROM app_meta WHERE key = ?1");
+    if (!st || !st->bind_all(floor_key)) return 0;
+    auto row = st->step();
+    if (!row || !*row) return 0;
+    auto v = st->col_opt_i64(0);
+    return v && *v ? **v : 0;
+}
+
+Result<void> run_backfill(store::Database& db) {
+    const std::int64_t now = now_ms();
+    const std::int64_t floor = read_floor(db);
+    const std::int64_t hour_start = now / hour_ms * hour_ms;
+    const std::int64_t five_start = now / five_minutes_ms * five_minutes_ms;
+    std::int64_t since = std::min(now, floor) - hour_ms;
+    if (since < 0) since = 0;
+
+    std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> devices;
+    {
+        auto c = db.lock();
+        auto st = c.cached(
+            "SELECT device_id, MIN(timestamp), MAX(timestamp) FROM telemetry_samples "
+            "WHERE timestamp >= ?1 GROUP BY device_id");
+        Result<void> r = st ? st->bind_all(since) : fail(st.error());
+        if (!r) return fail("Backfill span query failed: " + r.error());
+        auto rows = store::collect_rows(*st, [](store::Stmt& s) { return store::map_device_range_row(s); });
+        if (!rows) return fail("Backfill span query failed: " + rows.error());
+        devices = std::move(*rows);
+    }
+
+    std::int64_t five_total = 0, hourly_total = 0;
+    for (const auto& [device, first, last] : devices) {
+        const std::int64_t start = std::max(first, since);
+        if (std::int64_t end = std::min(last + 1, five_start); start < end) {
+            auto r = store::rollup_telemetry_5min(db, device, start, end);
+            if (!r) return fail(r.error());
+            five_total += *r;
+        }
+        if (std::int64_t end = std::min(last + 1, hour_start); start < end) {
+            auto r = insert_hourly_telemetry(db, device, start, end);
+            if (!r) return fail("Hourly backfill failed: " + r.error());
+            hourly_total += *r;
+        }
+    }
+
+    std::vector<std::pair<std::string, std::int64_t>> missing;
+    {
+        auto c = db.lock();
+        auto st = c.cached(
+            "SELECT device_id, bucket_ts FROM telemetry_hourly WHERE p95_latency IS NULL "
+            "AND bucket_ts >= ?1 ORDER BY bucket_ts ASC LIMIT 10000");
+        Result<void> r = st ? st->bind_all(since) : fail(st.error());
+        if (!r) return fail("p95 sweep query failed: " + r.error());
+        auto rows = store::collect_rows(*st, [](store::Stmt& s) { return store::map_device_bucket_row(s); });
+        if (!rows) return fail("p95 sweep query failed: " + rows.error());
+        missing = std::move(*rows);
+    }
+    for (const auto& [device, bucket] : missing) {
+        auto r = fill_p95_latency(db, device, bucket,
+                                  {"p95 backfill query failed: ", "p95 backfill update failed: "});
+        if (!r) return fail(r.error());
+    }
+
+    {
+        auto c = db.lock();
+        auto st = c.cached(
+            "INSERT INTO app_meta (key, value) VALUES (?1, ?2) "
+            "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        Result<void> r = st ? st->bind_all(floor_key, std::to_string(now)) : fail(st.error());
+        if (r) r = st->run();
+        if (!r) return fail("Backfill floor update failed: " + r.error());
+    }
+    if (five_total > 0 || hourly_total > 0)
+        std::cerr << "[Collector] Aggregate backfill: restored " << five_total << " five-minute and "
+                  << hourly_total << " hourly bucket(s) from raw history" << std::endl;
+    return {};
+}
+
+}  // namespace
+
+void aggregate_backfill() {
+    store::Database* db = nullptr;
+    for (int i = 0; i < 300 && !(db = store::peek_database()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!db) return;
+    if (auto r = run_backfill(*db); !r)
+        std::cerr << "[Collector] Aggregate backfill failed: " << r.error() << std::endl;
+}
+
+void start_aggregate_backfill() {
+    try {
+        std::thread(aggregate_backfill).detach();
+    } catch (const std::system_error&) {
+        // No thread: the next start tries again; nothing else depends on it.
+    }
+}
+
+}  // namespace collector

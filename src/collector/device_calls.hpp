@@ -1,0 +1,17 @@
+#pragma once
+// Dish and router requests awaited on the collector's runtime.
+#include <string>
+#include <string_view>
+
+#include <asio.hpp>
+
+#include "shell/result.hpp"
+
+namespace collector {
+
+// The device's answer as JSON text, or the device client's error text.
+asio::awaitable<Result<std::string>> dish_request(std::string_view command);
+// The same for the router, abandoned after 2 s ("router request exceeded 2s tick budget").
+asio::awaitable<Result<std::string>> router_request_timeout(std::string_view command);
+
+}  // namespace collector

@@ -1,0 +1,429 @@
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+#include "collector/alerts.hpp"
+#include "collector/device_calls.hpp"
+#include "collector/events.hpp"
+#include "collector/glance_feed.hpp"
+#include "collector/history.hpp"
+#include "collector/json_read.hpp"
+#include "collector/loop.hpp"
+#include "collector/poll_parts.hpp"
+#include "collector/state.hpp"
+#include "store/database.hpp"
+
+namespace collector {
+
+using nlohmann::json;
+
+const json& payload_of(const json& answer, std::string_view a, std::string_view b) {
+    const json* p = member_either(answer, a, b);
+    return p ? *p : answer;
+}
+
+std::string dish_state_word(const json& payload) {
+    auto is_rebooting = [](const json& obj) -> std::optional<bool> {
+        const json* v = member_either(obj, "softwareUpdateState", "software_update_state");
+        if (!v) return std::nullopt;
+        return v->is_string() && v->get_ref<const std::string&>() == "REBOOTING";
+    };
+    auto direct = is_rebooting(payload);
+    if (direct) {
+        if (*direct) return "REBOOTING";
+    } else if (const json* stats = member_either(payload, "softwareUpdateStats", "software_update_stats")) {
+        if (is_rebooting(*stats).value_or(false)) return "REBOOTING";
+    }
+    if (const json* code = member_either(payload, "disablementCode", "disablement_code");
+        code && code->is_string() && code->get_ref<const std::string&>() != "OKAY")
+        return "DISABLED";
+    if (const json* obs = member_either(payload, "obstructionStats", "obstruction_stats")) {
+        const json* cur = member_either(*obs, "currentlyObstructed", "currently_obstructed");
+        if (cur && cur->is_boolean() && cur->get<bool>()) return "OBSTRUCTED";
+    }
+    return "ONLINE";
+}
+
+StatusFigures read_status_figures(const json& payload) {
+    StatusFigures f;
+    f.download = read_number_either(payload, "downlinkThroughputBps", "downlink_throughput_bps")
+                     .transform([](double v) { return v / 1'000'000.0; })
+                     .value_or(0.0);
+    f.upload = read_number_either(payload, "uplinkThroughputBps", "uplink_throughput_bps")
+                   .transform([](double v) { return v / 1'000'000.0; })
+                   .value_or(0.0);
+    f.latency = read_number_either(payload, "popPingLatencyMs", "pop_ping_latency_ms").value_or(0.0);
+    f.drop_rate =
+        read_number_either(payload, "popPingDropRate", "pop_ping_drop_rate").value_or(0.0) * 100.0;
+    if (const json* gps = member_either(payload, "gpsStats", "gps_stats")) {
+        const json* sats = member_either(*gps, "gpsSats", "gps_sats");
+        if (sats && sats->is_number_integer()) {
+            if (sats->is_number_unsigned()) {
+                auto u = sats->get<std::uint64_t>();
+                if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                    f.satellites = static_cast<std::int64_t>(u);
+            } else {
+                f.satellites = sats->get<std::int64_t>();
+            }
+        }
+    }
+    if (const json* obs = member_either(payload, "obstructionStats", "obstruction_stats"))
+        if (auto frac = read_number_either(*obs, "fractionObstructed", "fraction_obstructed"))
+            f.obstruction = *frac * 100.0;
+    if (const json* info = member_either(payload, "deviceInfo", "device_info")) {
+        if (auto it = info->find("id"); info->is_object() && it != info->end() && it->is_string())
+            f.device_id = it->get<std::string>();
+        const json* fw = member_either(*info, "softwareVersion", "software_version");
+        if (fw && fw->is_string()) f.firmware = fw->get<std::string>();
+    }
+    return f;
+}
+
+std::optional<double> current_power(const json& history_payload) {
+    const json* arr = member_either(history_payload, "powerIn", "power_in");
+    if (!arr || !arr->is_array() || arr->empty()) return std::nullopt;
+    std::size_t n = arr->size();
+    std::size_t index = n - 1;
+    if (auto it = history_payload.find("current"); it != history_payload.end())
+        if (auto cur = read_unsigned_loose(*it); cur && *cur > 0)
+            index = static_cast<std::size_t>((*cur - 1) % n);
+    const json& v = (*arr)[index];
+    if (!v.is_number()) return std::nullopt;
+    double d = v.get<double>();
+    if (d > 0) return d;
+    return std::nullopt;
+}
+
+LocationFix read_location(const json& answer) {
+    const json* payload = member_either(answer, "dishGetLocation", "dish_get_location");
+    if (!payload) payload = member_either(answer, "getLocation", "get_location");
+    if (!payload) payload = &answer;
+    const json* lla = payload->is_object() && payload->contains("lla") ? &(*payload)["lla"] : payload;
+    if (!lla->is_object()) lla = payload;
+    LocationFix fix;
+    fix.lat = read_number_either(*lla, "lat", "latitude");
+    fix.lon = read_number_either(*lla, "lon", "longitude");
+    fix.alt = read_number_either(*lla, "alt", "altitude");
+    return fix;
+}
+
+namespace {
+
+void store_event(const char* type, const std::optional<std::string>& cause) {
+    std::string device = collector_state().device_id.get();
+    store::Database* db = store::peek_database();
+    if (device.empty() || !db) return;
+    (void)store::insert_connection_event(*db, device, now_ms(), type, cause);
+}
+
+void go_offline(CollectorLoopState& ls) {
+    ls.dish_offline = true;
+    emit_to_main("collector:dish-offline", "");
+    if (auto handle = collector_state().application_handle.get()) {
+        auto& g = shell::glance_state();
+        shell::GlancePoint marker;
+        marker.t = now_ms();
+        marker.online = false;
+        shell::push_glance_point(marker);
+        g.online.store(false);
+        g.tray_texts.set({std::nullopt, std::string("Dish offline.")});
+        update_tray_status_text(*handle);
+        if (g.glance_events.load() && handle->emit) handle->emit("glance", "glance:offline", "null");
+        evaluate_alerts(*handle, {0, 0, false});
+    }
+    std::cerr << "[Collector] Dish offline \u2014 entering probe mode after 3 failures" << std::endl;
+    store_event("offline", std::string("probe_timeout"));
+}
+
+std::size_t store_rows(store::Database& db, const std::string& device, CollectorLoopState& ls) {
+    auto session = collector_state().session_id.get();
+    std::size_t stored = 0;
+    auto samples = ls.telemetry_buffer.take();
+    auto pings = ls.ping_buffer->take();
+    auto snapshots = ls.router_snapshot_buffer.take();
+    auto metrics = ls.router_metrics_buffer.take();
+    if (!samples.empty()) {
+        if (auto r = store::insert_telemetry_samples(db, device, samples)) stored += *r;
+        else std::cerr << "[Collector] Pre-switch flush failed: " << r.error() << std::endl;
+    }
+    if (!pings.empty()) {
+        if (auto r = store::insert_ping_samples(db, device, pings)) stored += *r;
+        else std::cerr << "[Collector] Pre-switch ping flush failed: " << r.error() << std::endl;
+    }
+    if (!snapshots.empty()) {
+        if (auto r = store::insert_router_snapshots(db, device, session, snapshots)) stored += *r;
+        else std::cerr << "[Collector] Pre-switch snapshot flush failed: " << r.error() << std::endl;
+    }
+    if (!metrics.empty()) {
+        if (auto r = store::insert_router_metrics(db, device, metrics)) stored += *r;
+        else std::cerr << "[Collector] Pre-switch metrics flush failed: " << r.error() << std::endl;
+    }
+    return stored;
+}
+
+void identify_terminal(CollectorLoopState& ls, const std::string& new_id) {
+    auto& st = collector_state();
+    std::string old_id = st.device_id.get();
+    if (new_id.empty() || new_id == old_id) return;
+    if (old_id.empty()) {
+        std::cerr << "[Collector] Terminal identified from dish status: " << new_id << std::endl;
+    } else {
+        if (store::Database* db = store::peek_database()) {
+            std::size_t stored = store_rows(*db, old_id, ls);
+            reset_threshold_alerts();
+            if (stored > 0)
+                std::cerr << "[Collector] Flushed " << stored << " buffered row(s) to " << old_id
+                          << " before terminal change" << std::endl;
+        }
+        ls.router_failures = 0;
+        ls.router_grace = 90;
+        ls.router_probe = false;
+        ls.router_last_request.reset();
+        ls.terminal_changed_at = ls.tick_now;
+        std::cerr << "[Collector] Terminal changed: " << old_id << " -> " << new_id << std::endl;
+        st.firmware_version.set(std::nullopt);
+    }
+    st.device_id.set(new_id);
+}
+
+void track_firmware(const std::string& version) {
+    auto& st = collector_state();
+    auto stored = st.firmware_version.get();
+    if (stored && *stored == version) return;
+    std::string device = st.device_id.get();
+    if (device.empty()) return;
+    if (stored) {
+        if (store::Database* db = store::peek_database()) {
+            Result<void> r;
+            {
+                auto c = db->lock();
+                auto stmt = c.cached(
+                    "INSERT INTO firmware_events (device_id, timestamp, firmware, previous) "
+                    "VALUES (?1, ?2, ?3, ?4)");
+                r = stmt ? stmt->bind_all(device, now_ms(), version, *stored) : fail(stmt.error());
+                if (r) r = stmt->run();
+            }
+            if (r)
+                std::cerr << "[Collector] Firmware changed: " << *stored << " \u2192 " << version
+                          << std::endl;
+            else
+                std::cerr << "[Collector] Firmware event write failed: Insert firmware event failed: "
+                          << r.error() << std::endl;
+        }
+    }
+    st.firmware_version.set(version);
+}
+
+void seed_glance(const AppHandle* handle, const json& answer, std::int64_t now) {
+    auto samples = parse_dish_history(answer, now);
+    std::size_t inserted = 0;
+    shell::glance_state().points.with([&](shell::PointRing& ring) {
+        std::int64_t oldest =
+            ring.size() == 0 ? std::numeric_limits<std::int64_t>::max() : ring.at(0).t;
+        for (auto it = samples.rbegin(); it != samples.rend(); ++it) {  // newest first
+            if (it->timestamp < now - 300'000 || it->timestamp >= oldest) continue;
+            shell::GlancePoint p;
+            p.t = it->timestamp;
+            p.online = true;
+            p.download = it->download;
+            p.upload = it->upload;
+            p.latency = it->latency;
+            p.drop_rate = it->drop_rate;
+            p.power = it->power;
+            ring.push_front(p);
+            ++inserted;
+        }
+    });
+    if (inserted == 0) return;
+    std::cerr << "[Glance] Seeded " << inserted << " sample(s) from the dish history buffer" << std::endl;
+    if (handle && shell::glance_state().glance_events.load() && handle->emit)
+        handle->emit("glance", "glance:refresh", "null");
+}
+
+void backfill_store(const json& answer, std::int64_t now) {
+    std::string device = collector_state().device_id.get();
+    store::Database* db = store::peek_database();
+    auto samples = parse_dish_history(answer, now);
+    if (samples.empty()) return;
+    auto bounds = telemetry_time_bounds(*db, device);
+    if (!bounds) {
+        std::cerr << "[Collector] History seed skipped \u2014 bounds query failed: " << bounds.error()
+                  << std::endl;
+        return;
+    }
+    std::vector<TelemetrySample> keep;
+    for (auto& s : samples)
+        if (s.timestamp > bounds->second + 500) keep.push_back(std::move(s));
+    if (keep.empty()) return;
+    auto r = store::insert_telemetry_samples(*db, device, keep);
+    if (r)
+        std::cerr << "[Collector] Seeded " << keep.size() << " sample(s) from the dish history buffer ("
+                  << (keep.back().timestamp - keep.front().timestamp) / 1000 << "s of gap)" << std::endl;
+    else
+        std::cerr << "[Collector] History seed failed: " << r.error() << std::endl;
+}
+
+void complete_sample(CollectorLoopState& ls, const std::string& status_text, const std::string& state) {
+    auto& st = collector_state();
+    ls.sample.session_id = st.session_id.get();
+    TelemetrySample s = ls.sample;
+    ls.telemetry_buffer.push(s);
+    emit_to_main("collector:dish", status_text);
+    auto handle = st.application_handle.get();
+    if (!handle) return;
+    auto& g = shell::glance_state();
+    shell::GlancePoint p;
+    p.t = s.timestamp;
+    p.online = true;
+    p.download = s.download;
+    p.upload = s.upload;
+    p.latency = s.latency;
+    p.drop_rate = s.drop_rate;
+    p.obstruction = s.obstruction;
+    p.power = s.power;
+    if (g.glance_events.load() && handle->emit) {
+        auto [name, payload] = glance_sample_payload(p, state);
+        handle->emit("glance", name, std::move(payload));
+    }
+    shell::push_glance_point(p);
+    g.state.set(state);
+    if (!g.online.exchange(true)) g.came_online.store(true);
+    g.collecting.store(true);
+
+    if (!g.public_ip_in_flight.load()) {
+        bool came = g.came_online.exchange(false);
+        auto checked = g.public_ip_checked_at.get();
+        auto mono = std::chrono::steady_clock::now();
+        if (came || !checked || mono - *checked >= std::chrono::seconds(900)) {
+            if (auto task = shell::glance_actions().start_public_ip_task) {
+                g.public_ip_in_flight.store(true);
+                g.public_ip_checked_at.set(mono);
+                task();
+            }
+        }
+    }
+    auto hidden_at = g.glance_hidden_at.get();
+    if (hidden_at && std::chrono::steady_clock::now() - *hidden_at >= std::chrono::seconds(600)) {
+        g.glance_hidden_at.set(std::nullopt);
+        if (auto teardown = shell::glance_actions().idle_teardown; teardown && handle->post_to_main)
+            (void)handle->post_to_main(teardown);
+    }
+    g.tray_texts.set(compose_tray_texts(s.download.value_or(0), s.upload.value_or(0),
+                                        s.latency.value_or(0)));
+    update_tray_status_text(*handle);
+    evaluate_alerts(*handle, {s.obstruction.value_or(0), s.latency.value_or(0), true});
+}
+
+}  // namespace
+
+Result<std::pair<std::int64_t, std::int64_t>> telemetry_time_bounds(store::Database& db,
+                                                                    const std::string& device) {
+    auto c = db.lock();
+    auto stmt = c.cached(
+        "SELECT COALESCE(MIN(timestamp), 0), COALESCE(MAX(timestamp), 0) FROM telemetry_samples "
+        "WHERE device_id = ?1");
+    Result<void> r = stmt ? stmt->bind_all(device) : fail(stmt.error());
+    if (!r) return fail("Telemetry bounds query failed: " + r.error());
+    auto row = stmt->step();
+    if (!row || !*row) return fail("Telemetry bounds query failed: " + (row ? std::string("no row") : row.error()));
+    auto lo = stmt->col_i64(0);
+    auto hi = stmt->col_i64(1);
+    if (!lo || !hi) return fail("Telemetry bounds query failed: " + (lo ? hi.error() : lo.error()));
+    return std::pair{*lo, *hi};
+}
+
+asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
+    auto& st = collector_state();
+    auto status = co_await dish_request("get_status");
+    if (!status) {
+        bool third = ls.dish_failures >= 2;
+        ++ls.dish_failures;
+        if (third && !ls.dish_offline) go_offline(ls);
+        co_return;
+    }
+    ls.dish_failures = 0;
+    if (ls.dish_offline) {
+        ls.dish_offline = false;
+        std::cerr << "[Collector] Dish back online" << std::endl;
+        store_event("online", std::nullopt);
+    }
+    json answer = json::parse(*status, nullptr, false);
+    if (answer.is_discarded()) co_return;
+    const json& payload = payload_of(answer, "dishGetStatus", "dish_get_status");
+    StatusFigures f = read_status_figures(payload);
+    ls.sample = TelemetrySample{};
+    ls.sample.timestamp = now_ms();
+    ls.sample.download = f.download;
+    ls.sample.upload = f.upload;
+    ls.sample.latency = f.latency;
+    ls.sample.drop_rate = f.drop_rate;
+    ls.sample.satellites = f.satellites;
+    ls.sample.obstruction = f.obstruction;
+    if (f.device_id) identify_terminal(ls, *f.device_id);
+    st.obstruction_fraction.set(f.obstruction ? std::optional<double>(*f.obstruction / 100.0)
+                                              : std::nullopt);
+    if (f.firmware) track_firmware(*f.firmware);
+    std::string state = dish_state_word(payload);
+
+    auto history = co_await dish_request("get_history");
+    bool ask_location = !st.dish_gps_off.load() && st.gps_failures.load() < 5;
+    std::optional<Result<std::string>> location;
+    if (ask_location) location = co_await dish_request("get_location");
+    RouterAnswer router = co_await router_poll(ls);
+
+    if (history) {
+        json h = json::parse(*history, nullptr, false);
+        if (!h.is_discarded()) {
+            const json& hp = payload_of(h, "dishGetHistory", "dish_get_history");
+            if (auto power = current_power(hp)) {
+                ls.sample.power = *power;
+                emit_to_main("collector:power", std::isfinite(*power) ? number_text(*power) : "null");
+            }
+            std::int64_t now = now_ms();
+            if (!ls.glance_seeded) {
+                ls.glance_seeded = true;
+                auto handle = st.application_handle.get();
+                seed_glance(handle ? &*handle : nullptr, h, now);
+            }
+            if (!ls.history_stored && !st.device_id.get().empty() && store::peek_database()) {
+                ls.history_stored = true;
+                backfill_store(h, now);
+            }
+        }
+    }
+
+    auto copy_slot = [&] {
+        auto pos = st.position.get();
+        ls.sample.gps_lat = pos.lat;
+        ls.sample.gps_lon = pos.lon;
+        ls.sample.gps_alt = pos.alt;
+    };
+    if (!location) {
+        copy_slot();
+    } else if (!*location) {
+        std::uint32_t n = st.gps_failures.fetch_add(1) + 1;
+        if (n <= 4)
+            std::cerr << "[Collector] GPS fetch failed (" << n << "/5): " << location->error() << std::endl;
+        else if (n == 5)
+            std::cerr << "[Collector] GPS get_location failed 5 times, disabling polling" << std::endl;
+        copy_slot();
+    } else {
+        json l = json::parse(**location, nullptr, false);
+        if (!l.is_discarded()) {
+            LocationFix fix = read_location(l);
+            ls.sample.gps_lat = fix.lat;
+            ls.sample.gps_lon = fix.lon;
+            ls.sample.gps_alt = fix.alt;
+            if (fix.lat) {
+                st.gps_failures.store(0);
+                st.position.set(PositionSlot{fix.lat, fix.lon, fix.alt});
+            }
+            emit_to_main("collector:gps", **location);
+        }
+    }
+
+    process_router_answer(ls, router);
+    complete_sample(ls, *status, state);
+}
+
+}  // namespace collector

@@ -1,0 +1,254 @@
+#include "collector/loop.hpp"
+
+#include <iostream>
+#include <system_error>
+#include <thread>
+
+#include "collector/async_wait.hpp"
+#include "collector/control.hpp"
+#include "collector/glance_feed.hpp"
+#include "collector/state.hpp"
+#include "store/database.hpp"
+
+namespace collector {
+
+namespace {
+
+// Held by a collection thread for its whole run, so a new start waits for the previous loop
+// to write its buffers and leave.
+std::mutex& loop_run_mutex() {
+    static std::mutex* const m = [] {
+        alignas(std::mutex) static unsigned char storage[sizeof(std::mutex)];
+        return ::new (static_cast<void*>(storage)) std::mutex();
+    }();
+    return *m;
+}
+
+bool loop_should_run(std::uint64_t generation) {
+    auto& st = collector_state();
+    return st.running.load() && st.loop_generation.load() == generation;
+}
+
+asio::awaitable<void> tick_sleep() {
+    auto& clock = collector_clock();
+    if (clock.is_virtual()) {
+        // Virtual time: the tick costs nothing real, but other tasks on the runtime still run.
+        clock.advance(std::chrono::milliseconds(100));
+        co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+        co_return;
+    }
+    asio::steady_timer t(co_await asio::this_coro::executor, std::chrono::milliseconds(100));
+    co_await t.async_wait(asio::use_awaitable);
+}
+
+}  // namespace
+
+std::shared_ptr<RuntimeGate>& current_gate() {
+    thread_local std::shared_ptr<RuntimeGate> gate;
+    return gate;
+}
+
+std::int64_t elapsed_ms(SteadyInstant since, SteadyInstant now) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count();
+}
+
+std::int64_t elapsed_s(SteadyInstant since, SteadyInstant now) {
+    return std::chrono::duration_cast<std::chrono::seconds>(now - since).count();
+}
+
+void telemetry_flush(CollectorLoopState& ls) {
+    ls.flush_at = ls.tick_now;
+    auto& st = collector_state();
+    auto samples = ls.telemetry_buffer.take();
+    auto snapshots = ls.router_snapshot_buffer.take();
+    auto metrics = ls.router_metrics_buffer.take();
+    std::string device = st.device_id.get();
+    auto session = st.session_id.get();
+    if (device.empty()) {
+        if (!samples.empty())
+            std::cerr << "[Collector] Telemetry flush skipped: no device ID (" << samples.size()
+                      << " samples dropped)" << std::endl;
+        return;
+    }
+    store::Database* db = store::peek_database();
+    if (!db) return;
+    if (!samples.empty()) {
+        auto r = store::insert_telemetry_samples(*db, device, samples);
+        if (!r) {
+            std::cerr << "[Collector] Telemetry flush failed: " << r.error() << std::endl;
+        } else {
+            ls.samples_written += samples.size();
+            if (!ls.recording_announced) {
+                ls.recording_announced = true;
+                std::cerr << "[Collector] Recording to " << device << " \u2014 " << samples.size()
+                          << " sample(s) written" << std::endl;
+            }
+        }
+    }
+    if (!snapshots.empty()) {
+        auto r = store::insert_router_snapshots(*db, device, session, snapshots);
+        if (!r) std::cerr << "[Collector] Router snapshot flush failed: " << r.error() << std::endl;
+    }
+    if (!metrics.empty()) {
+        auto r = store::insert_router_metrics(*db, device, metrics);
+        if (!r) std::cerr << "[Collector] Router metrics flush failed: " << r.error() << std::endl;
+    }
+}
+
+void ping_flush(CollectorLoopState& ls) {
+    ls.ping_flush_at = ls.tick_now;
+    auto rows = ls.ping_buffer->take();
+    if (rows.empty()) return;
+    std::string device = collector_state().device_id.get();
+    if (device.empty()) {
+        std::cerr << "[Collector] Ping flush skipped: no device ID (" << rows.size()
+                  << " samples dropped)" << std::endl;
+        return;
+    }
+    store::Database* db = store::peek_database();
+    if (!db) return;
+    auto r = store::insert_ping_samples(*db, device, rows);
+    if (!r) std::cerr << "[Collector] Ping flush failed: " << r.error() << std::endl;
+}
+
+void visibility_accounting(CollectorLoopState& ls) {
+    bool events = collector_state().ui_events.load();
+    if (!events && !ls.hidden) {
+        ls.hidden_since = ls.tick_now;
+        ls.samples_written_at_hide = ls.samples_written;
+    } else if (events && ls.hidden) {
+        std::uint64_t s =
+            ls.hidden_since ? static_cast<std::uint64_t>(elapsed_s(*ls.hidden_since, ls.tick_now)) : 0;
+        std::uint64_t n =
+            ls.telemetry_buffer.size() + ls.samples_written - ls.samples_written_at_hide;
+        if (s < 30)
+            std::cerr << "[Collector] Hidden for " << s << "s \u2014 " << n << " sample(s) recorded"
+                      << std::endl;
+        else
+            std::cerr << "[Collector] Hidden for " << s << "s \u2014 " << n << " sample(s) recorded ("
+                      << n * 100 / s << "% of expected)" << std::endl;
+        ls.hidden_since.reset();
+    }
+    ls.hidden = !events;
+}
+
+void stop_path(CollectorLoopState& ls) {
+    auto& st = collector_state();
+    auto handle = st.application_handle.get();
+    if (handle) {
+        auto& g = shell::glance_state();
+        g.online.store(false);
+        g.collecting.store(false);
+        g.tray_texts.set({});
+        update_tray_status_text(*handle);
+    }
+    auto samples = ls.telemetry_buffer.take();
+    auto pings = ls.ping_buffer->take();
+    auto snapshots = ls.router_snapshot_buffer.take();
+    auto metrics = ls.router_metrics_buffer.take();
+    std::string device = st.device_id.get();
+    auto session = st.session_id.get();
+    store::Database* db = store::peek_database();
+    if (device.empty() || !db) return;
+    if (!samples.empty()) (void)store::insert_telemetry_samples(*db, device, samples);
+    if (!pings.empty()) (void)store::insert_ping_samples(*db, device, pings);
+    if (!snapshots.empty()) (void)store::insert_router_snapshots(*db, device, session, snapshots);
+    if (!metrics.empty()) (void)store::insert_router_metrics(*db, device, metrics);
+}
+
+asio::awaitable<void> collector_loop(std::uint64_t generation) {
+    auto& st = collector_state();
+    start_aggregate_backfill();
+    CollectorLoopState ls;
+    SteadyInstant start = collector_clock().steady_now();
+    for (SteadyInstant* t : {&ls.dish_poll_at, &ls.ping_round_at, &ls.flush_at, &ls.ping_flush_at,
+                             &ls.router_snapshot_at, &ls.rollup_5min_at, &ls.rollup_hourly_at,
+                             &ls.speed_test_at, &ls.weather_at, &ls.obstruction_at})
+        *t = start;
+    ls.tick_now = start;
+    ls.router_probe = st.router_absent.load();
+
+    for (;;) {
+        if (!loop_should_run(generation)) {
+            stop_path(ls);
+            co_return;
+        }
+        co_await tick_sleep();
+        ls.tick_now = collector_clock().steady_now();
+        std::uint64_t poll_ms = st.poll_interval_ms.load();
+        ls.flush_requested = st.flush_now.exchange(false);
+
+        visibility_accounting(ls);
+
+        std::int64_t poll_period = ls.dish_offline ? 5000 : static_cast<std::int64_t>(poll_ms);
+        if (elapsed_ms(ls.dish_poll_at, ls.tick_now) >= poll_period) {
+            ls.dish_poll_at = ls.tick_now;
+            co_await dish_poll(ls);
+        }
+
+        bool ping_requested = st.ping_now.exchange(false);
+        if (ping_requested || elapsed_ms(ls.ping_round_at, ls.tick_now) >= 60'000) {
+            ls.ping_round_at = ls.tick_now;
+            start_ping_round(ls);
+        }
+
+        if (ls.flush_requested || elapsed_ms(ls.flush_at, ls.tick_now) >= 10'000) telemetry_flush(ls);
+        if (ls.flush_requested || elapsed_ms(ls.ping_flush_at, ls.tick_now) >= 60'000) ping_flush(ls);
+
+        if (elapsed_s(ls.rollup_5min_at, ls.tick_now) >= 300) rollup_5min_job(ls);
+        if (elapsed_s(ls.rollup_hourly_at, ls.tick_now) >= 3600) rollup_hourly_job(ls);
+        if (!ls.router_probe && elapsed_s(ls.speed_test_at, ls.tick_now) >= 5)
+            co_await speed_test_watch(ls);
+    }
+}
+
+void collector_thread_main(std::uint64_t generation) {
+    std::lock_guard run_lock(loop_run_mutex());
+    asio::io_context context(1);
+    auto gate = std::make_shared<RuntimeGate>();
+    gate->context = &context;
+    current_gate() = gate;
+    asio::co_spawn(context, collector_loop(generation),
+                   [&context](std::exception_ptr e) {
+                       if (e) {
+                           try {
+                               std::rethrow_exception(e);
+                           } catch (const std::exception& ex) {
+                               std::cerr << "[Collector] Loop ended by an error: " << ex.what()
+                                         << std::endl;
+                           } catch (...) {
+                           }
+                       }
+                       context.stop();  // tasks still pending end with the runtime
+                   });
+    context.run();
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->context = nullptr;
+    }
+    current_gate().reset();
+    std::cerr << "[Collector] Thread exited" << std::endl;
+}
+
+Result<void> start_collector(const StartRequest& req, AppHandle handle) {
+    auto& st = collector_state();
+    if (req.router_absent) st.router_absent.store(*req.router_absent);
+    if (req.auto_session) st.auto_session.store(*req.auto_session);
+    bool expected = false;
+    bool was_running = !st.running.compare_exchange_strong(expected, true);
+    st.poll_interval_ms.store(clamp_poll_interval(req.poll_ms));
+    st.device_id.set(req.device_id);
+    if (was_running) return {};
+    st.application_handle.set(std::move(handle));
+    std::uint64_t generation = st.loop_generation.fetch_add(1) + 1;
+    try {
+        std::thread(collector_thread_main, generation).detach();
+    } catch (const std::system_error& e) {
+        st.running.store(false);
+        return fail(std::string("Collector thread could not start: ") + e.what());
+    }
+    std::cerr << "[Collector] Started \u2014 poll " << st.poll_interval_ms.load() << "ms" << std::endl;
+    return {};
+}
+
+}  // namespace collector

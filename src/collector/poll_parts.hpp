@@ -1,0 +1,58 @@
+#pragma once
+// Readers and steps of one dish and router poll.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <asio.hpp>
+#include <nlohmann/json.hpp>
+
+#include "collector/loop.hpp"
+#include "shell/result.hpp"
+#include "store/database.hpp"
+
+namespace collector {
+
+// The member named after the request, or the answer itself.
+const nlohmann::json& payload_of(const nlohmann::json& answer, std::string_view a, std::string_view b);
+
+struct StatusFigures {
+    double download = 0, upload = 0, latency = 0, drop_rate = 0;  // Mbps, Mbps, ms, percent
+    std::optional<std::int64_t> satellites;
+    std::optional<double> obstruction;  // percent
+    std::optional<std::string> device_id;
+    std::optional<std::string> firmware;
+};
+StatusFigures read_status_figures(const nlohmann::json& status_payload);
+std::string dish_state_word(const nlohmann::json& status_payload);
+// The current power draw from a history payload, when positive.
+std::optional<double> current_power(const nlohmann::json& history_payload);
+
+struct LocationFix {
+    std::optional<double> lat, lon, alt;
+};
+LocationFix read_location(const nlohmann::json& answer);
+
+Result<std::pair<std::int64_t, std::int64_t>> telemetry_time_bounds(store::Database& db,
+                                                                    const std::string& device);
+
+struct RouterAnswer {
+    bool requested = false;
+    Result<std::string> result = fail("not requested");
+};
+asio::awaitable<RouterAnswer> router_poll(CollectorLoopState& ls);
+void process_router_answer(CollectorLoopState& ls, const RouterAnswer& answer);
+RouterMetricsRow read_router_metrics(const nlohmann::json& answer, std::int64_t timestamp);
+
+struct SpeedTestStatus {
+    bool running = false;
+    std::optional<std::int64_t> id;
+    std::vector<double> down, up;
+    std::string error;
+};
+SpeedTestStatus read_speed_test_status(const nlohmann::json& answer);
+
+}  // namespace collector

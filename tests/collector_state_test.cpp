@@ -87,3 +87,25 @@ TEST(CollectorControl, BadPingTargetsLeaveTheListAlone) {
     ASSERT_TRUE(set_collector_ping_targets("[]"));
     EXPECT_TRUE(collector_state().ping_targets.get().empty());
 }
+
+#include "shell/command_table.hpp"
+
+TEST(CollectorCommands, DecodedThroughTheCommandTable) {
+    collector::register_commands();
+    auto call = [](const char* name, json args) {
+        const shell::Command* c = shell::find_command(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c->handler(shell::Args(name, std::move(args)));
+    };
+    EXPECT_EQ(*call("set_collector_intervals", {{"pollMs", 7000}}), json(nullptr));
+    EXPECT_EQ(collector_state().poll_interval_ms.load(), 5000u);
+    EXPECT_THROW(call("set_collector_intervals", {{"pollMs", "x"}}), shell::ArgError);
+    auto bad = call("set_collector_ping_targets", {{"targetsJson", "[1]"}});
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().rfind("Invalid targets JSON: ", 0), 0u);
+    auto status = call("get_collector_status", json::object());
+    ASSERT_TRUE(status && status->is_string());
+    EXPECT_EQ(json::parse(status->get<std::string>())["pollIntervalMs"], 5000);
+    EXPECT_FALSE(call("set_collector_notifications", {{"configJson", "[]"}}));
+    set_collector_intervals(1000);
+}

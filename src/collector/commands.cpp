@@ -1,7 +1,66 @@
+#include "collector/alerts.hpp"
+#include "collector/control.hpp"
 #include "shell/command_table.hpp"
 
 namespace collector {
 
-void register_commands() {}
+namespace {
+
+using shell::Args;
+using shell::Mode;
+using nlohmann::json;
+
+shell::Answer null_answer() { return json(nullptr); }
+
+}  // namespace
+
+void register_commands() {
+    shell::register_command("stop_collector", Mode::sync, [](const Args&) {
+        stop_collector();
+        return null_answer();
+    });
+    shell::register_command("set_collector_session", Mode::sync, [](const Args& a) {
+        set_collector_session(a.opt_text("sessionId"));
+        return null_answer();
+    });
+    shell::register_command("set_collector_intervals", Mode::sync, [](const Args& a) {
+        set_collector_intervals(a.u64("pollMs"));
+        return null_answer();
+    });
+    shell::register_command("set_collector_router_absent", Mode::sync, [](const Args& a) {
+        set_collector_router_absent(a.boolean("absent"));
+        return null_answer();
+    });
+    shell::register_command("set_collector_ui_events", Mode::sync, [](const Args& a) {
+        set_collector_ui_events(a.boolean("enabled"));
+        return null_answer();
+    });
+    shell::register_command("collector_flush_now", Mode::sync, [](const Args&) {
+        collector_flush_now();
+        return null_answer();
+    });
+    shell::register_command("collector_ping_now", Mode::sync, [](const Args&) {
+        collector_ping_now();
+        return null_answer();
+    });
+    shell::register_command("set_collector_ping_targets", Mode::sync, [](const Args& a) -> shell::Answer {
+        if (auto r = set_collector_ping_targets(a.text("targetsJson")); !r) return fail(r.error());
+        return null_answer();
+    });
+    shell::register_command("get_collector_status", Mode::sync,
+                            [](const Args&) -> shell::Answer { return json(get_collector_status()); });
+    shell::register_command("set_collector_weather_key", Mode::sync, [](const Args& a) {
+        set_collector_weather_key(a.opt_text("apiKey"));
+        return null_answer();
+    });
+    shell::register_command("set_collector_manual_gps", Mode::sync, [](const Args& a) {
+        set_collector_manual_gps(a.opt_number("lat"), a.opt_number("lon"));
+        return null_answer();
+    });
+    shell::register_command("set_collector_notifications", Mode::sync, [](const Args& a) -> shell::Answer {
+        if (auto r = set_collector_notifications(a.text("configJson")); !r) return fail(r.error());
+        return null_answer();
+    });
+}
 
 }  // namespace collector

@@ -2,7 +2,7 @@
 // loading with upgrades from older schema versions, atomic saving, and the accessors the views
 // use. Pure logic over a storage object; the default storage is the bridge's file system.
 import { BUILD_SETTINGS } from './build-settings.js';
-import { appDataFs } from './bridge.js';
+import { appDataFs, invoke } from './bridge.js';
 
 export const CONFIG_VERSION = 26;
 export const CONFIG_FILE = 'config.json';
@@ -752,4 +752,13 @@ export async function sendPushes(pushes, invoke) {
     console.error(`[Config] Settings push ${command} failed:`, error);
     return { command, ok: false, error };
   });
+}
+
+// The start-up pushes through the bridge; each group is started together and awaited whole.
+export function pushNetworkSettingsAtStart(config = currentConfig) {
+  return sendPushes(startupNetworkPushes(config), invoke);
+}
+
+export function pushTraySettingsAtStart(config = currentConfig) {
+  return sendPushes(startupTrayPushes(config), invoke);
 }

@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include "shell/utils.hpp"
+
 namespace platform::http {
 
 namespace {
@@ -136,27 +138,6 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-// Length of the valid UTF-8 sequence at `i`, or 0.
-std::size_t utf8_sequence(std::string_view s, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    if (c < 0x80) return 1;
-    std::size_t len;
-    char32_t min;
-    if ((c & 0xE0) == 0xC0) { len = 2; min = 0x80; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; min = 0x800; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; min = 0x10000; }
-    else return 0;
-    if (i + len > s.size()) return 0;
-    char32_t cp = c & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
-
 }  // namespace
 
 std::string body_text(const Response& response) {
@@ -171,17 +152,7 @@ std::string body_text(const Response& response) {
         for (unsigned char c : response.body) append_utf8(out, c);
         return out;
     }
-    const std::string_view body = response.body;
-    for (std::size_t i = 0; i < body.size();) {
-        if (std::size_t len = utf8_sequence(body, i)) {
-            out.append(body.substr(i, len));
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
+    return shell::utf8_lossy(response.body);
 }
 
 std::string form_urlencode(std::string_view value) {

@@ -7,6 +7,8 @@
 
 #include <libsecret/secret.h>
 
+#include "shell/utils.hpp"
+
 namespace shell {
 
 namespace {
@@ -59,16 +61,6 @@ Result<void> write_value(const std::string& service, const std::string& key, con
     return {};
 }
 
-std::string trim_unicode(const char* text) {
-    const char* begin = text;
-    while (*begin && g_unichar_isspace(g_utf8_get_char(begin))) begin = g_utf8_next_char(begin);
-    const char* end = begin + std::char_traits<char>::length(begin);
-    const char* last_keep = begin;
-    for (const char* p = begin; p < end; p = g_utf8_next_char(p))
-        if (!g_unichar_isspace(g_utf8_get_char(p))) last_keep = g_utf8_next_char(p);
-    return std::string(begin, last_keep);
-}
-
 }  // namespace
 
 void set_keyring_service(std::string service) {
@@ -93,7 +85,7 @@ Result<std::optional<std::string>> secret_store_get(const std::string& key) {
     if (error) return fail(std::string("keyring_read_failed: ") + error->message);
     if (!value) return std::optional<std::string>();  // no such entry
     if (!g_utf8_validate(value.get(), -1, nullptr)) return fail("keyring_read_failed: the stored value is not UTF-8");
-    std::string trimmed = trim_unicode(value.get());
+    std::string trimmed(trim_unicode_space(value.get()));
     if (trimmed.empty()) return std::optional<std::string>();
     return std::optional<std::string>(std::move(trimmed));
 }

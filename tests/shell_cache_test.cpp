@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+#include "shell/cache.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+// The directories are resolved once per process, so one home serves the whole suite.
+class ShellCache : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home = new testsupport::TempDir;
+        testsupport::isolate_home(home->path());
+    }
+    static void TearDownTestSuite() {
+        delete home;
+        home = nullptr;
+    }
+    static std::filesystem::path data_dir() { return *shell::cache_dir(); }
+    static testsupport::TempDir* home;
+};
+testsupport::TempDir* ShellCache::home = nullptr;
+
+}  // namespace
+
+TEST_F(ShellCache, PingTargetsRoundTripByteForByte) {
+    std::filesystem::remove(data_dir() / "ping-targets.json");
+    auto missing = shell::load_ping_targets();
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "Ping targets cache not found");
+
+    const std::string text = "{\"timestamp\":1,\"targets\":[{\"key\":\"k\",\"address\":\"1.1.1.1\"}]}\n\xC3\xA9";
+    ASSERT_TRUE(shell::save_ping_targets(text));
+    EXPECT_EQ(*shell::load_ping_targets(), text);
+    EXPECT_FALSE(std::filesystem::exists(data_dir() / "ping-targets.tmp"));
+}
+
+TEST_F(ShellCache, RouterHistoryIdsAreChecked) {
+    EXPECT_EQ(*shell::load_router_history("router-never"), "[]");
+    for (const char* bad : {"", "a/b", "a\\b", "..", "x..y"}) {
+        auto saved = shell::save_router_history(bad, "[1]");
+        ASSERT_FALSE(saved) << bad;
+        EXPECT_EQ(saved.error(), "Invalid router_id");
+        auto loaded = shell::load_router_history(bad);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error(), "Invalid router_id");
+    }
+    EXPECT_FALSE(std::filesystem::exists(data_dir() / "router-history")) << "refused before the directory is made";
+    ASSERT_TRUE(shell::save_router_history("Router-01abc", "[{\"t\":1}]"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(data_dir() / "router-history" / "Router-01abc.json"));
+    EXPECT_EQ(*shell::load_router_history("Router-01abc"), "[{\"t\":1}]");
+}
+
+TEST_F(ShellCache, FilesThatAreNotUtf8AreRefused) {
+    ASSERT_TRUE(shell::save_ping_targets("placeholder"));
+    std::ofstream(data_dir() / "ping-targets.json", std::ios::binary) << "\xFF\xFE";
+    auto targets = shell::load_ping_targets();
+    ASSERT_FALSE(targets);
+    EXPECT_EQ(targets.error().rfind("Failed to read cache file: ", 0), 0u) << targets.error();
+
+    ASSERT_TRUE(shell::save_router_history("r1", "[]"));
+    std::ofstream(data_dir() / "router-history" / "r1.json", std::ios::binary) << "\xC3";
+    auto history = shell::load_router_history("r1");
+    ASSERT_FALSE(history);
+    EXPECT_EQ(history.error().rfind("Failed to read router history: ", 0), 0u) << history.error();
+}
+
+TEST_F(ShellCache, FailedSaveKeepsThePreviousFile) {
+    ASSERT_TRUE(shell::save_router_history("keep", "[\"old\"]"));
+    // A directory where the temporary file must go makes the write fail before the rename.
+    std::filesystem::create_directory(data_dir() / "router-history" / "keep.tmp");
+    EXPECT_FALSE(shell::save_router_history("keep", "[\"new\"]"));
+    EXPECT_EQ(*shell::load_router_history("keep"), "[\"old\"]");
+    std::filesystem::remove(data_dir() / "router-history" / "keep.tmp");
+}

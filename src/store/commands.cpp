@@ -1,7 +1,9 @@
 #include "shell/command_table.hpp"
 #include "store/batch.hpp"
 #include "store/database.hpp"
+#include "store/markers.hpp"
 #include "store/retention.hpp"
+#include "store/sessions.hpp"
 #include "store/stats.hpp"
 #include "platform/paths.hpp"
 
@@ -21,8 +23,11 @@ Answer with_db(F&& body) {
     if (!db) return fail(db.error());
     auto r = body(**db);
     if (!r) return fail(r.error());
-    if constexpr (std::is_void_v<typename decltype(r)::value_type>) {
+    using V = typename decltype(r)::value_type;
+    if constexpr (std::is_void_v<V>) {
         return nlohmann::json(nullptr);
+    } else if constexpr (std::is_same_v<V, std::optional<std::string>>) {
+        return *r ? nlohmann::json(**r) : nlohmann::json(nullptr);
     } else {
         return nlohmann::json(std::move(*r));
     }
@@ -75,6 +80,99 @@ void register_commands() {
     });
     register_command("export_db_backup_cmd", Mode::sync, [](const Args&) {
         return with_db([](Database& db) { return export_db_backup(db, platform::downloads_dir()); });
+    });
+
+    register_command("create_session_bookmark", Mode::sync, [](const Args& a) {
+        auto id = a.text("id");
+        auto device_id = a.text("deviceId");
+        auto name = a.opt_text("name");
+        auto start_time = a.integer("startTime");
+        auto session_type = a.opt_text("sessionType");
+        auto polling = a.opt_integer("pollingIntervalMs");
+        auto hardware = a.opt_text("terminalHardware");
+        auto settings = a.opt_text("settingsJson");
+        return with_db([&](Database& db) {
+            return create_session_bookmark(db, id, device_id, name, start_time, session_type, polling, hardware,
+                                           settings);
+        });
+    });
+    register_command("update_session_bookmark", Mode::sync, [](const Args& a) {
+        auto id = a.text("id");
+        auto status = a.opt_text("status");
+        auto end_time = a.opt_integer("endTime");
+        auto name = a.opt_text("name");
+        auto summary = a.opt_text("summaryJson");
+        return with_db([&](Database& db) { return update_session_bookmark(db, id, status, end_time, name, summary); });
+    });
+    register_command("list_sessions_cmd", Mode::sync, [](const Args&) {
+        return with_db([](Database& db) { return list_sessions(db); });
+    });
+    register_command("delete_session_cmd", Mode::sync, [](const Args& a) {
+        auto id = a.text("sessionId");
+        return with_db([&](Database& db) { return delete_session(db, id); });
+    });
+    register_command("get_incomplete_sessions_cmd", Mode::sync, [](const Args&) {
+        return with_db([](Database& db) { return get_incomplete_sessions(db); });
+    });
+    register_command("get_session_overview", Mode::sync, [](const Args& a) {
+        auto id = a.text("sessionId");
+        return with_db([&](Database& db) { return get_session_overview(db, id); });
+    });
+    register_command("get_session_range", Mode::sync, [](const Args& a) {
+        auto id = a.text("sessionId");
+        auto from = a.integer("fromTs");
+        auto to = a.integer("toTs");
+        return with_db([&](Database& db) { return get_session_range(db, id, from, to); });
+    });
+    register_command("get_session_summary", Mode::sync, [](const Args& a) {
+        auto id = a.text("sessionId");
+        return with_db([&](Database& db) { return get_session_summary(db, id); });
+    });
+    register_command("save_session_snapshot", Mode::sync, [](const Args& a) {
+        auto id = a.text("sessionId");
+        auto snapshot = a.text("snapshotJson");
+        return with_db([&](Database& db) { return save_session_snapshot(db, id, snapshot); });
+    });
+    register_command("get_session_snapshot", Mode::sync, [](const Args& a) {
+        auto id = a.text("sessionId");
+        return with_db([&](Database& db) { return get_session_snapshot(db, id); });
+    });
+    register_command("get_session_speed_tests", Mode::sync, [](const Args& a) {
+        auto id = a.text("sessionId");
+        return with_db([&](Database& db) { return get_session_speed_tests(db, id); });
+    });
+    register_command("insert_session_marker", Mode::sync, [](const Args& a) {
+        auto id = a.text("sessionId");
+        auto timestamp = a.integer("timestamp");
+        auto type = a.text("markerType");
+        auto label = a.opt_text("label");
+        auto color = a.opt_text("colorName");
+        auto icon = a.opt_text("icon");
+        auto lat = a.opt_number("gpsLat");
+        auto lon = a.opt_number("gpsLon");
+        return with_db([&](Database& db) {
+            return insert_session_marker_row(db, id, timestamp, type, label, color, icon, lat, lon);
+        });
+    });
+    register_command("get_session_markers_cmd", Mode::sync, [](const Args& a) {
+        auto id = a.text("sessionId");
+        return with_db([&](Database& db) { return get_session_markers(db, id); });
+    });
+    register_command("insert_diagnostic_result_cmd", Mode::sync, [](const Args& a) {
+        auto device_id = a.text("deviceId");
+        auto session_id = a.opt_text("sessionId");
+        auto timestamp = a.integer("timestamp");
+        auto tool = a.text("tool");
+        auto target = a.opt_text("target");
+        auto params = a.opt_text("paramsJson");
+        auto result = a.text("resultJson");
+        return with_db([&](Database& db) {
+            return insert_diagnostic_result(db, device_id, session_id, timestamp, tool, target, params, result);
+        });
+    });
+    register_command("get_session_diagnostics", Mode::sync, [](const Args& a) {
+        auto id = a.text("sessionId");
+        return with_db([&](Database& db) { return get_session_diagnostics(db, id); });
     });
 }
 

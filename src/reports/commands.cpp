@@ -5,6 +5,8 @@
 #include "platform/paths.hpp"
 #include "reports/payload.hpp"
 #include "reports/pdf_report.hpp"
+#include "reports/store.hpp"
+#include "shell/utils.hpp"
 
 namespace reports {
 
@@ -23,10 +25,53 @@ shell::Answer generate_pdf_report(const shell::Args& args) {
     return nlohmann::json(*name);
 }
 
+shell::Answer null_or_fail(Result<void> r) {
+    if (!r) return fail(r.error());
+    return nlohmann::json(nullptr);
+}
+
 }  // namespace
 
 void register_commands() {
     shell::register_command("generate_pdf_report", shell::Mode::async, generate_pdf_report);
+    // The report store runs on the main thread: one call at a time, so the index needs no lock.
+    shell::register_command("save_report", shell::Mode::sync, [](const shell::Args& args) -> shell::Answer {
+        const std::string id = args.text("id");
+        const std::string data = args.text("data");
+        const std::string metadata = args.text("metadata");
+        auto dir = reports_dir();
+        if (!dir) return fail(dir.error());
+        return null_or_fail(save_report(*dir, id, data, metadata));
+    });
+    shell::register_command("list_reports", shell::Mode::sync, [](const shell::Args&) -> shell::Answer {
+        auto dir = reports_dir();
+        if (!dir) return fail(dir.error());
+        auto text = list_reports(*dir);
+        if (!text) return fail(text.error());
+        return nlohmann::json(*text);
+    });
+    shell::register_command("delete_report", shell::Mode::sync, [](const shell::Args& args) -> shell::Answer {
+        const std::string id = args.text("id");
+        auto dir = reports_dir();
+        if (!dir) return fail(dir.error());
+        return null_or_fail(delete_report(*dir, id));
+    });
+    shell::register_command("open_report", shell::Mode::sync, [](const shell::Args& args) -> shell::Answer {
+        const std::string id = args.text("id");
+        if (auto ok = shell::validate_path_id(id, "report ID"); !ok) return fail(ok.error());
+        auto dir = reports_dir();
+        if (!dir) return fail(dir.error());
+        return null_or_fail(open_report(*dir, id));
+    });
+    shell::register_command("export_report_to_downloads", shell::Mode::sync, [](const shell::Args& args) -> shell::Answer {
+        const std::string id = args.text("id");
+        const auto downloads = platform::downloads_dir();
+        auto dir = reports_dir();
+        if (!dir) return fail(dir.error());
+        auto name = export_report_to_downloads(downloads, *dir, id);
+        if (!name) return fail(name.error());
+        return nlohmann::json(*name);
+    });
 }
 
 }  // namespace reports

@@ -1,0 +1,287 @@
+// The device request path against a real gRPC server on loopback.
+#include <gtest/gtest.h>
+
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <nlohmann/json.hpp>
+
+#include "device/endpoints.hpp"
+#include "device/request.hpp"
+#include "fakes/device_server.hpp"
+
+using namespace std::chrono_literals;
+using fakes::Behaviour;
+using fakes::DeviceServer;
+using fakes::FakeDevice;
+using Json = nlohmann::json;
+
+namespace {
+
+std::string closed_url() { return "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port()); }
+
+class DeviceRequest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Never the built-in 192.168.x addresses.
+        device::set_dish_address_override(closed_url());
+        device::set_router_address_override(closed_url());
+        device::set_connect_timeout_secs(std::nullopt);
+        device::set_request_timeout_secs(std::nullopt);
+        device::reset_device_channel(device::dish_endpoint);
+        device::reset_device_channel(device::router_endpoint);
+    }
+    void point_dish(const DeviceServer& server) {
+        device::set_dish_address_override(server.url());
+        device::reset_device_channel(device::dish_endpoint);
+    }
+    void point_router(const DeviceServer& server) {
+        device::set_router_address_override(server.url());
+        device::reset_device_channel(device::router_endpoint);
+    }
+    std::shared_ptr<device::DeviceChannel> cached(device::DeviceEndpoint& endpoint) {
+        std::shared_lock guard(endpoint.channel_lock);
+        return endpoint.cached_channel;
+    }
+};
+
+std::string field(int number, const std::string& bytes) {
+    std::string out;
+    {
+        google::protobuf::io::StringOutputStream stream(&out);
+        google::protobuf::io::CodedOutputStream coded(&stream);
+        coded.WriteTag(static_cast<std::uint32_t>(number << 3 | 2));
+        coded.WriteVarint32(static_cast<std::uint32_t>(bytes.size()));
+        coded.WriteString(bytes);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DeviceRequest, DishStatusBecomesCompactProtoJson) {
+    DeviceServer dish(FakeDevice::dish);
+    point_dish(dish);
+    auto answer = device::device_request(device::dish_endpoint, "get_status");
+    ASSERT_TRUE(answer.has_value()) << device::device_error_text(answer.error());
+    EXPECT_EQ(answer->find('\n'), std::string::npos);
+    EXPECT_EQ(answer->find(": "), std::string::npos);
+    const auto json = Json::parse(*answer);
+    EXPECT_EQ(json["id"], "0");  // a zero 64-bit value is still written, quoted
+    EXPECT_EQ(json["apiVersion"], "25");
+    const auto& status = json["dishGetStatus"];
+    EXPECT_EQ(status["deviceState"]["uptimeS"], "86400");
+    EXPECT_EQ(status["outage"]["durationNs"], "0");
+    EXPECT_EQ(status["outage"]["startTimestampNs"], "1420070400000000000");
+    EXPECT_EQ(status["gpsStats"]["gpsSats"], 13);
+    EXPECT_EQ(status["obstructionStats"]["avgProlongedObstructionDurationS"], "NaN");
+    EXPECT_EQ(status["mobilityClass"], "STATIONARY");
+    EXPECT_EQ(status["disablementCode"], "OKAY");
+    EXPECT_EQ(status["dlBandwidthRestrictedReason"], "UNKNOWN");  // enum default by name
+    EXPECT_EQ(status["stowRequested"], false);                   // scalar default written
+    EXPECT_EQ(status["connectedRouters"], Json::array());        // empty repeated written
+    EXPECT_FALSE(status.contains("readyStates"));                 // unset message left out
+    EXPECT_EQ(dish.requests(), std::vector<std::string>{"get_status"});
+    EXPECT_EQ(device::dish_endpoint.consecutive_failures.load(), 0u);
+}
+
+TEST_F(DeviceRequest, RouterAnswersDecodeWithTheRouterSchema) {
+    DeviceServer router(FakeDevice::router);
+    point_router(router);
+    auto status = device::device_request(device::router_endpoint, "get_status");
+    ASSERT_TRUE(status.has_value()) << device::device_error_text(status.error());
+    const auto json = Json::parse(*status);
+    EXPECT_EQ(json["wifiGetStatus"]["clients"][0]["rxStats"]["bytes"], "5000000000");
+    EXPECT_EQ(json["wifiGetStatus"]["clients"][0]["iface"], "RF_5GHZ");
+
+    auto info = device::device_request(device::router_endpoint, "get_device_info");
+    ASSERT_TRUE(info.has_value()) << device::device_error_text(info.error());
+    const auto boot = Json::parse(*info)["getDeviceInfo"]["deviceInfo"]["boot"];
+    EXPECT_EQ(boot["lastReason"], 2);
+    EXPECT_EQ(boot["countByReason"], Json::parse(R"([{"key":2,"value":5}])"));
+
+    // Only the router revision knows toggle_mode_status.
+    EXPECT_TRUE(device::build_device_request(device::router_descriptor_pool(), "toggle_mode_status").has_value());
+    EXPECT_FALSE(device::build_device_request(device::dish_descriptor_pool(), "toggle_mode_status").has_value());
+}
+
+TEST_F(DeviceRequest, WifiSecretsNeverReachTheJson) {
+    // Response{wifi_get_config{wifi_config{networks{bss{ssid, auth_wpa2{password}}}, client_key}}}
+    const std::string bss = field(1005, "Home") + field(2002, field(1, "hunter2-secret"));
+    const std::string config = field(1100, field(1007, bss)) + field(76, "RAW-CLIENT-KEY");
+    const std::string response = field(3009, field(1, config));
+    DeviceServer router(FakeDevice::router);
+    router.set_behaviour("wifi_get_config", Behaviour::raw(response));
+    point_router(router);
+    auto answer = device::device_request(device::router_endpoint, "wifi_get_config");
+    ASSERT_TRUE(answer.has_value()) << device::device_error_text(answer.error());
+    EXPECT_EQ(answer->find("hunter2"), std::string::npos);
+    EXPECT_EQ(answer->find("RAW-CLIENT-KEY"), std::string::npos);
+    const auto bss_json = Json::parse(*answer)["wifiGetConfig"]["wifiConfig"]["networks"][0]["basicServiceSets"][0];
+    EXPECT_EQ(bss_json["ssid"], "Home");
+    EXPECT_EQ(bss_json["authWpa2"], Json::object());  // the security type still shows
+}
+
+TEST_F(DeviceRequest, FailedCallsAreGrpcErrorsWithTheDevicesStatus) {
+    DeviceServer dish(FakeDevice::dish);
+    point_dish(dish);
+    struct Case {
+        Behaviour behaviour;
+        std::string expected_text;
+    };
+    const std::vector<Case> cases = {
+        {Behaviour::fail(grpc::StatusCode::UNIMPLEMENTED, "not supported"),
+         "gRPC error: status: Unimplemented, message: \"not supported\""},
+        {Behaviour::zero_bytes(), "gRPC error: status: Internal, message: \"Missing response message.\""},
+        {Behaviour::raw(std::string("\xff\xff\xff", 3)), "Protobuf error: "},
+    };
+    for (const auto& c : cases) {
+        dish.set_behaviour("get_location", c.behaviour);
+        auto answer = device::device_request(device::dish_endpoint, "get_location");
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_TRUE(device::device_error_text(answer.error()).starts_with(c.expected_text))
+            << device::device_error_text(answer.error());
+    }
+}
+
+TEST_F(DeviceRequest, UnknownCommandSendsNothingAndCountsNothing) {
+    DeviceServer dish(FakeDevice::dish);
+    point_dish(dish);
+    device::dish_endpoint.consecutive_failures.store(2);
+    auto answer = device::device_request(device::dish_endpoint, "get_stats");
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error().kind, device::DeviceRequestError::Kind::DescriptorNotFound);
+    EXPECT_EQ(device::device_error_text(answer.error()),
+              "Descriptor not found: Command field 'get_stats' not found in Request");
+    EXPECT_TRUE(dish.requests().empty());
+    EXPECT_EQ(device::dish_endpoint.consecutive_failures.load(), 2u);
+}
+
+TEST_F(DeviceRequest, PlainFieldNameSendsAnEmptyRequest) {
+    DeviceServer dish(FakeDevice::dish);
+    point_dish(dish);
+    auto answer = device::device_request(device::dish_endpoint, "id");
+    EXPECT_FALSE(answer.has_value());  // the fake has no answer for an empty request
+    EXPECT_EQ(dish.requests(), std::vector<std::string>{""});
+}
+
+TEST_F(DeviceRequest, EveryThirdFailureInARowRebuildsTheChannel) {
+    // Each step: how the call ends, then the expected counter and whether the channel changed.
+    struct Step {
+        bool succeed;
+        std::uint32_t counter;
+        bool rebuilt;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"three failures rebuild, the fourth counts one",
+         {{false, 1, false}, {false, 2, false}, {false, 0, true}, {false, 1, false}}},
+        {"a success after two failures resets the count",
+         {{false, 1, false}, {false, 2, false}, {true, 0, false}, {false, 1, false}, {false, 2, false}}},
+    };
+    DeviceServer dish(FakeDevice::dish);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        point_dish(dish);
+        for (const auto& step : c.steps) {
+            dish.queue_behaviour("get_status", step.succeed ? Behaviour{}
+                                                            : Behaviour::fail(grpc::StatusCode::UNAVAILABLE, "down"));
+            auto before = device::device_channel(device::dish_endpoint);
+            auto answer = device::device_request(device::dish_endpoint, "get_status");
+            EXPECT_EQ(answer.has_value(), step.succeed);
+            EXPECT_EQ(device::dish_endpoint.consecutive_failures.load(), step.counter);
+            EXPECT_EQ(cached(device::dish_endpoint) != before, step.rebuilt);
+        }
+    }
+}
+
+TEST_F(DeviceRequest, ClosedPortFailsAndRebuildsOnTheThirdFailure) {
+    auto first = device::device_channel(device::dish_endpoint);
+    for (std::uint32_t expected : {1u, 2u, 0u, 1u}) {
+        auto answer = device::device_request(device::dish_endpoint, "get_status");
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_TRUE(device::device_error_text(answer.error()).starts_with("gRPC error: status: Unavailable"))
+            << device::device_error_text(answer.error());
+        EXPECT_EQ(device::dish_endpoint.consecutive_failures.load(), expected);
+    }
+    EXPECT_NE(cached(device::dish_endpoint), first);
+}
+
+TEST_F(DeviceRequest, RouterRequestTimesOutWithoutCounting) {
+    DeviceServer router(FakeDevice::router);
+    router.set_behaviour("get_status", Behaviour::silent());
+    point_router(router);
+    device::router_endpoint.consecutive_failures.store(1);
+    auto outcome = device::router_device_request("get_status", 2s);
+    EXPECT_TRUE(outcome.timed_out());
+    EXPECT_EQ(device::router_endpoint.consecutive_failures.load(), 1u);
+    EXPECT_EQ(router.requests(), std::vector<std::string>{"get_status"});
+
+    // An answer within the limit is the outcome.
+    auto answered = device::router_device_request("get_speedtest_status", 2s);
+    ASSERT_FALSE(answered.timed_out());
+    ASSERT_TRUE(answered.outcome->has_value());
+    EXPECT_EQ(Json::parse(**answered.outcome)["getSpeedtestStatus"]["status"]["id"], 17);
+    EXPECT_EQ(device::router_endpoint.consecutive_failures.load(), 0u);
+}
+
+TEST_F(DeviceRequest, TimeoutSettingReachesOnlyChannelsBuiltAfterAReset) {
+    DeviceServer router(FakeDevice::router);
+    router.set_behaviour("get_status", Behaviour::silent());
+    device::set_request_timeout_secs(60);
+    point_router(router);
+    EXPECT_TRUE(device::router_device_request("get_status", 2s).timed_out());
+
+    device::set_request_timeout_secs(1);
+    EXPECT_EQ(device::device_channel(device::router_endpoint)->request_timeout, 60s);
+    EXPECT_TRUE(device::router_device_request("get_status", 2s).timed_out());
+
+    device::reset_device_channel(device::router_endpoint);
+    auto outcome = device::router_device_request("get_status", 2s);
+    ASSERT_FALSE(outcome.timed_out());
+    ASSERT_FALSE(outcome.outcome->has_value());
+    EXPECT_TRUE(device::device_error_text(outcome.outcome->error()).starts_with("gRPC error: status: DeadlineExceeded"))
+        << device::device_error_text(outcome.outcome->error());
+}
+
+TEST(DeviceEndpoints, ChannelTargetsFromUrls) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"http://192.168.100.1:9200", "192.168.100.1:9200"},
+        {"http://192.168.1.1:9000/", "192.168.1.1:9000"},
+        {"http://dish.local", "dish.local:80"},
+        {"https://dish.local", "dish.local:443"},
+        {"http://[::1]:9200", "[::1]:9200"},
+        {"ftp://127.0.0.1:21", std::nullopt},
+        {"127.0.0.1:9200", std::nullopt},
+        {"http://:9200", std::nullopt},
+        {"http://host:", std::nullopt},
+        {"http://host:70000", std::nullopt},
+        {"http://host:9x", std::nullopt},
+        {"http://ho st:1", std::nullopt},
+        {"http://user@host:1", std::nullopt},
+    };
+    for (const auto& [url, target] : cases) EXPECT_EQ(device::channel_target(url), target) << url;
+}
+
+TEST(DeviceEndpoints, AddressesFollowTheirOwnOverride) {
+    device::set_dish_address_override(std::nullopt);
+    device::set_router_address_override(std::nullopt);
+    EXPECT_EQ(device::device_address(device::dish_endpoint), "http://192.168.100.1:9200");
+    EXPECT_EQ(device::device_address(device::router_endpoint), "http://192.168.1.1:9000");
+    device::set_dish_address_override("http://127.0.0.1:1234");
+    EXPECT_EQ(device::device_address(device::dish_endpoint), "http://127.0.0.1:1234");
+    EXPECT_EQ(device::device_address(device::router_endpoint), "http://192.168.1.1:9000");
+    // An address that does not parse points the channel at a port where nothing listens.
+    EXPECT_EQ(device::build_device_channel("not a url")->target, "127.0.0.1:1");
+    device::set_dish_address_override(std::nullopt);
+}
+
+TEST(DeviceEndpoints, ResetWithoutChannelOnlyClearsTheCounter) {
+    device::router_endpoint.consecutive_failures.store(2);
+    device::reset_device_channel(device::router_endpoint);
+    EXPECT_EQ(device::router_endpoint.consecutive_failures.load(), 0u);
+    std::shared_lock guard(device::router_endpoint.channel_lock);
+    EXPECT_EQ(device::router_endpoint.cached_channel, nullptr);
+}

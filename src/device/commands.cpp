@@ -1,7 +1,52 @@
 #include "shell/command_table.hpp"
 
+#include "device/endpoints.hpp"
+#include "device/request.hpp"
+#include "device/router_ping.hpp"
+
 namespace device {
 
-void register_commands() {}
+namespace {
+
+using shell::Answer;
+using shell::Args;
+using shell::Mode;
+
+Answer answer_text(const DeviceOutcome& outcome) {
+    if (!outcome) return fail(device_error_text(outcome.error()));
+    return nlohmann::json(*outcome);
+}
+
+}  // namespace
+
+void register_commands() {
+    shell::register_command("dish_request", Mode::async, [](const Args& args) -> Answer {
+        return answer_text(device_request(dish_endpoint, args.text("command")));
+    });
+    shell::register_command("router_request", Mode::async, [](const Args& args) -> Answer {
+        return answer_text(device_request(router_endpoint, args.text("command")));
+    });
+    shell::register_command("is_dish_reachable", Mode::async, [](const Args&) -> Answer {
+        return nlohmann::json(device_request(dish_endpoint, "get_device_info").has_value());
+    });
+    shell::register_command("is_router_reachable", Mode::async, [](const Args&) -> Answer {
+        return nlohmann::json(device_request(router_endpoint, "get_device_info").has_value());
+    });
+    shell::register_command("ping_host", Mode::async, [](const Args& args) -> Answer {
+        return answer_text(ping_host(args.text("address")));
+    });
+    // The series itself waits on timers and gRPC completions only; this command form, like
+    // every handler of the table, answers synchronously and so waits for the series' end.
+    shell::register_command("router_ping_multi", Mode::async, [](const Args& args) -> Answer {
+        auto address = args.text("address");
+        auto count = args.u32("count");
+        return nlohmann::json(router_ping_result_json(router_ping_multi(std::move(address), count)));
+    });
+    shell::register_command("reset_channels", Mode::async, [](const Args&) -> Answer {
+        reset_device_channel(dish_endpoint);
+        reset_device_channel(router_endpoint);
+        return nlohmann::json(nullptr);
+    });
+}
 
 }  // namespace device

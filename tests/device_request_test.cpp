@@ -1,11 +1,18 @@
 // The device request path against a real gRPC server on loopback.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/util/json_util.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <nlohmann/json.hpp>
 
 #include "device/endpoints.hpp"
+#include "device/proto_json.hpp"
 #include "device/request.hpp"
 #include "fakes/device_server.hpp"
 
@@ -284,4 +291,52 @@ TEST(DeviceEndpoints, ResetWithoutChannelOnlyClearsTheCounter) {
     EXPECT_EQ(device::router_endpoint.consecutive_failures.load(), 0u);
     std::shared_lock guard(device::router_endpoint.channel_lock);
     EXPECT_EQ(device::router_endpoint.cached_channel, nullptr);
+}
+
+TEST(DeviceJson, MatchesTheProtobufLibrarysJsonForm) {
+    namespace fs = std::filesystem;
+    std::vector<std::pair<const device::DeviceSchema*, std::string>> answers;
+    for (const auto* dir : {"dish", "router"}) {
+        const auto* schema = std::string(dir) == "dish" ? &device::dish_descriptor_pool() : &device::router_descriptor_pool();
+        for (const auto& entry : fs::directory_iterator(fs::path(QUILM_SOURCE_DIR) / "tests/fixtures/device" / dir)) {
+            std::ifstream in(entry.path());
+            answers.emplace_back(schema, std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+    }
+    // Shapes the fixtures lack: bytes, maps, negative and unknown enum numbers, infinities.
+    const auto* router = &device::router_descriptor_pool();
+    answers.emplace_back(router, R"({"id":"18446744073709551615","status":{"code":-3,"message":"t\"ab\n\u0001"}})");
+    answers.emplace_back(router, R"({"getDeviceInfo":{"deviceInfo":{"hardwareIndex":9999,"generationNumber":"-5","utcOffsetS":-3600}}})");
+    answers.emplace_back(router, R"({"getPing":{"results":{"a":{"latencyMs":"Infinity"},"b":{"dropRate":"-Infinity"}}}})");
+    answers.emplace_back(router, R"({"getLocation":{"lla":{"lat":1e-300,"lon":-0.1,"alt":123456789.125}}})");
+    for (const auto& [schema, text] : answers) {
+        auto message = schema->new_message("SpaceX.API.Device.Response");
+        ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(text, message.get()).ok()) << text;
+        google::protobuf::util::JsonPrintOptions options;
+        options.always_print_primitive_fields = true;
+        std::string expected;
+        ASSERT_TRUE(google::protobuf::util::MessageToJsonString(*message, &expected, options).ok());
+        auto ours = device::response_to_json(*message);
+        ASSERT_TRUE(ours.has_value());
+        EXPECT_EQ(Json::parse(*ours), Json::parse(expected)) << text;
+    }
+    // Bytes (Base64 with padding) and integer-keyed maps, on a schema of their own.
+    google::protobuf::FileDescriptorProto file;
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(R"(
+        name: "t.proto" package: "t" syntax: "proto3"
+        message_type { name: "T"
+          field { name: "b" number: 1 type: TYPE_BYTES label: LABEL_REPEATED json_name: "b" }
+          field { name: "m" number: 2 type: TYPE_MESSAGE label: LABEL_REPEATED type_name: ".t.T.MEntry" json_name: "m" }
+          nested_type { name: "MEntry" options { map_entry: true }
+            field { name: "key" number: 1 type: TYPE_INT32 label: LABEL_OPTIONAL json_name: "key" }
+            field { name: "value" number: 2 type: TYPE_STRING label: LABEL_OPTIONAL json_name: "value" } } })",
+                                                              &file));
+    google::protobuf::FileDescriptorSet set;
+    *set.add_file() = file;
+    auto schema = device::build_schema(set.SerializeAsString());
+    ASSERT_TRUE(schema.has_value()) << schema.error();
+    auto message = (*schema)->new_message("t.T");
+    ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(R"({"b":["", "QQ==", "QUI=", "QUJD", "QUJDRA=="],"m":{"-2":"x","7":"y"}})",
+                                                            message.get()).ok());
+    EXPECT_EQ(*device::proto_to_json(*message), R"({"b":["","QQ==","QUI=","QUJD","QUJDRA=="],"m":{"-2":"x","7":"y"}})");
 }

@@ -3,11 +3,11 @@
 #include <future>
 #include <vector>
 
-#include <google/protobuf/util/json_util.h>
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/support/stub_options.h>
 
 #include "device/grpc_status.hpp"
+#include "device/proto_json.hpp"
 
 namespace device {
 
@@ -87,15 +87,9 @@ build_device_request(const DeviceSchema& schema, std::string_view command) {
 }
 
 std::expected<std::string, DeviceRequestError> response_to_json(const google::protobuf::Message& response) {
-    google::protobuf::util::JsonPrintOptions options;
-    options.always_print_primitive_fields = true;
-    options.preserve_proto_field_names = false;
-    options.always_print_enums_as_ints = false;
-    options.add_whitespace = false;
-    std::string text;
-    auto status = google::protobuf::util::MessageToJsonString(response, &text, options);
-    if (!status.ok()) return std::unexpected(error(Kind::JsonSerialisationError, std::string(status.message())));
-    return text;
+    auto text = proto_to_json(response);
+    if (!text) return std::unexpected(error(Kind::JsonSerialisationError, std::move(text.error())));
+    return std::move(*text);
 }
 
 bool DeviceCall::abandon() {

@@ -132,6 +132,7 @@ struct DeviceServer::Impl {
     std::optional<Behaviour> reflection_override;
     std::optional<std::string> reflection_raw;
     std::vector<ReflectionRequest> reflection_log;
+    std::map<std::string, std::string> encoded;  // answer JSON → Response encoding
 
     asio::io_context timers;
     asio::executor_work_guard<asio::io_context::executor_type> work{timers.get_executor()};
@@ -190,11 +191,18 @@ struct DeviceServer::Impl {
     }
 
     // The Response encoding of a JSON answer, or a failure status.
-    std::pair<grpc::Status, std::string> encode_answer(const std::string& json) const {
+    std::pair<grpc::Status, std::string> encode_answer(const std::string& json) {
+        {
+            std::lock_guard guard(lock);
+            if (auto it = encoded.find(json); it != encoded.end()) return {grpc::Status::OK, it->second};
+        }
         auto response = schema.new_message("SpaceX.API.Device.Response");
         auto status = google::protobuf::util::JsonStringToMessage(json, response.get());
         if (!status.ok()) return {grpc::Status(grpc::StatusCode::INTERNAL, "fixture: " + std::string(status.message())), {}};
-        return {grpc::Status::OK, response->SerializeAsString()};
+        auto bytes = response->SerializeAsString();
+        std::lock_guard guard(lock);
+        encoded[json] = bytes;
+        return {grpc::Status::OK, bytes};
     }
 
     // The reflection answer for one request, following the mode.

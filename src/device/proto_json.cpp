@@ -1,0 +1,246 @@
+#include "device/proto_json.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/util/json_util.h>
+
+namespace device {
+
+namespace {
+
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+using google::protobuf::Reflection;
+
+void append_escaped(std::string& out, const std::string& text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+template <class F>
+void append_float(std::string& out, F value) {
+    if (std::isnan(value)) {
+        out += "\"NaN\"";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+        return;
+    }
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, ec == std::errc() ? end : buffer);
+}
+
+template <class I>
+void append_integer(std::string& out, I value, bool quoted) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (quoted) out += '"';
+    out.append(buffer, end);
+    if (quoted) out += '"';
+}
+
+void append_base64(std::string& out, const std::string& bytes) {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    out += '"';
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += alphabet[v >> 18 & 63];
+        out += alphabet[v >> 12 & 63];
+        out += alphabet[v >> 6 & 63];
+        out += alphabet[v & 63];
+    }
+    if (i < bytes.size()) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += alphabet[v >> 18 & 63];
+        out += alphabet[v >> 12 & 63];
+        out += i + 1 < bytes.size() ? alphabet[v >> 6 & 63] : '=';
+        out += '=';
+    }
+    out += '"';
+}
+
+class Printer {
+public:
+    std::string error;
+
+    bool message(std::string& out, const Message& m) {
+        const auto* descriptor = m.GetDescriptor();
+        if (descriptor->file()->package() == "google.protobuf") return well_known(out, m);
+        const Reflection* r = m.GetReflection();
+        out += '{';
+        bool first = true;
+        for (int i = 0; i < descriptor->field_count(); ++i) {
+            const FieldDescriptor* f = descriptor->field(i);
+            if (!f->is_repeated() && f->has_presence() && !r->HasField(m, f)) continue;
+            if (!first) out += ',';
+            first = false;
+            append_escaped(out, f->json_name());
+            out += ':';
+            bool ok = f->is_map() ? map(out, m, f) : f->is_repeated() ? repeated(out, m, f) : single(out, m, f, -1);
+            if (!ok) return false;
+        }
+        out += '}';
+        return true;
+    }
+
+private:
+    bool well_known(std::string& out, const Message& m) {
+        std::string text;
+        google::protobuf::util::JsonPrintOptions options;
+        options.always_print_primitive_fields = true;
+        auto status = google::protobuf::util::MessageToJsonString(m, &text, options);
+        if (!status.ok()) {
+            error = std::string(status.message());
+            return false;
+        }
+        out += text;
+        return true;
+    }
+
+    bool repeated(std::string& out, const Message& m, const FieldDescriptor* f) {
+        const int n = m.GetReflection()->FieldSize(m, f);
+        out += '[';
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) out += ',';
+            if (!single(out, m, f, i)) return false;
+        }
+        out += ']';
+        return true;
+    }
+
+    bool map(std::string& out, const Message& m, const FieldDescriptor* f) {
+        const Reflection* r = m.GetReflection();
+        const int n = r->FieldSize(m, f);
+        const auto* key_field = f->message_type()->map_key();
+        const auto* value_field = f->message_type()->map_value();
+        // A later entry with the same key replaces an earlier one.
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (int i = 0; i < n; ++i) {
+            const Message& entry = r->GetRepeatedMessage(m, f, i);
+            std::string key;
+            if (key_field->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+                append_escaped(key, entry.GetReflection()->GetString(entry, key_field));
+            } else {
+                std::string bare;
+                if (!single(bare, entry, key_field, -1)) return false;
+                if (bare.front() != '"') bare = '"' + bare + '"';
+                key = std::move(bare);
+            }
+            std::string value;
+            if (!single(value, entry, value_field, -1)) return false;
+            bool replaced = false;
+            for (auto& e : entries)
+                if (e.first == key) {
+                    e.second = std::move(value);
+                    replaced = true;
+                    break;
+                }
+            if (!replaced) entries.emplace_back(std::move(key), std::move(value));
+        }
+        out += '{';
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (i > 0) out += ',';
+            out += entries[i].first;
+            out += ':';
+            out += entries[i].second;
+        }
+        out += '}';
+        return true;
+    }
+
+    // One value of `f`: the singular value when index < 0, else element `index`.
+    bool single(std::string& out, const Message& m, const FieldDescriptor* f, int index) {
+        const Reflection* r = m.GetReflection();
+        const bool rep = index >= 0;
+        switch (f->cpp_type()) {
+        case FieldDescriptor::CPPTYPE_INT32:
+            append_integer(out, rep ? r->GetRepeatedInt32(m, f, index) : r->GetInt32(m, f), false);
+            return true;
+        case FieldDescriptor::CPPTYPE_UINT32:
+            append_integer(out, rep ? r->GetRepeatedUInt32(m, f, index) : r->GetUInt32(m, f), false);
+            return true;
+        case FieldDescriptor::CPPTYPE_INT64:
+            append_integer(out, rep ? r->GetRepeatedInt64(m, f, index) : r->GetInt64(m, f), true);
+            return true;
+        case FieldDescriptor::CPPTYPE_UINT64:
+            append_integer(out, rep ? r->GetRepeatedUInt64(m, f, index) : r->GetUInt64(m, f), true);
+            return true;
+        case FieldDescriptor::CPPTYPE_FLOAT:
+            append_float(out, rep ? r->GetRepeatedFloat(m, f, index) : r->GetFloat(m, f));
+            return true;
+        case FieldDescriptor::CPPTYPE_DOUBLE:
+            append_float(out, rep ? r->GetRepeatedDouble(m, f, index) : r->GetDouble(m, f));
+            return true;
+        case FieldDescriptor::CPPTYPE_BOOL:
+            out += (rep ? r->GetRepeatedBool(m, f, index) : r->GetBool(m, f)) ? "true" : "false";
+            return true;
+        case FieldDescriptor::CPPTYPE_ENUM: {
+            const int number = rep ? r->GetRepeatedEnumValue(m, f, index) : r->GetEnumValue(m, f);
+            if (f->enum_type()->full_name() == "google.protobuf.NullValue") {
+                out += "null";
+                return true;
+            }
+            if (const auto* value = f->enum_type()->FindValueByNumber(number))
+                append_escaped(out, value->name());
+            else
+                append_integer(out, number, false);
+            return true;
+        }
+        case FieldDescriptor::CPPTYPE_STRING: {
+            std::string scratch;
+            const std::string& text =
+                rep ? r->GetRepeatedStringReference(m, f, index, &scratch) : r->GetStringReference(m, f, &scratch);
+            if (f->type() == FieldDescriptor::TYPE_BYTES)
+                append_base64(out, text);
+            else
+                append_escaped(out, text);
+            return true;
+        }
+        case FieldDescriptor::CPPTYPE_MESSAGE:
+            return message(out, rep ? r->GetRepeatedMessage(m, f, index) : r->GetMessage(m, f));
+        }
+        error = "unsupported field type in " + f->full_name();
+        return false;
+    }
+};
+
+}  // namespace
+
+Result<std::string> proto_to_json(const Message& message) {
+    Printer printer;
+    std::string out;
+    out.reserve(4096);
+    if (!printer.message(out, message)) return fail(printer.error);
+    return out;
+}
+
+}  // namespace device

@@ -1,0 +1,417 @@
+#include "platform/windows.hpp"
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/app.hpp"
+#include "platform/detail.hpp"
+
+namespace platform {
+
+namespace {
+
+struct WindowRecord {
+    std::string label;
+    GtkWindow* window = nullptr;  // owned by GTK until destroyed
+    WebKitWebView* view = nullptr;
+    std::function<bool()> close_handler;
+    std::function<void(bool)> focus_handler;
+    std::optional<Theme> theme;
+};
+
+// Main thread only. Records live until their window is destroyed.
+std::map<std::string, std::unique_ptr<WindowRecord>, std::less<>>& registry() {
+    static std::map<std::string, std::unique_ptr<WindowRecord>, std::less<>> windows;
+    return windows;
+}
+
+Result<WindowRecord*> find(std::string_view label) {
+    auto& windows = registry();
+    auto it = windows.find(label);
+    if (it == windows.end()) return fail("Window " + std::string(label) + " not found.");
+    return it->second.get();
+}
+
+int gdk_scale(const WindowRecord& w) { return gtk_widget_get_scale_factor(GTK_WIDGET(w.window)); }
+
+Monitor describe(GdkMonitor* monitor) {
+    Monitor m;
+    if (const char* model = gdk_monitor_get_model(monitor)) m.name = model;
+    double s = gdk_monitor_get_scale_factor(monitor);
+    GdkRectangle geometry{}, work{};
+    gdk_monitor_get_geometry(monitor, &geometry);
+    gdk_monitor_get_workarea(monitor, &work);
+    m.scale_factor = s;
+    m.position = {geometry.x * s, geometry.y * s};
+    m.size = {geometry.width * s, geometry.height * s};
+    m.work_position = {work.x * s, work.y * s};
+    m.work_size = {work.width * s, work.height * s};
+    return m;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* record = static_cast<WindowRecord*>(data);
+    if (record->close_handler) {
+        // Copy: the handler may replace itself.
+        auto handler = record->close_handler;
+        if (handler()) return TRUE;
+    }
+    return FALSE;
+}
+
+gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
+    auto* record = static_cast<WindowRecord*>(data);
+    if (record->focus_handler) {
+        auto handler = record->focus_handler;
+        handler(event->in != 0);
+    }
+    return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto* record = static_cast<WindowRecord*>(data);
+    auto& windows = registry();
+    auto it = windows.find(record->label);
+    if (it != windows.end() && it->second.get() == record) windows.erase(it);
+    // Like any desktop application: the last window gone ends the program.
+    if (windows.empty()) exit_app(0);
+}
+
+// The page asked to close its window (window.close(), or a WebDriver session ending).
+void on_view_close(WebKitWebView*, gpointer data) {
+    auto* record = static_cast<WindowRecord*>(data);
+    gtk_widget_destroy(GTK_WIDGET(record->window));
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        return FALSE;
+    }
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    std::string uri = webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+    bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    if (!new_window && (detail::is_app_uri(uri) || uri == "about:blank")) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    webkit_policy_decision_ignore(decision);
+    // Outside links belong in the desktop's browser, never inside the application window.
+    if (uri.starts_with("http://") || uri.starts_with("https://") || uri.starts_with("mailto:")) {
+        if (auto opened = open_with_desktop(uri); !opened) std::fprintf(stderr, "[Window] %s\n", opened.error().c_str());
+    }
+    return TRUE;
+}
+
+bool name_is_dark(const char* name) {
+    if (!name) return false;
+    std::string lower(name);
+    for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("dark") != std::string::npos;
+}
+
+}  // namespace
+
+namespace detail {
+
+WebKitWebView* find_view(std::string_view label) {
+    auto& windows = registry();
+    auto it = windows.find(label);
+    return it == windows.end() ? nullptr : it->second->view;
+}
+
+}  // namespace detail
+
+Result<void> create_window(const WindowConfig& config) {
+    WebKitWebContext* context = detail::web_context();
+    if (!context) return fail("Creating window " + config.label + " failed: the application is not initialised.");
+    if (config.label.empty()) return fail("Creating a window failed: the label is empty.");
+    if (window_exists(config.label)) return fail("Creating window " + config.label + " failed: the label is taken.");
+
+    auto record = std::make_unique<WindowRecord>();
+    record->label = config.label;
+
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    detail::install_bridge(manager, config.label);
+    bool automation = app_options().automation;
+    record->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                                manager, "is-controlled-by-automation", automation ? TRUE : FALSE,
+                                                nullptr));
+    g_object_unref(manager);
+    WebKitSettings* settings = webkit_web_view_get_settings(record->view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+    record->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(record->window, config.title.c_str());
+    gtk_window_set_default_size(record->window, int(config.width), int(config.height));
+    if (config.min_width || config.min_height) {
+        GdkGeometry hints{};
+        hints.min_width = int(config.min_width.value_or(0));
+        hints.min_height = int(config.min_height.value_or(0));
+        gtk_window_set_geometry_hints(record->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    gtk_window_set_resizable(record->window, config.resizable);
+    gtk_window_set_decorated(record->window, config.decorations);
+    gtk_window_set_skip_taskbar_hint(record->window, config.skip_taskbar);
+    gtk_window_set_keep_above(record->window, config.always_on_top);
+    gtk_window_set_accept_focus(record->window, config.focus);
+    gtk_container_add(GTK_CONTAINER(record->window), GTK_WIDGET(record->view));
+    gtk_widget_show(GTK_WIDGET(record->view));
+
+    WindowRecord* raw = record.get();
+    g_signal_connect(raw->window, "delete-event", G_CALLBACK(on_delete), raw);
+    g_signal_connect(raw->window, "destroy", G_CALLBACK(on_destroy), raw);
+    g_signal_connect(raw->window, "focus-in-event", G_CALLBACK(on_focus), raw);
+    g_signal_connect(raw->window, "focus-out-event", G_CALLBACK(on_focus), raw);
+    g_signal_connect(raw->view, "close", G_CALLBACK(on_view_close), raw);
+    g_signal_connect(raw->view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
+    registry().emplace(config.label, std::move(record));
+
+    std::string uri = std::string(detail::app_origin) + "/" + config.page;
+    webkit_web_view_load_uri(raw->view, uri.c_str());
+    if (config.visible) gtk_widget_show(GTK_WIDGET(raw->window));
+    return {};
+}
+
+bool window_exists(std::string_view label) { return registry().contains(label); }
+
+std::vector<std::string> window_labels() {
+    std::vector<std::string> labels;
+    for (const auto& [label, record] : registry()) labels.push_back(label);
+    return labels;
+}
+
+Result<double> scale_factor(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    return double(gdk_scale(**w));
+}
+
+Result<PhysicalSize> inner_size(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    int width = 0, height = 0;
+    gtk_window_get_size((*w)->window, &width, &height);
+    double s = gdk_scale(**w);
+    return PhysicalSize{width * s, height * s};
+}
+
+Result<PhysicalSize> outer_size(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    double s = gdk_scale(**w);
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET((*w)->window));
+    if (!gdk) return inner_size(label);  // not realised yet: no frame
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    return PhysicalSize{frame.width * s, frame.height * s};
+}
+
+Result<PhysicalPosition> inner_position(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    double s = gdk_scale(**w);
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET((*w)->window));
+    int x = 0, y = 0;
+    if (gdk) {
+        gdk_window_get_origin(gdk, &x, &y);
+    } else {
+        gtk_window_get_position((*w)->window, &x, &y);
+    }
+    return PhysicalPosition{x * s, y * s};
+}
+
+Result<PhysicalPosition> outer_position(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    double s = gdk_scale(**w);
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET((*w)->window));
+    if (!gdk) {
+        int x = 0, y = 0;
+        gtk_window_get_position((*w)->window, &x, &y);
+        return PhysicalPosition{x * s, y * s};
+    }
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    return PhysicalPosition{frame.x * s, frame.y * s};
+}
+
+Result<void> set_size(std::string_view label, double logical_width, double logical_height) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    if (!(logical_width >= 1) || !(logical_height >= 1)) return fail("Resizing window " + std::string(label) + " failed: invalid size.");
+    gtk_window_resize((*w)->window, int(logical_width + 0.5), int(logical_height + 0.5));
+    return {};
+}
+
+Result<void> set_min_size(std::string_view label, std::optional<double> logical_width,
+                          std::optional<double> logical_height) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    GdkGeometry hints{};
+    hints.min_width = int(logical_width.value_or(0));
+    hints.min_height = int(logical_height.value_or(0));
+    bool any = logical_width || logical_height;
+    gtk_window_set_geometry_hints((*w)->window, nullptr, any ? &hints : nullptr, any ? GDK_HINT_MIN_SIZE : GdkWindowHints(0));
+    return {};
+}
+
+Result<void> set_position(std::string_view label, double logical_x, double logical_y) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    gtk_window_move((*w)->window, int(logical_x + (logical_x < 0 ? -0.5 : 0.5)), int(logical_y + (logical_y < 0 ? -0.5 : 0.5)));
+    return {};
+}
+
+Result<void> set_title(std::string_view label, std::string_view title) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    gtk_window_set_title((*w)->window, std::string(title).c_str());
+    return {};
+}
+
+Result<std::optional<Monitor>> current_monitor(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET((*w)->window));
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET((*w)->window));
+    GdkMonitor* monitor = nullptr;
+    if (gdk) {
+        monitor = gdk_display_get_monitor_at_window(display, gdk);
+    } else {
+        int x = 0, y = 0;
+        gtk_window_get_position((*w)->window, &x, &y);
+        monitor = gdk_display_get_monitor_at_point(display, x, y);
+    }
+    if (!monitor) return std::optional<Monitor>{};
+    return std::optional<Monitor>{describe(monitor)};
+}
+
+Result<std::optional<Monitor>> primary_monitor() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return fail("Reading the primary monitor failed: no display.");
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) return std::optional<Monitor>{};
+    return std::optional<Monitor>{describe(monitor)};
+}
+
+std::vector<Monitor> available_monitors() {
+    std::vector<Monitor> monitors;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return monitors;
+    int n = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < n; ++i) {
+        if (GdkMonitor* m = gdk_display_get_monitor(display, i)) monitors.push_back(describe(m));
+    }
+    return monitors;
+}
+
+Result<void> show(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    gtk_widget_show(GTK_WIDGET((*w)->window));
+    return {};
+}
+
+Result<void> hide(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    gtk_widget_hide(GTK_WIDGET((*w)->window));
+    return {};
+}
+
+Result<void> set_focus(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    gtk_window_present((*w)->window);
+    return {};
+}
+
+Result<void> unminimize(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    gtk_window_deiconify((*w)->window);
+    return {};
+}
+
+Result<bool> is_visible(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    return bool(gtk_widget_get_visible(GTK_WIDGET((*w)->window)));
+}
+
+Result<bool> is_minimized(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET((*w)->window));
+    return gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+Result<bool> is_focused(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    return bool(gtk_window_has_toplevel_focus((*w)->window));
+}
+
+Result<void> close(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    gtk_window_close((*w)->window);
+    return {};
+}
+
+Result<void> destroy(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    gtk_widget_destroy(GTK_WIDGET((*w)->window));
+    return {};
+}
+
+Result<void> on_close_requested(std::string_view label, std::function<bool()> handler) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    (*w)->close_handler = std::move(handler);
+    return {};
+}
+
+Result<void> on_focus_changed(std::string_view label, std::function<void(bool)> handler) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    (*w)->focus_handler = std::move(handler);
+    return {};
+}
+
+Result<Theme> theme(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    if ((*w)->theme) return *(*w)->theme;
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return fail("Reading the theme failed: no GTK settings.");
+    gboolean prefer_dark = FALSE;
+    gchar* name = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
+    bool dark = prefer_dark || name_is_dark(name);
+    g_free(name);
+    return dark ? Theme::dark : Theme::light;
+}
+
+Result<void> set_theme(std::string_view label, std::optional<Theme> theme) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    (*w)->theme = theme;
+    // GTK 3 has one theme per process; the web view's prefers-color-scheme follows it.
+    if (GtkSettings* settings = gtk_settings_get_default(); settings && theme) {
+        g_object_set(settings, "gtk-application-prefer-dark-theme", *theme == Theme::dark ? TRUE : FALSE, nullptr);
+    }
+    return {};
+}
+
+}  // namespace platform

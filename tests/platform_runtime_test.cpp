@@ -33,8 +33,12 @@ struct Gate {
     }
 };
 
+// Runs the main context until `done`; the guard only keeps a broken queue from hanging.
 void iterate_until(const std::function<bool()>& done) {
-    for (int i = 0; i < 100000 && !done(); ++i) g_main_context_iteration(nullptr, TRUE);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < give_up) {
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::yield();
+    }
 }
 
 }  // namespace

@@ -307,8 +307,8 @@ Spawner& spawner() {
 
 std::unexpected<std::string> os_failure(int err) { return fail(os_error_text(err)); }
 
-// Waits for the child's end and reaps it.
-int reap(pid_t pid) {
+// Waits for the child's end and reaps it; answers its wait status or the errno of the wait.
+std::expected<int, int> reap(pid_t pid) {
     siginfo_t info{};
     while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
@@ -318,7 +318,8 @@ int reap(pid_t pid) {
         live.pids.erase(pid);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return std::unexpected(errno);
     }
     return status;
 }
@@ -504,11 +505,12 @@ Result<CommandOutput> run_command_output(std::string_view program,
     }
     out_read.reset();
     err_read.reset();
-    int status = reap(pid);
+    auto status = reap(pid);
     if (read_error != 0) return os_failure(read_error);
+    if (!status) return os_failure(status.error());
 
-    if (WIFEXITED(status)) {
-        output.code = WEXITSTATUS(status);
+    if (WIFEXITED(*status)) {
+        output.code = WEXITSTATUS(*status);
         output.success = *output.code == 0;
     }
     output.stdout = utf8_lossy(raw_out);

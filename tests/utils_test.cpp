@@ -299,9 +299,17 @@ static void expect_child_killed_when_program_ends(bool run_exit_handlers) {
     EXPECT_EXIT(hold_child_then_end(), testing::ExitedWithCode(0), "");
     pid_t pid = std::stoi(read_file(pid_file));
     fs::remove(pid_file);
+    // Either the program itself reaped the killed child while exiting, or the child came
+    // back here; a child left running would come back here too and end only after 60 s.
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    pid_t got = waitpid(pid, &status, 0);
+    if (got == -1) {
+        EXPECT_EQ(errno, ECHILD);
+        EXPECT_EQ(::kill(pid, 0), -1);
+    } else {
+        ASSERT_EQ(got, pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
 }
 
 TEST(RunCommandOutputDeathTest, ChildDiesWhenProgramExits) { expect_child_killed_when_program_ends(true); }

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
-#include <variant>
+#include <mutex>
+#include <thread>
 
+#include "platform/bridge.hpp"
 #include "shell/command_table.hpp"
+#include "shell/device_id.hpp"
+#include "shell/dispatcher.hpp"
 
 using nlohmann::json;
 using shell::Args;
@@ -158,4 +165,186 @@ TEST(Args, BytesPayloadIsRefusedForEveryKind) {
                   "invalid args `sessionId` for command `cmd_x`: command cmd_x expected a value for key "
                   "sessionId but the IPC call used a bytes payload");
     }
+}
+
+// ---- dispatch through invoke_handler ----
+
+namespace {
+
+// Records what a call was answered with; answers may come from any thread.
+class RecordingResponder : public platform::Responder {
+public:
+    void resolve(json value) override { finish(true, std::move(value), {}); }
+    void reject(std::string sentence) override { finish(false, nullptr, std::move(sentence)); }
+
+    // Waits for the answer; a dispatcher that never answers fails here instead of hanging.
+    bool wait() {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::seconds(30), [this] { return answers_ > 0; });
+    }
+    int answers() {
+        std::lock_guard lock(mutex_);
+        return answers_;
+    }
+    bool resolved() {
+        std::lock_guard lock(mutex_);
+        return resolved_;
+    }
+    json value() {
+        std::lock_guard lock(mutex_);
+        return value_;
+    }
+    std::string error() {
+        std::lock_guard lock(mutex_);
+        return error_;
+    }
+    std::thread::id thread() {
+        std::lock_guard lock(mutex_);
+        return thread_;
+    }
+
+private:
+    void finish(bool ok, json value, std::string error) {
+        {
+            std::lock_guard lock(mutex_);
+            ++answers_;
+            resolved_ = ok;
+            value_ = std::move(value);
+            error_ = std::move(error);
+            thread_ = std::this_thread::get_id();
+        }
+        cv_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    int answers_ = 0;
+    bool resolved_ = false;
+    json value_;
+    std::string error_;
+    std::thread::id thread_;
+};
+
+std::atomic<int> body_runs{0};
+
+// Echo commands in each mode: `msg` text, `count` u32 or null.
+shell::Answer echo(const Args& args) {
+    auto msg = args.text("msg");
+    auto count = args.opt_u32("count");
+    ++body_runs;
+    return json{{"msg", msg}, {"count", count ? json(*count) : json(nullptr)}};
+}
+
+void register_test_commands() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        shell::register_command("test_sync_echo", shell::Mode::sync, echo);
+        shell::register_command("test_async_echo", shell::Mode::async, echo);
+        shell::register_command("test_blocking_echo", shell::Mode::blocking, echo);
+        shell::register_command("test_sync_fail", shell::Mode::sync,
+                                [](const Args&) -> shell::Answer { return fail("Query failed: boom"); });
+        shell::register_command("test_async_throws", shell::Mode::async, [](const Args&) -> shell::Answer {
+            return json::parse("{").dump();  // throws a parse error
+        });
+    });
+}
+
+struct Call {
+    std::shared_ptr<RecordingResponder> responder = std::make_shared<RecordingResponder>();
+    bool handled = false;
+};
+
+Call invoke(std::string name, json payload) {
+    register_test_commands();
+    Call call;
+    call.handled = shell::invoke_handler(
+        platform::InvokeRequest{std::move(name), std::move(payload), "main", call.responder});
+    return call;
+}
+
+}  // namespace
+
+TEST(Dispatcher, UnknownNamesAreNotHandled) {
+    for (const char* name : {"nope", "Test_sync_echo", "test_sync_echo ", " test_sync_echo", "test_sync", ""}) {
+        auto call = invoke(name, json::object({{"msg", "x"}}));
+        EXPECT_FALSE(call.handled) << name;
+        EXPECT_EQ(call.responder->answers(), 0) << name;
+    }
+}
+
+TEST(Dispatcher, SyncCommandAnswersBeforeReturningOnTheCallingThread) {
+    struct Case {
+        json payload;
+        bool ok;
+        std::string answer;  // the value as JSON text, or the failure text
+    };
+    const Case cases[] = {
+        {{{"msg", "hi"}, {"extra", true}}, true, R"({"count":null,"msg":"hi"})"},
+        {{{"msg", "hi"}, {"count", 3}}, true, R"({"count":3,"msg":"hi"})"},
+        {json::object(), false,
+         "invalid args `msg` for command `test_sync_echo`: command test_sync_echo missing required key msg"},
+        {{{"msg", 1}}, false,
+         "invalid args `msg` for command `test_sync_echo`: invalid type: integer `1`, expected a string"},
+        {{{"msg", "hi"}, {"count", 2.5}}, false,
+         "invalid args `count` for command `test_sync_echo`: invalid type: floating point `2.5`, expected u32"},
+    };
+    for (const auto& c : cases) {
+        int runs_before = body_runs;
+        auto call = invoke("test_sync_echo", c.payload);
+        ASSERT_TRUE(call.handled);
+        ASSERT_EQ(call.responder->answers(), 1) << c.payload;
+        EXPECT_EQ(call.responder->thread(), std::this_thread::get_id());
+        EXPECT_EQ(call.responder->resolved(), c.ok) << c.payload;
+        EXPECT_EQ(c.ok ? call.responder->value().dump() : call.responder->error(), c.answer);
+        EXPECT_EQ(body_runs - runs_before, c.ok ? 1 : 0) << "the body runs only after decoding";
+    }
+}
+
+TEST(Dispatcher, BodyFailuresAndExceptionsAnswerOnce) {
+    auto failed = invoke("test_sync_fail", json::object());
+    ASSERT_TRUE(failed.handled);
+    EXPECT_EQ(failed.responder->answers(), 1);
+    EXPECT_EQ(failed.responder->error(), "Query failed: boom");
+
+    auto thrown = invoke("test_async_throws", json::object());
+    ASSERT_TRUE(thrown.handled);
+    ASSERT_TRUE(thrown.responder->wait());
+    EXPECT_FALSE(thrown.responder->resolved());
+    EXPECT_NE(thrown.responder->error().find("parse error"), std::string::npos) << thrown.responder->error();
+    EXPECT_EQ(thrown.responder->answers(), 1);
+}
+
+TEST(Dispatcher, AsyncCommandsAnswerFromTheRuntime) {
+    for (const char* name : {"test_async_echo", "test_blocking_echo"}) {
+        auto ok = invoke(name, {{"msg", "later"}});
+        auto bad = invoke(name, json::object());
+        ASSERT_TRUE(ok.handled && bad.handled);
+        ASSERT_TRUE(ok.responder->wait() && bad.responder->wait()) << name;
+        EXPECT_NE(ok.responder->thread(), std::this_thread::get_id());
+        EXPECT_EQ(ok.responder->value().dump(), R"({"count":null,"msg":"later"})");
+        EXPECT_EQ(bad.responder->error(), std::string("invalid args `msg` for command `") + name +
+                                              "`: command " + name + " missing required key msg");
+        EXPECT_EQ(ok.responder->answers() + bad.responder->answers(), 2);
+    }
+}
+
+TEST(Dispatcher, ConcurrentAsyncCallsEachGetTheirOwnAnswer) {
+    std::vector<Call> calls;
+    for (int i = 0; i < 50; ++i) {
+        calls.push_back(invoke(i % 2 ? "test_async_echo" : "test_blocking_echo",
+                               {{"msg", "m" + std::to_string(i)}, {"count", i}}));
+    }
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(calls[i].handled);
+        ASSERT_TRUE(calls[i].responder->wait()) << i;
+        EXPECT_EQ(calls[i].responder->value(), (json{{"msg", "m" + std::to_string(i)}, {"count", i}}));
+    }
+    for (auto& call : calls) EXPECT_EQ(call.responder->answers(), 1);
+}
+
+TEST(Dispatcher, GetDeviceIdAnswersTheInstallationId) {
+    auto call = invoke("get_device_id", {{"ignored", 1}});
+    ASSERT_TRUE(call.handled);
+    ASSERT_EQ(call.responder->answers(), 1);
+    EXPECT_EQ(call.responder->value(), json(shell::compute_device_id()));
 }

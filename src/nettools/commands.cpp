@@ -1,7 +1,60 @@
+#include <exception>
+
+#include "nettools/iperf.hpp"
+#include "nettools/network_tools.hpp"
+#include "nettools/ping.hpp"
+#include "nettools/traceroute.hpp"
 #include "shell/command_table.hpp"
 
 namespace nettools {
 
-void register_commands() {}
+void register_commands() {
+    using shell::Args;
+    using shell::Mode;
+    using nlohmann::json;
+
+    shell::register_command("native_ping", Mode::async, [](const Args& a) -> shell::Answer {
+        return json(ping_result_json(run_system_ping(a.text("address"))));
+    });
+    shell::register_command("native_ping_multi", Mode::async, [](const Args& a) -> shell::Answer {
+        std::string address = a.text("address");
+        std::uint32_t count = a.u32("count");
+        return json(ping_stats_json(native_ping_multi(address, count)));
+    });
+    shell::register_command("traceroute_host", Mode::async, [](const Args& a) -> shell::Answer {
+        auto text = traceroute_host(a.text("address"));
+        if (!text) return fail(text.error());
+        return json(*text);
+    });
+    shell::register_command("dns_lookup", Mode::async, [](const Args& a) -> shell::Answer {
+        std::string hostname = a.text("hostname");
+        std::string type = a.text("recordType");
+        std::string server = a.text("server");
+        return json(dns_lookup_json(dns_lookup(hostname, type, server)));
+    });
+    // The connect waits up to the time limit, so it runs on the blocking pool.
+    shell::register_command("check_port", Mode::blocking, [](const Args& a) -> shell::Answer {
+        std::string host = a.text("host");
+        std::uint16_t port = a.u16("port");
+        std::uint32_t timeout_ms = a.u32("timeoutMs");
+        PortCheckResult result;
+        try {
+            result = check_port(host, port, timeout_ms);
+        } catch (const std::exception& e) {
+            result = PortCheckResult{host, port, false, std::nullopt, std::string("Task failed: ") + e.what()};
+        }
+        return json(port_check_json(result));
+    });
+    shell::register_command("check_route", Mode::sync, [](const Args& a) -> shell::Answer {
+        return json(route_check_json(check_route(a.text("address"))));
+    });
+    shell::register_command("run_iperf", Mode::async, [](const Args& a) -> shell::Answer {
+        std::string server = a.text("server");
+        std::uint16_t port = a.u16("port");
+        std::uint32_t duration = a.u32("duration");
+        std::string direction = a.text("direction");
+        return json(iperf_result_json(run_iperf(server, port, duration, direction)));
+    });
+}
 
 }  // namespace nettools

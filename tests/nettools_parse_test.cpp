@@ -286,6 +286,10 @@ TEST(NettoolsIperf, OutcomeOfARun) {
         EXPECT_EQ(r.sent_bytes, std::nullopt);
         EXPECT_EQ(r.direction, "download");
     }
+    IperfResult stalled = iperf_result_from_output("s", 1, 10, IperfDirection::upload, 40000.0,
+                                                   Result<RunOutcome>(RunOutcome{output("{\"start\":", "", false, std::nullopt), true}));
+    EXPECT_EQ(stalled.error, "iperf3 did not finish within 40 seconds and was stopped");
+    EXPECT_EQ(stalled.raw_output, "{\"start\":");
     IperfResult missing = iperf_result_from_output("s", 1, 1, IperfDirection::upload, 1.0,
                                                    Result<RunOutcome>(fail("No such file or directory (os error 2)")));
     EXPECT_EQ(missing.error, "iperf3 is not installed. Please install iperf3 to use this feature.");

@@ -326,12 +326,14 @@ IperfResult iperf_result_from_output(std::string_view server, std::uint16_t port
         return failure(missing ? kNotInstalled : why, std::nullopt);
     }
     const shell::CommandOutput& out = ran->output;
+    if (ran->killed_at_limit) {
+        return failure(killed_at_limit_text("iperf3", std::chrono::seconds(duration) + std::chrono::seconds(30)),
+                       out.stdout.empty() ? out.stderr : out.stdout);
+    }
     if (!out.success && out.stdout.empty()) {
         std::string error;
         if (out.stderr.find("not found") != std::string::npos || out.stderr.find("not recognized") != std::string::npos)
             error = kNotInstalled;
-        else if (ran->killed_at_limit)
-            error = killed_at_limit_text("iperf3", std::chrono::seconds(duration) + std::chrono::seconds(30));
         else if (out.stderr.empty())
             error = "iperf3 exited with code " + std::to_string(out.code.value_or(-1));
         else

@@ -168,3 +168,11 @@ TEST(RouterPingLatency, ReadsTheLatencyOnlyWhereItIsANumber) {
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(device::ping_answer_latency(text), expected) << text;
 }
+
+TEST_F(DeviceCommands, FirmwareReportAnswersCompactText) {
+    auto answer = run("collect_firmware_report", {{"dish", false}, {"router", false}});
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->get<std::string>(),
+              R"({"commands":{},"dish":{},"router":{},"schema":{"dish":null,"router":null,"source":"bundled"}})");
+    EXPECT_THROW(run("collect_firmware_report", {{"dish", true}}), shell::ArgError);
+}

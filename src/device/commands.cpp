@@ -1,6 +1,7 @@
 #include "shell/command_table.hpp"
 
 #include "device/endpoints.hpp"
+#include "device/firmware.hpp"
 #include "device/request.hpp"
 #include "device/router_ping.hpp"
 
@@ -41,6 +42,12 @@ void register_commands() {
         auto address = args.text("address");
         auto count = args.u32("count");
         return nlohmann::json(router_ping_result_json(router_ping_multi(std::move(address), count)));
+    });
+    shell::register_command("collect_firmware_report", Mode::async, [](const Args& args) -> Answer {
+        const bool dish = args.boolean("dish");
+        const bool router = args.boolean("router");
+        return nlohmann::json(
+            build_firmware_report(dish, router).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     });
     shell::register_command("reset_channels", Mode::async, [](const Args&) -> Answer {
         reset_device_channel(dish_endpoint);

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <vector>
 
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/stubs/logging.h>
@@ -63,8 +66,24 @@ Result<std::unique_ptr<DeviceSchema>> build_schema(std::string_view descriptor_s
     google::protobuf::FileDescriptorSet set;
     if (!set.ParseFromArray(descriptor_set.data(), static_cast<int>(descriptor_set.size())))
         return fail("the descriptor set does not decode");
+    // Build each file after the files it imports (reflected sets come in name order).
+    std::map<std::string, int> index;
+    for (int i = 0; i < set.file_size(); ++i) index[set.file(i).name()] = i;
+    std::vector<int> order;
+    std::vector<int> state(static_cast<std::size_t>(set.file_size()), 0);  // 0 new, 1 visiting, 2 done
+    std::function<void(int)> visit = [&](int i) {
+        auto& s = state[static_cast<std::size_t>(i)];
+        if (s != 0) return;
+        s = 1;
+        for (const auto& dep : set.file(i).dependency())
+            if (auto it = index.find(dep); it != index.end()) visit(it->second);
+        s = 2;
+        order.push_back(i);
+    };
+    for (int i = 0; i < set.file_size(); ++i) visit(i);
     auto schema = std::make_unique<DeviceSchema>();
-    for (const auto& file : set.file()) {
+    for (int i : order) {
+        const auto& file = set.file(i);
         CollectErrors errors;
         if (schema->pool.BuildFileCollectingErrors(file, &errors) == nullptr)
             return fail(errors.text.empty() ? "cannot build " + file.name() : errors.text);

@@ -21,6 +21,23 @@ struct RuntimeGate {
 // The gate of the runtime running on this thread (set by the collector thread).
 std::shared_ptr<RuntimeGate>& current_gate();
 
+// Opens a gate for `context` on this thread for the object's lifetime; closing it makes late
+// deliveries do nothing.
+class RuntimeScope {
+public:
+    explicit RuntimeScope(asio::io_context& context);
+    ~RuntimeScope();
+    RuntimeScope(const RuntimeScope&) = delete;
+    RuntimeScope& operator=(const RuntimeScope&) = delete;
+
+private:
+    std::shared_ptr<RuntimeGate> gate_;
+    std::shared_ptr<RuntimeGate> previous_;
+};
+
+// Runs `task` off the collector's thread (it may block for seconds).
+void run_blocking(std::function<void()> task);
+
 template <class T>
 struct ExternalWait {
     explicit ExternalWait(asio::any_io_executor ex) : timer(ex) {}
@@ -55,6 +72,16 @@ asio::awaitable<std::optional<T>> await_external(
     });
     co_await wait->timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
     co_return std::move(wait->result);
+}
+
+// Runs the blocking `fn` through run_blocking and waits for its value without holding up the
+// runtime's other tasks.
+template <class T>
+asio::awaitable<T> await_blocking(std::function<T()> fn) {
+    auto value = co_await await_external<T>([fn = std::move(fn)](std::function<void(T)> deliver) {
+        run_blocking([fn, deliver] { deliver(fn()); });
+    });
+    co_return std::move(*value);
 }
 
 }  // namespace collector

@@ -12,6 +12,7 @@
 #include "collector/poll_parts.hpp"
 #include "collector/state.hpp"
 #include "store/database.hpp"
+#include "store/sessions.hpp"
 
 namespace collector {
 
@@ -245,7 +246,7 @@ void backfill_store(const json& answer, std::int64_t now) {
     store::Database* db = store::peek_database();
     auto samples = parse_dish_history(answer, now);
     if (samples.empty()) return;
-    auto bounds = telemetry_time_bounds(*db, device);
+    auto bounds = store::telemetry_time_bounds(*db, device);
     if (!bounds) {
         std::cerr << "[Collector] History seed skipped \u2014 bounds query failed: " << bounds.error()
                   << std::endl;
@@ -315,22 +316,6 @@ void complete_sample(CollectorLoopState& ls, const std::string& status_text, con
 }
 
 }  // namespace
-
-Result<std::pair<std::int64_t, std::int64_t>> telemetry_time_bounds(store::Database& db,
-                                                                    const std::string& device) {
-    auto c = db.lock();
-    auto stmt = c.cached(
-        "SELECT COALESCE(MIN(timestamp), 0), COALESCE(MAX(timestamp), 0) FROM telemetry_samples "
-        "WHERE device_id = ?1");
-    Result<void> r = stmt ? stmt->bind_all(device) : fail(stmt.error());
-    if (!r) return fail("Telemetry bounds query failed: " + r.error());
-    auto row = stmt->step();
-    if (!row || !*row) return fail("Telemetry bounds query failed: " + (row ? std::string("no row") : row.error()));
-    auto lo = stmt->col_i64(0);
-    auto hi = stmt->col_i64(1);
-    if (!lo || !hi) return fail("Telemetry bounds query failed: " + (lo ? hi.error() : lo.error()));
-    return std::pair{*lo, *hi};
-}
 
 asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
     auto& st = collector_state();

@@ -7,6 +7,7 @@
 #include "collector/async_wait.hpp"
 #include "collector/control.hpp"
 #include "collector/glance_feed.hpp"
+#include "collector/snapshots.hpp"
 #include "collector/state.hpp"
 #include "store/database.hpp"
 
@@ -42,11 +43,6 @@ asio::awaitable<void> tick_sleep() {
 }
 
 }  // namespace
-
-std::shared_ptr<RuntimeGate>& current_gate() {
-    thread_local std::shared_ptr<RuntimeGate> gate;
-    return gate;
-}
 
 std::int64_t elapsed_ms(SteadyInstant since, SteadyInstant now) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count();
@@ -179,6 +175,7 @@ asio::awaitable<void> collector_loop(std::uint64_t generation) {
         ls.flush_requested = st.flush_now.exchange(false);
 
         visibility_accounting(ls);
+        if (st.auto_session.load()) maintain_auto_session(ls);
 
         std::int64_t poll_period = ls.dish_offline ? 5000 : static_cast<std::int64_t>(poll_ms);
         if (elapsed_ms(ls.dish_poll_at, ls.tick_now) >= poll_period) {
@@ -194,39 +191,35 @@ asio::awaitable<void> collector_loop(std::uint64_t generation) {
 
         if (ls.flush_requested || elapsed_ms(ls.flush_at, ls.tick_now) >= 10'000) telemetry_flush(ls);
         if (ls.flush_requested || elapsed_ms(ls.ping_flush_at, ls.tick_now) >= 60'000) ping_flush(ls);
+        if (!ls.obstruction_checked) check_stored_obstruction(ls);
 
         if (elapsed_s(ls.rollup_5min_at, ls.tick_now) >= 300) rollup_5min_job(ls);
         if (elapsed_s(ls.rollup_hourly_at, ls.tick_now) >= 3600) rollup_hourly_job(ls);
         if (!ls.router_probe && elapsed_s(ls.speed_test_at, ls.tick_now) >= 5)
             co_await speed_test_watch(ls);
+        if (elapsed_s(ls.weather_at, ls.tick_now) >= 1800) co_await weather_snapshot(ls);
+        if (obstruction_capture_due(ls)) co_await obstruction_capture(ls);
     }
 }
 
 void collector_thread_main(std::uint64_t generation) {
     std::lock_guard run_lock(loop_run_mutex());
-    asio::io_context context(1);
-    auto gate = std::make_shared<RuntimeGate>();
-    gate->context = &context;
-    current_gate() = gate;
-    asio::co_spawn(context, collector_loop(generation),
-                   [&context](std::exception_ptr e) {
-                       if (e) {
-                           try {
-                               std::rethrow_exception(e);
-                           } catch (const std::exception& ex) {
-                               std::cerr << "[Collector] Loop ended by an error: " << ex.what()
-                                         << std::endl;
-                           } catch (...) {
-                           }
-                       }
-                       context.stop();  // tasks still pending end with the runtime
-                   });
-    context.run();
     {
-        std::lock_guard lock(gate->mutex);
-        gate->context = nullptr;
+        asio::io_context context(1);
+        RuntimeScope scope(context);
+        asio::co_spawn(context, collector_loop(generation), [&context](std::exception_ptr e) {
+            if (e) {
+                try {
+                    std::rethrow_exception(e);
+                } catch (const std::exception& ex) {
+                    std::cerr << "[Collector] Loop ended by an error: " << ex.what() << std::endl;
+                } catch (...) {
+                }
+            }
+            context.stop();  // tasks still pending end with the runtime
+        });
+        context.run();
     }
-    current_gate().reset();
     std::cerr << "[Collector] Thread exited" << std::endl;
 }
 

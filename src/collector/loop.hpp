@@ -61,6 +61,7 @@ struct CollectorLoopState {
     bool glance_seeded = false;
     bool history_stored = false;
     bool obstruction_checked = false;
+    std::optional<SteadyInstant> obstruction_retry_at;  // a failed capture waits until then
     std::optional<SteadyInstant> terminal_changed_at;
     std::optional<std::chrono::year_month_day> auto_session_date;
     std::optional<std::string> auto_session_device;

@@ -36,9 +36,6 @@ struct LocationFix {
 };
 LocationFix read_location(const nlohmann::json& answer);
 
-Result<std::pair<std::int64_t, std::int64_t>> telemetry_time_bounds(store::Database& db,
-                                                                    const std::string& device);
-
 struct RouterAnswer {
     bool requested = false;
     Result<std::string> result = fail("not requested");

@@ -142,7 +142,9 @@ TEST_F(Snapshots, AutoSessionCreatedClosedAtMidnightAndResumed) {
     EXPECT_EQ(st.session_id.get(), "auto_2026-12-15_ABC");
 
     // A restart of the program on the same day resumes the open session instead of adding one.
-    ASSERT_TRUE(store::update_session_fields(db(), "auto_2026-12-15_ABC", {.status = std::string("complete")}));
+    store::SessionUpdate complete;
+    complete.status = "complete";
+    ASSERT_TRUE(store::update_session_fields(db(), "auto_2026-12-15_ABC", complete));
     st.session_id.set(std::nullopt);
     CollectorLoopState restarted;
     EXPECT_EQ(tick(restarted), "[Collector] Auto-session resumed: auto_2026-12-15_ABC\n");
@@ -214,6 +216,7 @@ TEST_F(Snapshots, WeatherRowsPositionsAndFailures) {
     // The manual position stands in for a missing GPS fix; no device id stores "unknown".
     st.manual_position.set({-33.25, 151});
     std::string out = run();
+    EXPECT_EQ(out, "[Collector] Background weather polling active\n");
     EXPECT_EQ(rows(), 1);
     ASSERT_EQ(http.requests().size(), 1u);
     EXPECT_EQ(http.requests()[0].params.find("lat")->second, "-33.25");

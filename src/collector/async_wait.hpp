@@ -47,9 +47,10 @@ struct ExternalWait {
 
 // Starts `start(deliver)` and waits until `deliver(value)` is called from any thread, or until
 // `limit` passes (then the answer is empty). `deliver` after the runtime has gone does nothing.
+// Callers pass `start` as a named object: GCC 12 mishandles temporaries inside co_await.
 template <class T>
 asio::awaitable<std::optional<T>> await_external(
-    const std::function<void(std::function<void(T)>)>& start,
+    std::function<void(std::function<void(T)>)> start,
     std::optional<std::chrono::steady_clock::duration> limit = std::nullopt) {
     auto ex = co_await asio::this_coro::executor;
     auto wait = std::make_shared<ExternalWait<T>>(ex);
@@ -78,9 +79,10 @@ asio::awaitable<std::optional<T>> await_external(
 // runtime's other tasks.
 template <class T>
 asio::awaitable<T> await_blocking(std::function<T()> fn) {
-    auto value = co_await await_external<T>([fn = std::move(fn)](std::function<void(T)> deliver) {
+    std::function<void(std::function<void(T)>)> start = [fn = std::move(fn)](std::function<void(T)> deliver) {
         run_blocking([fn, deliver] { deliver(fn()); });
-    });
+    };
+    auto value = co_await await_external<T>(std::move(start));
     co_return std::move(*value);
 }
 

@@ -44,14 +44,6 @@ asio::awaitable<void> tick_sleep() {
 
 }  // namespace
 
-std::int64_t elapsed_ms(SteadyInstant since, SteadyInstant now) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count();
-}
-
-std::int64_t elapsed_s(SteadyInstant since, SteadyInstant now) {
-    return std::chrono::duration_cast<std::chrono::seconds>(now - since).count();
-}
-
 void telemetry_flush(CollectorLoopState& ls) {
     ls.flush_at = ls.tick_now;
     auto& st = collector_state();

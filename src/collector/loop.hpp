@@ -73,8 +73,12 @@ void collector_thread_main(std::uint64_t generation);
 asio::awaitable<void> collector_loop(std::uint64_t generation);
 
 // Whole milliseconds / seconds elapsed since `since` at `now`.
-std::int64_t elapsed_ms(SteadyInstant since, SteadyInstant now);
-std::int64_t elapsed_s(SteadyInstant since, SteadyInstant now);
+inline std::int64_t elapsed_ms(SteadyInstant since, SteadyInstant now) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count();
+}
+inline std::int64_t elapsed_s(SteadyInstant since, SteadyInstant now) {
+    return std::chrono::duration_cast<std::chrono::seconds>(now - since).count();
+}
 
 // Pieces of one tick, shared by the loop's modules.
 void telemetry_flush(CollectorLoopState& ls);

@@ -183,8 +183,10 @@ asio::awaitable<void> weather_snapshot(CollectorLoopState& ls) {
     } else {
         co_return;
     }
-    auto weather = co_await await_blocking<Result<std::string>>(
-        [key = *key, lat, lon] { return position::fetch_current_weather(key, lat, lon); });
+    std::function<Result<std::string>()> fetch = [key = *key, lat, lon] {
+        return position::fetch_current_weather(key, lat, lon);
+    };
+    auto weather = co_await await_blocking<Result<std::string>>(std::move(fetch));
     if (!weather) {
         std::cerr << "[Collector] Weather fetch failed: " << without_secret(weather.error(), *key) << std::endl;
         co_return;

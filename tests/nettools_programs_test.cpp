@@ -2,6 +2,7 @@
 // the test makes, so nothing leaves the machine and the machine's resolver is never asked.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
@@ -196,4 +197,17 @@ TEST(NettoolsProcess, RunsToTheEndOrTheLimit) {
     auto missing = run_program({"no-such-program-quilm", {}}, std::chrono::seconds(60));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+}
+
+TEST(NettoolsProcess, ProgramStartsWithNoBlockedSignals) {
+    // A worker thread that blocks signals must not hand that mask to ping and friends.
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGALRM);
+    sigaddset(&block, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &block, &old);
+    auto ran = run_program({"sh", {"-c", "exec grep SigBlk /proc/self/status"}}, std::chrono::seconds(60));
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_EQ(ran->output.stdout, "SigBlk:\t0000000000000000\n");
 }

@@ -70,7 +70,12 @@ Result<RunOutcome> run_program(const ProgramCommand& command, std::chrono::milli
         if (null_fd >= 0) ::dup2(null_fd, 0);
         ::dup2(out_w.fd, 1);
         ::dup2(err_w.fd, 2);
+        // The program starts with default signal handling, whatever this thread blocks
+        // or the application ignores.
         ::signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execvp(argv[0], argv.data());
         int e = errno;
         ssize_t ignored = ::write(status_w.fd, &e, sizeof e);

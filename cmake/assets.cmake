@@ -3,7 +3,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(QUILM_BROTLI brotli REQUIRED)
 file(GLOB_RECURSE QUILM_EMBEDDED_INPUTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/ui/* ${CMAKE_SOURCE_DIR}/resources/icons/*)
-list(FILTER QUILM_EMBEDDED_INPUTS EXCLUDE REGEX "/ui/(node_modules|tests)/")
+list(FILTER QUILM_EMBEDDED_INPUTS EXCLUDE REGEX "/ui/(node_modules|tests|scripts)/")
 set(QUILM_EMBEDDED_CPP ${CMAKE_BINARY_DIR}/generated/embedded_files.cpp)
 add_custom_command(
   OUTPUT ${QUILM_EMBEDDED_CPP}

@@ -13,7 +13,7 @@ import subprocess
 import sys
 
 # Files under ui/ that belong to the tooling, not to the pages.
-SKIP_DIRS = {"node_modules", "tests"}
+SKIP_DIRS = {"node_modules", "tests", "scripts"}
 SKIP_FILES = {"package.json", "package-lock.json"}
 
 

@@ -181,3 +181,25 @@ std::vector<PluginEntry> registered_plugins() {
 }
 
 }  // namespace platform
+
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+
+std::vector<std::string> launch_args() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    while (start < all.size()) {
+        auto end = all.find('\0', start);
+        if (end == std::string::npos) end = all.size();
+        args.emplace_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    if (!args.empty()) args.erase(args.begin());
+    return args;
+}
+
+}  // namespace platform

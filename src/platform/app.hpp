@@ -55,3 +55,10 @@ void register_plugin(std::string name, std::string settings_json = "{}");
 std::vector<PluginEntry> registered_plugins();
 
 }  // namespace platform
+
+namespace platform {
+
+// The program's command-line arguments after the program name, as the process got them.
+std::vector<std::string> launch_args();
+
+}  // namespace platform

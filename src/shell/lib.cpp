@@ -1,20 +1,144 @@
 #include "shell/lib.hpp"
 
-#include <cstdlib>
+#include <pthread.h>
+#include <sys/random.h>
 
-#include <gtk/gtk.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "platform/app.hpp"
+#include "platform/bridge.hpp"
+#include "platform/paths.hpp"
+#include "platform/windows.hpp"
+#include "shell/app_context.hpp"
+#include "shell/dispatcher.hpp"
+#include "shell/setup.hpp"
 
 namespace shell {
 
-// Bare start-up until the web-view framework lands: a GTK loop with the main window.
+namespace {
+
+[[noreturn]] void abort_with(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+std::array<std::uint8_t, 16> random_key_bytes() {
+    std::array<std::uint8_t, 16> bytes{};
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = getrandom(bytes.data() + got, bytes.size() - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            abort_with(std::string("called `Result::unwrap()` on an `Err` value: reading the random source failed: ") +
+                       std::strerror(errno));
+        }
+        got += std::size_t(n);
+    }
+    return bytes;
+}
+
+struct ContextJob {
+    std::optional<AppContext> context;
+};
+
+void* build_context_thread(void* arg) {
+    auto* job = static_cast<ContextJob*>(arg);
+    try {
+        job->context = build_app_context();
+    } catch (...) {
+        job->context.reset();
+    }
+    return nullptr;
+}
+
+// The context is built on its own thread with an 8 MiB stack; the caller waits for it.
+AppContext build_context_on_thread() {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, 8 * 1024 * 1024) != 0) {
+        abort_with("unable to create thread with 8MiB stack");
+    }
+    ContextJob job;
+    pthread_t thread;
+    int rc = pthread_create(&thread, &attr, build_context_thread, &job);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) abort_with("unable to create thread with 8MiB stack");
+    pthread_setname_np(thread, "app-context");
+    pthread_join(thread, nullptr);
+    if (!job.context) {
+        std::fprintf(stderr, "The generated application context failed during its creation\n");
+        std::fflush(stderr);
+        std::exit(101);
+    }
+    return std::move(*job.context);
+}
+
+}  // namespace
+
+std::string z85_encode(const std::array<std::uint8_t, 16>& bytes) {
+    static constexpr char alphabet[] =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
+    std::string out;
+    out.reserve(20);
+    for (std::size_t group = 0; group < 4; ++group) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | bytes[group * 4 + i];
+        char digits[5];
+        for (int d = 4; d >= 0; --d) {
+            digits[d] = alphabet[value % 85];
+            value /= 85;
+        }
+        out.append(digits, 5);
+    }
+    return out;
+}
+
 void run_app() {
-    gtk_init(nullptr, nullptr);
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), "Quilm Telemetry Pro");
-    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    gtk_widget_show_all(window);
-    gtk_main();
-    std::exit(0);
+    std::string invoke_key = z85_encode(random_key_bytes());
+
+    // Plugins, in the order the permission tables and page scripts expect them.
+    platform::register_plugin("shell");
+    platform::register_plugin("fs");
+    platform::register_plugin("keyring");
+    platform::register_plugin("notification");
+    platform::register_plugin("os");
+    platform::register_plugin("autostart", R"({"args":["--hidden"]})");
+    platform::register_plugin("updater");
+    platform::register_plugin("process");
+    platform::register_plugin("positioner");
+
+    platform::set_invoke_handler(invoke_handler);
+
+    AppContext context = build_context_on_thread();
+
+    platform::AppOptions options;
+    options.product_name = context.product_name;
+    options.version = context.version;
+    options.invoke_key = std::move(invoke_key);
+    options.assets = context.assets;
+    options.data_dir = platform::app_data_dir();
+    options.icon_rgba = context.default_icon.rgba;
+    options.icon_width = context.default_icon.width;
+    options.icon_height = context.default_icon.height;
+    for (const auto& arg : platform::launch_args()) {
+        if (arg == "--automation") options.automation = true;
+    }
+    if (auto ready = platform::init_app(std::move(options)); !ready) {
+        abort_with("error while running application: " + ready.error());
+    }
+    for (const auto& window : context.windows) {
+        if (auto created = platform::create_window(window); !created) {
+            abort_with("error while running application: " + created.error());
+        }
+    }
+    int code = platform::run_main_loop([] { return app_setup(); });
+    std::exit(code);
 }
 
 }  // namespace shell

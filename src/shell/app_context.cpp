@@ -1,0 +1,54 @@
+#include "shell/app_context.hpp"
+
+#include <string_view>
+
+#include "platform/assets.hpp"
+
+namespace shell {
+
+namespace {
+
+constexpr std::string_view kUpdaterEndpoint = QUILM_UPDATER_ENDPOINT;
+constexpr std::string_view kUpdaterPubkey = QUILM_UPDATER_PUBKEY;
+
+}  // namespace
+
+bool updater_configured() { return !kUpdaterEndpoint.empty() && !kUpdaterPubkey.empty(); }
+
+AppContext build_app_context() {
+    AppContext ctx;
+    ctx.product_name = "Quilm Telemetry Pro";
+    ctx.version = QUILM_VERSION;
+    ctx.identifier = QUILM_APP_IDENTIFIER;
+
+    platform::WindowConfig main;
+    main.label = "main";
+    main.page = "index.html";
+    main.title = ctx.product_name;
+    main.width = 1600;
+    main.height = 1100;
+    main.min_width = 900;
+    main.min_height = 600;
+    main.visible = false;  // setup sizes and shows it, unless started with --hidden
+    ctx.windows.push_back(main);
+
+    ctx.packaging_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                           "icons/icon.ico"};
+
+    // Without both build settings the updater stays off and has no entry.
+    ctx.plugins = nlohmann::ordered_json::object();
+    if (updater_configured()) {
+        ctx.plugins["updater"] = {{"endpoints", {std::string(kUpdaterEndpoint)}},
+                                  {"pubkey", std::string(kUpdaterPubkey)}};
+    }
+
+    ctx.package = {"quilm", QUILM_VERSION, "Quilm \u2014 Satellite Telemetry Desktop Application", QUILM_AUTHORS};
+
+    ctx.assets = [](std::string_view path) { return platform::find_asset(path); };
+    if (auto rgba = platform::find_icon("32x32.rgba"); rgba && rgba->size() == 32 * 32 * 4) {
+        ctx.default_icon = {32, 32, std::move(*rgba)};
+    }
+    return ctx;
+}
+
+}  // namespace shell

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include "platform/assets.hpp"
+#include "platform/embedded_files.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The files the build embeds: everything under ui/ except the interface's own tooling.
+std::map<std::string, std::string> files_under_ui() {
+    std::map<std::string, std::string> files;
+    fs::path root = fs::path(QUILM_SOURCE_DIR) / "ui";
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        auto rel = fs::relative(it->path(), root);
+        auto first = rel.begin()->string();
+        if (first.starts_with(".") || it->path().filename().string().starts_with(".")) {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_directory()) {
+            if (it.depth() == 0 && (first == "node_modules" || first == "tests" || first == "scripts")) {
+                it.disable_recursion_pending();
+            }
+            continue;
+        }
+        if (it.depth() == 0 && (first == "package.json" || first == "package-lock.json")) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        files["/" + rel.generic_string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+}  // namespace
+
+TEST(Assets, EveryInterfaceFileRoundTripsByteExact) {
+    auto files = files_under_ui();
+    ASSERT_TRUE(files.contains("/index.html"));
+    ASSERT_TRUE(files.contains("/glance.html"));
+    std::vector<std::string> expected_keys;
+    for (const auto& [key, bytes] : files) {
+        expected_keys.push_back(key);
+        auto got = platform::find_asset(key);
+        ASSERT_TRUE(got.has_value()) << key;
+        EXPECT_TRUE(*got == bytes) << key << ": " << got->size() << " bytes, expected " << bytes.size();
+    }
+    std::vector<std::string> keys;
+    for (auto k : platform::asset_paths()) keys.emplace_back(k);
+    EXPECT_EQ(keys, expected_keys) << "the table holds exactly the files, sorted";
+
+    // Equal contents are stored once; different contents never share a stream.
+    std::map<std::string, const unsigned char*> stream_of_content;
+    for (const auto& entry : platform::generated::ui_files()) {
+        const auto& bytes = files[std::string(entry.key)];
+        auto [it, fresh] = stream_of_content.emplace(bytes, entry.data);
+        EXPECT_EQ(it->second, entry.data) << entry.key;
+    }
+    std::set<const unsigned char*> streams;
+    for (const auto& [content, data] : stream_of_content) streams.insert(data);
+    EXPECT_EQ(streams.size(), stream_of_content.size());
+}
+
+TEST(Assets, UnknownAndWrongCasePathsAreNotFound) {
+    for (const char* path : {"/nope", "", "/", "index.html", "/INDEX.HTML", "/Index.html", "/index.html/",
+                             "/index.htm", "//index.html", "/./index.html", "/js/../index.html"}) {
+        EXPECT_FALSE(platform::find_asset(path).has_value()) << path;
+    }
+    for (auto key : platform::asset_paths()) {
+        std::string upper(key);
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        if (upper != key) {
+            EXPECT_FALSE(platform::find_asset(upper).has_value()) << upper;
+        }
+    }
+}
+
+TEST(Assets, MimeTypesByExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/index.html", "text/html"},
+        {"/js/app.js", "text/javascript"},
+        {"/js/mod.mjs", "text/javascript"},
+        {"/css/index.css", "text/css"},
+        {"/data/gateways.json", "application/json"},
+        {"/img/weather/01d.png", "image/png"},
+        {"/a/b.JPG", "image/jpeg"},
+        {"/js/vendor/cesium/Assets/Textures/SkyBox/tycho2t3_80_mx.jpg", "image/jpeg"},
+        {"/img/logo.svg", "image/svg+xml"},
+        {"/css/JetBrainsMono-Regular.woff2", "font/woff2"},
+        {"/data/starlink.tle", "text/plain"},
+        {"/README", "application/octet-stream"},
+        {"/dir.js/file", "application/octet-stream"},
+        {"/archive.tar.gz", "application/octet-stream"},
+    };
+    for (const auto& [path, type] : cases) EXPECT_EQ(platform::mime_type_for(path), type) << path;
+}
+
+TEST(Assets, BrokenStreamsAreRefused) {
+    auto page = platform::find_asset("/index.html");
+    ASSERT_TRUE(page);
+    const auto& entry = *std::find_if(platform::generated::ui_files().begin(), platform::generated::ui_files().end(),
+                                      [](const auto& e) { return e.key == "/index.html"; });
+    std::string stream(reinterpret_cast<const char*>(entry.data), entry.size);
+    EXPECT_EQ(platform::brotli_decode(stream), page);
+    EXPECT_FALSE(platform::brotli_decode(stream.substr(0, stream.size() / 2))) << "truncated";
+    EXPECT_FALSE(platform::brotli_decode(stream + "x")) << "trailing bytes";
+    EXPECT_FALSE(platform::brotli_decode("\xff\xff\xff\xff not brotli")) << "garbage";
+}
+
+TEST(Assets, IconsAreEmbedded) {
+    auto rgba = platform::find_icon("32x32.rgba");
+    ASSERT_TRUE(rgba);
+    EXPECT_EQ(rgba->size(), 32u * 32u * 4u);
+    for (const char* png : {"32x32.png", "128x128.png", "128x128@2x.png"}) {
+        auto bytes = platform::find_icon(png);
+        ASSERT_TRUE(bytes) << png;
+        EXPECT_EQ(bytes->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << png;
+    }
+    EXPECT_FALSE(platform::find_icon("missing.png"));
+}

@@ -1,0 +1,212 @@
+// The framework in this process: a real web view on the X display, a page that calls
+// commands through the bridge and listens to events emitted from a worker thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include <glib.h>
+
+#include "platform/app.hpp"
+#include "platform/bridge.hpp"
+#include "platform/events.hpp"
+#include "platform/runtime.hpp"
+#include "platform/windows.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+constexpr const char* kPage = R"HTML(<!doctype html><html><head><meta charset="utf-8">
+<script type="module" src="/t.js"></script></head><body></body></html>)HTML";
+
+constexpr const char* kScript = R"JS(
+const q = window.__QUILM__;
+const results = {};
+const raw = (message) => window.webkit.messageHandlers.quilm.postMessage(message);
+async function settle(promise) {
+  try { return { ok: await promise }; } catch (e) { return { err: e instanceof Error ? 'Error: ' + e.message : e }; }
+}
+async function main() {
+  results.echo = await settle(q.core.invoke('echo', { text: 'h\u00e9llo "x" \\ </script>' }));
+  results.missing = await settle(q.core.invoke('missing', {}));
+  results.dropped = await settle(q.core.invoke('dropped', {}));
+  results.twice = await settle(q.core.invoke('twice', {}));
+  results.threadedFail = await settle(q.core.invoke('threaded_fail', {}));
+  results.wrongKey = await settle(raw(JSON.stringify({ key: 'AAAAAAAAAAAAAAAAAAAA', cmd: 'echo', args: {} })));
+  results.noKey = await settle(raw(JSON.stringify({ cmd: 'echo', args: {} })));
+  results.notJson = await settle(raw(42));
+  const got = [];
+  let unlisten;
+  const finish = () => { unlisten(); results.events = got; q.core.invoke('report', { results }); };
+  unlisten = await q.event.listen('test:tick', (e) => {
+    got.push({ event: e.event, payload: e.payload });
+    if (got.length === 50) finish();
+  });
+  const unlistenOther = await q.event.listen('test:other', () => { results.otherCalled = true; });
+  unlistenOther();
+  await q.core.invoke('start_events', {});
+}
+main().catch((e) => q.core.invoke('report', { results: { crash: String(e) } }));
+)JS";
+
+struct Observed {
+    std::map<std::string, int> calls;
+    nlohmann::json results;
+};
+
+}  // namespace
+
+TEST(WebView, CommandsAnswerOnceAndEventsFromAWorkerArriveInOrder) {
+    testsupport::TempDir tmp;
+    testsupport::isolate_home(tmp.path());
+    platform::AppOptions options;
+    options.product_name = "Test";
+    options.version = "1.2.3";
+    options.invoke_key = "k3y-0f-th1s-run.....";
+    options.data_dir = tmp.path() / "data";
+    options.assets = [](std::string_view path) -> std::optional<std::string> {
+        if (path == "/index.html") return std::string(kPage);
+        if (path == "/t.js") return std::string(kScript);
+        return std::nullopt;
+    };
+    auto ready = platform::init_app(std::move(options));
+    ASSERT_TRUE(ready) << ready.error();
+
+    Observed seen;
+    platform::set_invoke_handler([&seen](platform::InvokeRequest&& request) -> bool {
+        EXPECT_TRUE(platform::on_main_thread());
+        EXPECT_EQ(request.window_label, "main");
+        seen.calls[request.command]++;
+        auto responder = request.responder;
+        if (request.command == "echo") {
+            platform::spawn([responder, payload = request.payload] { responder->resolve(payload); });
+        } else if (request.command == "missing") {
+            return false;
+        } else if (request.command == "dropped") {
+            platform::spawn([responder]() mutable { responder.reset(); });
+        } else if (request.command == "twice") {
+            responder->resolve(1);
+            responder->resolve(2);
+            responder->reject("too late");
+        } else if (request.command == "threaded_fail") {
+            platform::spawn_blocking([responder] { responder->reject("Bad thing failed: cause"); });
+        } else if (request.command == "start_events") {
+            responder->resolve(nullptr);
+            std::thread([] {
+                platform::emit_to("absent", "test:tick", "0");
+                platform::emit_to("main", "test:other", "1");
+                for (int i = 0; i < 50; ++i) {
+                    platform::emit_to("main", "test:tick", nlohmann::json{{"i", i}, {"s", "\u00fc\"'<>\\"}}.dump());
+                }
+            }).detach();
+        } else if (request.command == "report") {
+            seen.results = request.payload["results"];
+            responder->resolve(nullptr);
+            platform::exit_app(0);
+        } else {
+            return false;
+        }
+        return true;
+    });
+
+    platform::WindowConfig window;
+    window.label = "main";
+    window.title = "Bridge test";
+    window.width = 400;
+    window.height = 300;
+    auto created = platform::create_window(window);
+    ASSERT_TRUE(created) << created.error();
+    EXPECT_FALSE(platform::create_window(window)) << "a label is taken once";
+
+    // A stuck page must end the test rather than hang it.
+    g_timeout_add_seconds(90, [](gpointer) -> gboolean { platform::exit_app(3); return G_SOURCE_REMOVE; }, nullptr);
+    int code = platform::run_main_loop([] { return Result<void>{}; });
+    ASSERT_EQ(code, 0) << "the page did not report";
+
+    const auto& r = seen.results;
+    ASSERT_FALSE(r.contains("crash")) << r.dump();
+    EXPECT_EQ(r["echo"], (nlohmann::json{{"ok", {{"text", "h\u00e9llo \"x\" \\ </script>"}}}}));
+    EXPECT_EQ(r["missing"], (nlohmann::json{{"err", "Command missing not found"}}));
+    EXPECT_EQ(r["dropped"], (nlohmann::json{{"err", "Command dropped ended without an answer"}}));
+    EXPECT_EQ(r["twice"], (nlohmann::json{{"ok", 1}}));
+    EXPECT_EQ(r["threadedFail"], (nlohmann::json{{"err", "Bad thing failed: cause"}}));
+    for (const char* refused : {"wrongKey", "noKey", "notJson"}) {
+        EXPECT_EQ(r[refused], (nlohmann::json{{"err", "Error: Command call refused: invalid invoke key"}})) << refused;
+    }
+    // Refused calls never reached the handler: echo ran once, from the page's own call.
+    EXPECT_EQ(seen.calls["echo"], 1);
+    EXPECT_FALSE(r.contains("otherCalled")) << "an unlistened handler ran";
+    ASSERT_TRUE(r["events"].is_array());
+    ASSERT_EQ(r["events"].size(), 50u);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(r["events"][i], (nlohmann::json{{"event", "test:tick"}, {"payload", {{"i", i}, {"s", "\u00fc\"'<>\\"}}}}))
+            << "event " << i;
+    }
+}
+
+TEST(WebView, MainWindowOperationsAndCloseVeto) {
+    testsupport::TempDir tmp;
+    testsupport::isolate_home(tmp.path());
+    platform::AppOptions options;
+    options.data_dir = tmp.path() / "data";
+    options.assets = [](std::string_view) -> std::optional<std::string> { return std::string("<p>x</p>"); };
+    ASSERT_TRUE(platform::init_app(std::move(options)));
+
+    platform::WindowConfig window;
+    window.label = "main";
+    window.title = "Ops";
+    window.width = 1000;
+    window.height = 700;
+    window.min_width = 900;
+    window.min_height = 600;
+    window.visible = false;
+    ASSERT_TRUE(platform::create_window(window));
+    EXPECT_EQ(platform::window_labels(), std::vector<std::string>{"main"});
+    EXPECT_FALSE(platform::show("nope"));
+    EXPECT_EQ(*platform::is_visible("main"), false);
+
+    struct State {
+        int vetoes = 0;
+        bool checked = false;
+    } state;
+    ASSERT_TRUE(platform::on_close_requested("main", [&state] { return ++state.vetoes == 1; }));
+    int code = platform::run_main_loop([&state]() -> Result<void> {
+        auto size = platform::inner_size("main");
+        if (!size) return fail(size.error());
+        auto s = *platform::scale_factor("main");
+        EXPECT_EQ(size->width, 1000 * s);
+        EXPECT_EQ(size->height, 700 * s);
+        if (auto shown = platform::show("main"); !shown) return shown;
+        EXPECT_EQ(*platform::is_visible("main"), true);
+        auto monitors = platform::available_monitors();
+        EXPECT_FALSE(monitors.empty());
+        if (!monitors.empty()) {
+            EXPECT_GT(monitors[0].work_size.width, 0);
+            EXPECT_LE(monitors[0].work_size.width, monitors[0].size.width);
+        }
+        auto current = platform::current_monitor("main");
+        EXPECT_TRUE(current && current->has_value());
+        // Asked below the minimum, the window keeps the minimum.
+        EXPECT_TRUE(platform::set_size("main", 300, 200));
+        g_timeout_add(300, [](gpointer data) -> gboolean {
+            auto* st = static_cast<State*>(data);
+            auto size = platform::inner_size("main");
+            auto s = *platform::scale_factor("main");
+            EXPECT_TRUE(size && size->width >= 900 * s && size->height >= 600 * s);
+            st->checked = true;
+            // The first close is vetoed and the window stays; the second destroys it, and
+            // with the last window gone the loop ends with 0.
+            EXPECT_TRUE(platform::close("main"));
+            EXPECT_TRUE(platform::window_exists("main"));
+            EXPECT_TRUE(platform::close("main"));
+            return G_SOURCE_REMOVE;
+        }, &state);
+        return {};
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(state.checked);
+    EXPECT_EQ(state.vetoes, 2);
+    EXPECT_FALSE(platform::window_exists("main"));
+    EXPECT_FALSE(platform::run_on_main_thread([] {})) << "posting after the loop ended";
+}

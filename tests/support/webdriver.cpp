@@ -1,0 +1,207 @@
+#include "support/webdriver.hpp"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include <httplib.h>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+
+int free_loopback_port() {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+        port = ntohs(addr.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+}  // namespace
+
+Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
+                                         const std::map<std::string, std::string>& env) {
+    std::map<std::string, std::string> merged;
+    for (char** e = environ; *e; ++e) {
+        std::string entry(*e);
+        auto eq = entry.find('=');
+        if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& [k, v] : env) merged[k] = v;
+    std::vector<std::string> env_text;
+    for (const auto& [k, v] : merged) env_text.push_back(k + "=" + v);
+    std::vector<char*> envp, args;
+    for (auto& s : env_text) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_copy = argv;
+    for (auto& s : argv_copy) args.push_back(s.data());
+    args.push_back(nullptr);
+    ChildProcess child;
+    int rc = posix_spawnp(&child.pid_, args[0], nullptr, nullptr, args.data(), envp.data());
+    if (rc != 0) {
+        child.pid_ = -1;
+        return fail("Starting " + argv[0] + " failed: " + std::strerror(rc));
+    }
+    return child;
+}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    if (this != &other) {
+        this->~ChildProcess();
+        pid_ = std::exchange(other.pid_, -1);
+    }
+    return *this;
+}
+
+std::optional<int> ChildProcess::wait_exit(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return std::nullopt;
+    auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            pid_ = -1;
+            return status;
+        }
+        if (r < 0 && errno != EINTR) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    if (!wait_exit(std::chrono::seconds(5))) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+}
+
+Result<std::unique_ptr<PrivateDisplay>> PrivateDisplay::start() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return fail(std::string("pipe failed: ") + std::strerror(errno));
+    // Xvfb writes its display number to the descriptor it is given; keep that end inheritable.
+    int write_end = dup(fds[1]);
+    close(fds[1]);
+    auto display = std::make_unique<PrivateDisplay>();
+    auto server = ChildProcess::start({"Xvfb", "-displayfd", std::to_string(write_end), "-screen", "0",
+                                       "1920x1080x24", "-nolisten", "tcp"});
+    close(write_end);
+    if (!server) {
+        close(fds[0]);
+        return fail(server.error());
+    }
+    display->server_ = std::move(*server);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    close(fds[0]);
+    if (number.empty()) return fail("Xvfb did not report a display");
+    display->name_ = ":" + number;
+    return display;
+}
+
+Result<std::unique_ptr<WebDriver>> WebDriver::start(WebDriverOptions options) {
+    auto driver = std::make_unique<WebDriver>();
+    driver->port_ = free_loopback_port();
+    if (driver->port_ == 0) return fail("WebDriver: no free loopback port");
+    auto child = ChildProcess::start({"WebKitWebDriver", "--port=" + std::to_string(driver->port_), "--host=127.0.0.1"},
+                                     options.env);
+    if (!child) return fail("WebDriver: " + child.error());
+    driver->driver_ = std::move(*child);
+
+    // Ready when /status answers (the driver needs a moment to listen).
+    bool ready = false;
+    for (int i = 0; i < 300 && !ready; ++i) {
+        httplib::Client client("127.0.0.1", driver->port_);
+        if (auto r = client.Get("/status"); r && r->status == 200) ready = true;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ready) return fail("WebDriver: the driver did not start");
+
+    nlohmann::json args = nlohmann::json::array({"--automation"});
+    for (const auto& a : options.extra_args) args.push_back(a);
+    nlohmann::json caps = {{"capabilities",
+                            {{"alwaysMatch",
+                              {{"webkitgtk:browserOptions", {{"binary", QUILM_EXECUTABLE}, {"args", args}}},
+                               {"timeouts", {{"script", options.script_timeout.count()}}}}}}}};
+    auto created = driver->request("POST", "/session", caps);
+    if (!created) return fail(created.error());
+    if (!created->contains("sessionId")) return fail("WebDriver: no session id in " + created->dump());
+    driver->session_ = (*created)["sessionId"].get<std::string>();
+    return driver;
+}
+
+WebDriver::~WebDriver() { (void)end_session(); }
+
+Result<void> WebDriver::end_session() {
+    if (session_.empty()) return {};
+    auto r = request("DELETE", "/session/" + session_, nullptr);
+    session_.clear();
+    if (!r) return fail(r.error());
+    return {};
+}
+
+Result<nlohmann::json> WebDriver::request(const std::string& method, const std::string& path,
+                                          const nlohmann::json& body) {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(std::chrono::seconds(120));
+    client.set_connection_timeout(std::chrono::seconds(10));
+    httplib::Result r = method == "POST"     ? client.Post(path, body.dump(), "application/json")
+                        : method == "DELETE" ? client.Delete(path)
+                                             : client.Get(path);
+    if (!r) return fail("WebDriver: " + method + " " + path + " failed: " + httplib::to_string(r.error()));
+    nlohmann::json answer = nlohmann::json::parse(r->body, nullptr, false);
+    if (answer.is_discarded() || !answer.is_object()) return fail("WebDriver: unreadable answer " + r->body);
+    nlohmann::json value = answer.value("value", nlohmann::json());
+    if (r->status != 200) {
+        std::string message = value.is_object() ? value.value("error", "") + ": " + value.value("message", "") : r->body;
+        return fail("WebDriver: " + message);
+    }
+    return value;
+}
+
+Result<nlohmann::json> WebDriver::execute(const std::string& script, nlohmann::json args) {
+    return request("POST", "/session/" + session_ + "/execute/sync", {{"script", script}, {"args", std::move(args)}});
+}
+
+Result<nlohmann::json> WebDriver::execute_async(const std::string& script, nlohmann::json args) {
+    return request("POST", "/session/" + session_ + "/execute/async", {{"script", script}, {"args", std::move(args)}});
+}
+
+Result<nlohmann::json> WebDriver::invoke(const std::string& command, nlohmann::json args) {
+    auto outcome = execute_async(R"JS(
+        const done = arguments[arguments.length - 1];
+        window.__QUILM__.core.invoke(arguments[0], arguments[1]).then(
+            (value) => done({ ok: true, value: value === undefined ? null : value }),
+            (error) => done({ ok: false, error: typeof error === 'string' ? error : 'not a string: ' + String(error) }));
+    )JS", nlohmann::json::array({command, std::move(args)}));
+    if (!outcome) return fail(outcome.error());
+    if (!outcome->is_object()) return fail("WebDriver: unexpected answer " + outcome->dump());
+    if ((*outcome).value("ok", false)) return (*outcome)["value"];
+    return fail((*outcome).value("error", std::string("no error text")));
+}
+
+}  // namespace testsupport

@@ -1,0 +1,80 @@
+#pragma once
+// Drives the real program through WebKitWebDriver: the program starts with --automation,
+// and scripts run in its main window's page, so commands go through the real bridge.
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/result.hpp"
+
+namespace testsupport {
+
+// A child process killed (SIGTERM, then SIGKILL) and reaped when the object goes away.
+class ChildProcess {
+public:
+    // Starts `argv` with this process's environment plus `env` (name → value).
+    static Result<ChildProcess> start(const std::vector<std::string>& argv,
+                                      const std::map<std::string, std::string>& env = {});
+    ChildProcess() = default;
+    ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ~ChildProcess();
+    pid_t pid() const { return pid_; }
+    // Waits for the exit status; nullopt when it has not ended within `limit`.
+    std::optional<int> wait_exit(std::chrono::milliseconds limit);
+
+private:
+    pid_t pid_ = -1;
+};
+
+// An X server of the test's own (Xvfb), so window checks see only the test's windows.
+class PrivateDisplay {
+public:
+    static Result<std::unique_ptr<PrivateDisplay>> start();
+    const std::string& name() const { return name_; }  // ":N"
+
+private:
+    ChildProcess server_;
+    std::string name_;
+};
+
+struct WebDriverOptions {
+    std::vector<std::string> extra_args;            // after --automation
+    std::map<std::string, std::string> env;         // for the driver and the program
+    std::chrono::milliseconds script_timeout{60000};
+};
+
+class WebDriver {
+public:
+    // Starts the driver on a free loopback port and opens a session on the program.
+    static Result<std::unique_ptr<WebDriver>> start(WebDriverOptions options = {});
+    ~WebDriver();  // ends the session (the program exits) and stops the driver
+
+    // Runs `script` as a function body with `args` as arguments[]; answers its return value.
+    Result<nlohmann::json> execute(const std::string& script, nlohmann::json args = nlohmann::json::array());
+    // As execute, but the answer is what the script passes to its last argument (a callback).
+    Result<nlohmann::json> execute_async(const std::string& script, nlohmann::json args = nlohmann::json::array());
+    // Calls `command` through window.__QUILM__.core.invoke. The failure is the rejection
+    // sentence; a driver failure starts with "WebDriver:".
+    Result<nlohmann::json> invoke(const std::string& command, nlohmann::json args = nlohmann::json::object());
+    // Ends the session now; the program is told to close its window.
+    Result<void> end_session();
+
+    int port() const { return port_; }
+
+private:
+    Result<nlohmann::json> request(const std::string& method, const std::string& path, const nlohmann::json& body);
+
+    ChildProcess driver_;
+    int port_ = 0;
+    std::string session_;
+};
+
+}  // namespace testsupport

@@ -8,6 +8,8 @@
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
+#include "device/background.hpp"
+
 namespace device {
 
 DeviceEndpoint dish_endpoint{&dish_descriptor_pool, dish_default_url, {}, {}, {0}};
@@ -139,7 +141,8 @@ void reset_device_channel(DeviceEndpoint& endpoint) {
         endpoint.cached_channel.reset();
         endpoint.consecutive_failures.store(0);
     }
-    // `old` goes here, outside the lock; running calls hold their own reference.
+    // Running calls hold their own reference and finish on it.
+    release_in_background(std::move(old));
 }
 
 std::shared_ptr<DeviceChannel> device_channel(DeviceEndpoint& endpoint) {

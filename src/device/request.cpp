@@ -6,6 +6,7 @@
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/support/stub_options.h>
 
+#include "device/background.hpp"
 #include "device/grpc_status.hpp"
 #include "device/proto_json.hpp"
 
@@ -33,6 +34,7 @@ void count_outcome(DeviceEndpoint& endpoint, bool success) {
         endpoint.cached_channel = build_device_channel(address);
         endpoint.consecutive_failures.store(0);
     }
+    release_in_background(std::move(old));
 }
 
 std::string buffer_bytes(const grpc::ByteBuffer& buffer) {
@@ -126,8 +128,9 @@ std::shared_ptr<DeviceCall> device_grpc_call_async(DeviceEndpoint& endpoint, con
     call->context_.set_deadline(std::chrono::system_clock::now() + call->channel_->request_timeout);
     call->channel_->stub->UnaryCall(
         &call->context_, handle_method, grpc::StubOptions(), &call->request_, &call->response_,
-        [call, finish, &schema, response_type](grpc::Status status) {
+        [call, finish, &schema, response_type](grpc::Status status) mutable {
             finish(*call, decode_answer(schema, response_type, status, call->response_));
+            release_in_background(std::move(call));
         });
     return call;
 }

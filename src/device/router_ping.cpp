@@ -1,5 +1,7 @@
 #include "device/router_ping.hpp"
 
+#include "device/background.hpp"
+
 #include <chrono>
 #include <future>
 #include <memory>
@@ -13,12 +15,6 @@ namespace device {
 namespace {
 
 constexpr auto gap_between_pings = std::chrono::milliseconds(400);
-
-struct TimerContext {
-    asio::io_context io;
-    asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
-    std::thread thread{[this] { io.run(); }};
-};
 
 class PingSeries : public std::enable_shared_from_this<PingSeries> {
 public:
@@ -113,12 +109,6 @@ DeviceOutcome ping_host(const std::string& address) {
     auto future = promise.get_future();
     ping_host_async(address, [&promise](DeviceOutcome outcome) { promise.set_value(std::move(outcome)); });
     return future.get();
-}
-
-asio::io_context& device_timer_context() {
-    // Never destroyed: series may still be waiting while exit() runs.
-    static TimerContext* context = std::make_unique<TimerContext>().release();
-    return context->io;
 }
 
 void router_ping_multi_async(std::string address, std::uint32_t count, std::function<void(RouterPingResult)> done) {

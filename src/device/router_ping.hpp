@@ -9,8 +9,6 @@
 
 #include "device/request.hpp"
 
-namespace asio { class io_context; }
-
 namespace device {
 
 struct RouterPingSample {
@@ -32,10 +30,6 @@ std::optional<double> ping_answer_latency(std::string_view answer_json);
 // One ping_host request through the router endpoint (counted like any request).
 void ping_host_async(const std::string& address, std::function<void(DeviceOutcome)> done);
 DeviceOutcome ping_host(const std::string& address);
-
-// Scheduler of the waits between pings: a timer context with one thread of its own, which
-// sleeps in epoll, so a waiting series holds no thread.
-asio::io_context& device_timer_context();
 
 // The series: count 0 means one ping, at most ten; 400 ms between the end of one request and
 // the next. A failed first request ends it as unreachable. `done` runs on a gRPC or timer thread.

@@ -187,6 +187,15 @@ TEST(WebView, MainWindowOperationsAndCloseVeto) {
         }
         auto current = platform::current_monitor("main");
         EXPECT_TRUE(current && current->has_value());
+        // An explicit theme wins; following the desktop again restores its preference.
+        auto desktop = platform::theme("main");
+        EXPECT_TRUE(desktop);
+        for (auto t : {platform::Theme::dark, platform::Theme::light, platform::Theme::dark}) {
+            EXPECT_TRUE(platform::set_theme("main", t));
+            EXPECT_EQ(*platform::theme("main"), t);
+        }
+        EXPECT_TRUE(platform::set_theme("main", std::nullopt));
+        EXPECT_EQ(*platform::theme("main"), *desktop);
         // Asked below the minimum, the window keeps the minimum.
         EXPECT_TRUE(platform::set_size("main", 300, 200));
         g_timeout_add(300, [](gpointer data) -> gboolean {

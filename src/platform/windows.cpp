@@ -408,9 +408,17 @@ Result<void> set_theme(std::string_view label, std::optional<Theme> theme) {
     if (!w) return fail(w.error());
     (*w)->theme = theme;
     // GTK 3 has one theme per process; the web view's prefers-color-scheme follows it.
-    if (GtkSettings* settings = gtk_settings_get_default(); settings && theme) {
-        g_object_set(settings, "gtk-application-prefer-dark-theme", *theme == Theme::dark ? TRUE : FALSE, nullptr);
+    // The desktop's own preference is kept so that "follow the desktop" can restore it.
+    static std::optional<gboolean> desktop_prefers_dark;
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return fail("Setting the theme failed: no GTK settings.");
+    if (!desktop_prefers_dark) {
+        gboolean current = FALSE;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+        desktop_prefers_dark = current;
     }
+    gboolean dark = theme ? (*theme == Theme::dark ? TRUE : FALSE) : *desktop_prefers_dark;
+    g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
     return {};
 }
 

@@ -1,0 +1,173 @@
+#include "platform/tray.hpp"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <memory>
+
+#include <gtk/gtk.h>
+
+namespace platform {
+
+namespace {
+
+// The C interface of the indicator library, resolved at run time.
+using IndicatorNew = GObject* (*)(const gchar*, const gchar*, int);
+using IndicatorSetStatus = void (*)(GObject*, int);
+using IndicatorSetMenu = void (*)(GObject*, GtkMenu*);
+using IndicatorSetIconFull = void (*)(GObject*, const gchar*, const gchar*);
+using IndicatorSetLabel = void (*)(GObject*, const gchar*, const gchar*);
+using IndicatorSetTitle = void (*)(GObject*, const gchar*);
+
+constexpr int kCategoryApplicationStatus = 0;
+constexpr int kStatusActive = 1;
+
+struct Library {
+    void* handle = nullptr;
+    IndicatorNew create = nullptr;
+    IndicatorSetStatus set_status = nullptr;
+    IndicatorSetMenu set_menu = nullptr;
+    IndicatorSetIconFull set_icon_full = nullptr;
+    IndicatorSetLabel set_label = nullptr;
+    IndicatorSetTitle set_title = nullptr;
+};
+
+struct Tray {
+    GObject* indicator = nullptr;
+    GtkWidget* menu = nullptr;
+    std::function<void(const std::string&)> on_item;
+    std::vector<std::pair<std::string, GtkWidget*>> items;
+};
+
+Library* library() {
+    static Library lib;
+    static bool tried = false;
+    if (tried) return lib.handle ? &lib : nullptr;
+    tried = true;
+    for (const char* name : {"libayatana-appindicator3.so.1", "libappindicator3.so.1"}) {
+        lib.handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (lib.handle) break;
+    }
+    if (!lib.handle) {
+        std::fprintf(stderr, "[Tray] No indicator library (libayatana-appindicator3 or libappindicator3); running without a tray icon\n");
+        return nullptr;
+    }
+    lib.create = reinterpret_cast<IndicatorNew>(dlsym(lib.handle, "app_indicator_new"));
+    lib.set_status = reinterpret_cast<IndicatorSetStatus>(dlsym(lib.handle, "app_indicator_set_status"));
+    lib.set_menu = reinterpret_cast<IndicatorSetMenu>(dlsym(lib.handle, "app_indicator_set_menu"));
+    lib.set_icon_full = reinterpret_cast<IndicatorSetIconFull>(dlsym(lib.handle, "app_indicator_set_icon_full"));
+    lib.set_label = reinterpret_cast<IndicatorSetLabel>(dlsym(lib.handle, "app_indicator_set_label"));
+    lib.set_title = reinterpret_cast<IndicatorSetTitle>(dlsym(lib.handle, "app_indicator_set_title"));
+    if (!lib.create || !lib.set_status || !lib.set_menu || !lib.set_icon_full || !lib.set_label || !lib.set_title) {
+        std::fprintf(stderr, "[Tray] The indicator library lacks functions it should have; running without a tray icon\n");
+        dlclose(lib.handle);
+        lib.handle = nullptr;
+        return nullptr;
+    }
+    return &lib;
+}
+
+Tray* g_tray = nullptr;
+
+Tray& tray_state() {
+    static Tray tray;
+    return tray;
+}
+
+void on_activate(GtkMenuItem* item, gpointer) {
+    const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "quilm-id"));
+    if (!g_tray || !id || !g_tray->on_item || !gtk_widget_is_sensitive(GTK_WIDGET(item))) return;
+    auto handler = g_tray->on_item;
+    handler(id);
+}
+
+GtkWidget* build_menu(Tray& tray, const std::vector<TrayMenuItem>& items) {
+    GtkWidget* menu = gtk_menu_new();
+    tray.items.clear();
+    for (const auto& item : items) {
+        GtkWidget* widget = item.id.empty() ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.text.c_str());
+        if (!item.id.empty()) {
+            g_object_set_data_full(G_OBJECT(widget), "quilm-id", g_strdup(item.id.c_str()), g_free);
+            gtk_widget_set_sensitive(widget, item.enabled);
+            g_signal_connect(widget, "activate", G_CALLBACK(on_activate), nullptr);
+            tray.items.emplace_back(item.id, widget);
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
+    }
+    gtk_widget_show_all(menu);
+    return menu;
+}
+
+Result<Tray*> current() {
+    if (!g_tray) return fail("The tray icon does not exist.");
+    return g_tray;
+}
+
+}  // namespace
+
+Result<void> tray_create(std::string_view id, const std::filesystem::path& icon_path, std::vector<TrayMenuItem> items,
+                         std::function<void(const std::string&)> on_item) {
+    if (g_tray) return fail("Creating the tray icon failed: it exists already.");
+    Library* lib = library();
+    if (!lib) return {};
+    Tray& tray = tray_state();
+    std::string name(id);
+    tray.indicator = lib->create(name.c_str(), icon_path.c_str(), kCategoryApplicationStatus);
+    if (!tray.indicator) return fail("Creating the tray icon failed: the indicator library refused it.");
+    tray.on_item = std::move(on_item);
+    tray.menu = build_menu(tray, items);
+    g_object_ref_sink(tray.menu);
+    lib->set_menu(tray.indicator, GTK_MENU(tray.menu));
+    lib->set_status(tray.indicator, kStatusActive);
+    g_tray = &tray;
+    return {};
+}
+
+bool tray_available() { return g_tray != nullptr; }
+
+Result<void> tray_set_menu(std::vector<TrayMenuItem> items) {
+    auto tray = current();
+    if (!tray) return fail(tray.error());
+    GtkWidget* old = (*tray)->menu;
+    (*tray)->menu = build_menu(**tray, items);
+    g_object_ref_sink((*tray)->menu);
+    library()->set_menu((*tray)->indicator, GTK_MENU((*tray)->menu));
+    if (old) g_object_unref(old);
+    return {};
+}
+
+Result<void> tray_set_icon(const std::filesystem::path& icon_path) {
+    auto tray = current();
+    if (!tray) return fail(tray.error());
+    library()->set_icon_full((*tray)->indicator, icon_path.c_str(), "");
+    return {};
+}
+
+Result<void> tray_set_label(std::string_view label) {
+    auto tray = current();
+    if (!tray) return fail(tray.error());
+    std::string text(label);
+    library()->set_label((*tray)->indicator, text.c_str(), "");
+    return {};
+}
+
+Result<void> tray_set_title(std::string_view title) {
+    auto tray = current();
+    if (!tray) return fail(tray.error());
+    std::string text(title);
+    library()->set_title((*tray)->indicator, text.c_str());
+    return {};
+}
+
+bool tray_activate_item(std::string_view id) {
+    if (!g_tray) return false;
+    for (const auto& [item_id, widget] : g_tray->items) {
+        if (item_id == id) {
+            gtk_menu_item_activate(GTK_MENU_ITEM(widget));
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace platform

@@ -147,6 +147,22 @@ TEST(EndToEnd, PageOriginAssetsCspAndBridge) {
     EXPECT_EQ(*refused, (nlohmann::json{"refused: Command call refused: invalid invoke key",
                                          "refused: Command call refused: invalid invoke key"}));
 
+    // Outside links never replace the application's page (the desktop gets them instead).
+    auto stayed = d.execute_async(R"JS(
+        const done = arguments[arguments.length - 1];
+        const a = document.createElement('a');
+        a.href = 'http://127.0.0.1:9/elsewhere';
+        document.body.appendChild(a);
+        a.click();
+        window.open('http://127.0.0.1:9/popup');
+        setTimeout(() => done(location.href), 500);
+    )JS");
+    ASSERT_TRUE(stayed) << stayed.error();
+    EXPECT_EQ(*stayed, "quilm://localhost/index.html");
+    auto after = d.execute("return location.href;");
+    ASSERT_TRUE(after) << after.error();
+    EXPECT_EQ(*after, "quilm://localhost/index.html");
+
     // Not started with --hidden: setup shows the main window.
     EXPECT_EQ(viewable_windows(l->display->name(), "Quilm Telemetry Pro"), 1);
 }

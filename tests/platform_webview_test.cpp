@@ -219,3 +219,18 @@ TEST(WebView, MainWindowOperationsAndCloseVeto) {
     EXPECT_FALSE(platform::window_exists("main"));
     EXPECT_FALSE(platform::run_on_main_thread([] {})) << "posting after the loop ended";
 }
+
+TEST(WebViewDeathTest, FailedSetupAbortsWithItsSentence) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            testsupport::TempDir tmp;
+            testsupport::isolate_home(tmp.path());
+            platform::AppOptions options;
+            options.data_dir = tmp.path();
+            if (!platform::init_app(std::move(options))) std::exit(7);
+            platform::run_main_loop([]() -> Result<void> { return fail("Opening the database failed: disk full"); });
+            std::exit(0);
+        },
+        "Failed to setup app: error encountered during setup hook: Opening the database failed: disk full");
+}

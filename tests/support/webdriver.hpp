@@ -68,6 +68,7 @@ public:
     Result<void> end_session();
 
     int port() const { return port_; }
+    const std::string& session_id() const { return session_; }
 
 private:
     Result<nlohmann::json> request(const std::string& method, const std::string& path, const nlohmann::json& body);

@@ -1,0 +1,143 @@
+#include "support/ui_app.hpp"
+
+#include <fstream>
+
+#include <httplib.h>
+#include <openssl/evp.h>
+
+#include "platform/paths.hpp"
+
+namespace testsupport {
+
+namespace {
+
+// Wraps an async function body so that its outcome comes back as {ok} or {err}.
+std::string async_wrapper(const std::string& body) {
+    return "const done = arguments[arguments.length - 1];\n"
+           "const args = Array.from(arguments).slice(0, -1);\n"
+           "(async (...args) => {\n" + body + "\n})(...args).then(\n"
+           "  (v) => done({ ok: v === undefined ? null : v }),\n"
+           "  (e) => done({ err: e instanceof Error ? e.message : String(e) }));";
+}
+
+Result<std::string> base64_decode(const std::string& text) {
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    if (n < 0) return fail("Screenshot failed: the answer is not Base64");
+    std::size_t padding = 0;
+    for (auto it = text.rbegin(); it != text.rend() && *it == '='; ++it) ++padding;
+    out.resize(static_cast<std::size_t>(n) - padding);
+    return out;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
+    std::unique_ptr<UiApp> app(new UiApp());
+    isolate_home(app->home_.path());
+    if (options.config) {
+        std::filesystem::path dir = app->data_dir();
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "config.json") << options.config->dump(2);
+    }
+    if (options.devices) {
+        app->dish_ = std::make_unique<fakes::DeviceServer>(fakes::FakeDevice::dish);
+        app->router_ = std::make_unique<fakes::DeviceServer>(fakes::FakeDevice::router);
+    }
+    auto display = PrivateDisplay::start();
+    if (!display) return fail(display.error());
+    app->display_ = std::move(*display);
+
+    WebDriverOptions driver_options;
+    driver_options.extra_args = std::move(options.extra_args);
+    driver_options.env = std::move(options.env);
+    driver_options.env["DISPLAY"] = app->display_->name();
+    auto driver = WebDriver::start(driver_options);
+    if (!driver) return fail(driver.error());
+    app->driver_ = std::move(*driver);
+
+    auto ready = app->run(R"JS(
+        for (let i = 0; i < 500 && document.readyState !== 'complete'; i += 1) {
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+        return document.readyState;)JS");
+    if (!ready) return fail(ready.error());
+
+    if (app->dish_) {
+        // The built-in device addresses are never contacted from a test.
+        auto pointed = app->invoke("set_device_addresses",
+                                   {{"dishAddress", app->dish_->url()}, {"routerAddress", app->router_->url()}});
+        if (!pointed && pointed.error() != "Command set_device_addresses not found") return fail(pointed.error());
+    }
+    return app;
+}
+
+UiApp::~UiApp() {
+    if (driver_) (void)driver_->end_session();
+}
+
+std::filesystem::path UiApp::data_dir() const {
+    return home_.path() / ".local/share" / QUILM_APP_IDENTIFIER;
+}
+
+Result<nlohmann::json> UiApp::invoke(const std::string& command, nlohmann::json args) {
+    return driver_->invoke(command, std::move(args));
+}
+
+Result<nlohmann::json> UiApp::run(const std::string& body, nlohmann::json args) {
+    auto outcome = driver_->execute_async(async_wrapper(body), std::move(args));
+    if (!outcome) return fail(outcome.error());
+    if (outcome->contains("err")) return fail((*outcome)["err"].is_string() ? (*outcome)["err"].get<std::string>()
+                                                                            : (*outcome)["err"].dump());
+    return (*outcome)["ok"];
+}
+
+Result<std::string> UiApp::text(const std::string& selector) {
+    auto r = run("const el = document.querySelector(args[0]);\n"
+                 "if (!el) throw new Error('No element matches ' + args[0]);\n"
+                 "return el.textContent;",
+                 nlohmann::json::array({selector}));
+    if (!r) return fail(r.error());
+    return r->get<std::string>();
+}
+
+Result<void> UiApp::click(const std::string& selector) {
+    auto r = run("const el = document.querySelector(args[0]);\n"
+                 "if (!el) throw new Error('No element matches ' + args[0]);\n"
+                 "el.click();",
+                 nlohmann::json::array({selector}));
+    if (!r) return fail(r.error());
+    return {};
+}
+
+Result<void> UiApp::arm_bus_event(const std::string& name) {
+    auto r = run("const { eventBus } = await import('/js/core/event-bus.js');\n"
+                 "window.__uiTestWaits = window.__uiTestWaits || {};\n"
+                 "window.__uiTestWaits[args[0]] = new Promise((resolve) => eventBus.once(args[0], resolve));",
+                 nlohmann::json::array({name}));
+    if (!r) return fail(r.error());
+    return {};
+}
+
+Result<nlohmann::json> UiApp::wait_bus_event(const std::string& name) {
+    return run("const waiting = (window.__uiTestWaits || {})[args[0]];\n"
+               "if (!waiting) throw new Error('Not armed: ' + args[0]);\n"
+               "const payload = await waiting;\n"
+               "return payload === undefined ? null : payload;",
+               nlohmann::json::array({name}));
+}
+
+Result<std::string> UiApp::screenshot_png() {
+    httplib::Client client("127.0.0.1", driver_->port());
+    client.set_read_timeout(std::chrono::seconds(60));
+    auto r = client.Get("/session/" + driver_->session_id() + "/screenshot");
+    if (!r || r->status != 200) return fail("Screenshot failed: no answer from the driver");
+    auto answer = nlohmann::json::parse(r->body, nullptr, false);
+    if (answer.is_discarded() || !answer.contains("value") || !answer["value"].is_string()) {
+        return fail("Screenshot failed: unreadable answer");
+    }
+    return base64_decode(answer["value"].get<std::string>());
+}
+
+}  // namespace testsupport

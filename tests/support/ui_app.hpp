@@ -1,0 +1,63 @@
+#pragma once
+// The real program for interface tests: a temporary home, an X server of the test's own, the
+// loopback dish and router, an optional pre-seeded config.json and outside-service addresses,
+// driven through WebKitWebDriver. Helpers call commands, run page scripts that import the
+// interface's modules, read and click the DOM, wait for in-page bus events and take screenshots.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fakes/device_server.hpp"
+#include "shell/result.hpp"
+#include "support/test_support.hpp"
+#include "support/webdriver.hpp"
+
+namespace testsupport {
+
+struct UiAppOptions {
+    std::optional<nlohmann::json> config;       // written as config.json before the start
+    bool devices = true;                         // loopback dish and router, pointed at
+    std::map<std::string, std::string> env;      // e.g. QUILM_WEATHER_URL -> a loopback server
+    std::vector<std::string> extra_args;
+};
+
+class UiApp {
+public:
+    static Result<std::unique_ptr<UiApp>> start(UiAppOptions options = {});
+    ~UiApp();
+
+    WebDriver& driver() { return *driver_; }
+    fakes::DeviceServer* dish() { return dish_.get(); }
+    fakes::DeviceServer* router() { return router_.get(); }
+    const std::filesystem::path& home() const { return home_.path(); }
+    // The application data directory (config.json lives here).
+    std::filesystem::path data_dir() const;
+
+    // A command through the page's bridge: the answer, or the rejection sentence.
+    Result<nlohmann::json> invoke(const std::string& command, nlohmann::json args = nlohmann::json::object());
+    // Runs `body` as an async function in the page (it may `await import('/js/...')`) with
+    // `args` as its arguments; answers what it returns, or fails with what it throws.
+    Result<nlohmann::json> run(const std::string& body, nlohmann::json args = nlohmann::json::array());
+    Result<std::string> text(const std::string& selector);
+    Result<void> click(const std::string& selector);
+    // Starts recording the in-page bus event `name`; wait_bus_event answers its next payload.
+    Result<void> arm_bus_event(const std::string& name);
+    Result<nlohmann::json> wait_bus_event(const std::string& name);
+    // The window as PNG bytes.
+    Result<std::string> screenshot_png();
+
+private:
+    UiApp() = default;
+    TempDir home_;
+    std::unique_ptr<PrivateDisplay> display_;
+    std::unique_ptr<fakes::DeviceServer> dish_;
+    std::unique_ptr<fakes::DeviceServer> router_;
+    std::unique_ptr<WebDriver> driver_;
+};
+
+}  // namespace testsupport

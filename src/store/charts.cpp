@@ -37,6 +37,35 @@ Result<ChartPoint> map_chart_bucket_row(const Stmt& row) {
     return p;
 }
 
+Result<std::vector<ChartPoint>> query_chart_backfill(Database& db, const std::string& device_id, std::int64_t from_ms,
+                                                     std::int64_t to_ms) {
+    Conn c = db.lock();
+    auto st = c.cached(
+        "SELECT timestamp, download, upload, latency, drop_rate, power, satellites FROM telemetry_samples "
+        "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 ORDER BY timestamp ASC");
+    if (!st) return fail("Prepare chart backfill failed: " + st.error());
+    if (auto b = st->bind_all(device_id, from_ms, to_ms); !b) return fail("Chart backfill query failed: " + b.error());
+    auto rows = collect_rows(*st, map_chart_point_row);
+    if (!rows) return fail("Chart backfill row collection failed: " + rows.error());
+    return std::move(*rows);
+}
+
+Result<std::vector<ChartPoint>> query_chart_backfill_bucketed(Database& db, const std::string& device_id,
+                                                              std::int64_t from_ms, std::int64_t to_ms,
+                                                              std::int64_t bucket_ms) {
+    Conn c = db.lock();
+    auto st = c.cached(
+        "SELECT (timestamp / ?4) * ?4 AS bucket_ts, AVG(download), AVG(upload), AVG(latency), AVG(drop_rate), "
+        "AVG(power), AVG(satellites), MIN(latency), MAX(latency) FROM telemetry_samples "
+        "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 GROUP BY bucket_ts ORDER BY bucket_ts ASC");
+    if (!st) return fail("Prepare bucketed backfill failed: " + st.error());
+    if (auto b = st->bind_all(device_id, from_ms, to_ms, bucket_ms); !b)
+        return fail("Bucketed backfill query failed: " + b.error());
+    auto rows = collect_rows(*st, map_chart_bucket_row);
+    if (!rows) return fail("Bucketed backfill row collection failed: " + rows.error());
+    return std::move(*rows);
+}
+
 void append_json_number(std::string& out, std::optional<double> v) {
     if (!v || !std::isfinite(*v)) {
         out += "null";

@@ -29,6 +29,14 @@ Result<ChartPoint> map_chart_point_row(const Stmt& row);
 // lowest and highest latency).
 Result<ChartPoint> map_chart_bucket_row(const Stmt& row);
 
+// Every sample of one dish in [from_ms, to_ms], ascending. Locks the connection itself.
+Result<std::vector<ChartPoint>> query_chart_backfill(Database& db, const std::string& device_id, std::int64_t from_ms,
+                                                     std::int64_t to_ms);
+// One averaged point per non-empty epoch-aligned bucket of bucket_ms in [from_ms, to_ms].
+Result<std::vector<ChartPoint>> query_chart_backfill_bucketed(Database& db, const std::string& device_id,
+                                                              std::int64_t from_ms, std::int64_t to_ms,
+                                                              std::int64_t bucket_ms);
+
 // Compact JSON array, all nine keys in every object, absent or non-finite values as null.
 std::string write_chart_points_json(const std::vector<ChartPoint>& points);
 

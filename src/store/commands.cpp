@@ -1,7 +1,12 @@
+#include <exception>
+
 #include "shell/command_table.hpp"
+#include "store/archive.hpp"
 #include "store/batch.hpp"
 #include "store/database.hpp"
+#include "store/charts.hpp"
 #include "store/markers.hpp"
+#include "store/queries.hpp"
 #include "store/retention.hpp"
 #include "store/sessions.hpp"
 #include "store/stats.hpp"
@@ -169,6 +174,77 @@ void register_commands() {
         return with_db([&](Database& db) {
             return insert_diagnostic_result(db, device_id, session_id, timestamp, tool, target, params, result);
         });
+    });
+    register_command("query_chart_backfill_cmd", Mode::sync, [](const Args& a) {
+        auto device_id = a.text("deviceId");
+        auto from = a.integer("fromTs");
+        auto to = a.integer("toTs");
+        return with_db([&](Database& db) -> Result<std::string> {
+            auto points = query_chart_backfill(db, device_id, from, to);
+            if (!points) return fail(points.error());
+            return write_chart_points_json(*points);
+        });
+    });
+    register_command("query_chart_backfill_bucketed_cmd", Mode::sync, [](const Args& a) {
+        auto device_id = a.text("deviceId");
+        auto from = a.integer("fromTs");
+        auto to = a.integer("toTs");
+        auto bucket = a.integer("bucketMs");
+        return with_db([&](Database& db) -> Result<std::string> {
+            auto points = query_chart_backfill_bucketed(db, device_id, from, to, bucket);
+            if (!points) return fail(points.error());
+            return write_chart_points_json(*points);
+        });
+    });
+    // Runs on the blocking pool; a fault inside the query ends the task, not the process.
+    register_command("query_chart_archive_cmd", Mode::blocking, [](const Args& a) {
+        auto device_id = a.text("deviceId");
+        auto from = a.integer("fromTs");
+        auto to = a.integer("toTs");
+        auto bucket = a.integer("bucketMs");
+        return with_db([&](Database& db) -> Result<std::string> {
+            try {
+                return query_chart_archive(db, device_id, from, to, bucket);
+            } catch (const std::exception& e) {
+                return fail(std::string("Blocking task join failed: ") + e.what());
+            }
+        });
+    });
+    register_command("query_telemetry_cmd", Mode::sync, [](const Args& a) {
+        auto device_id = a.text("deviceId");
+        auto from = a.integer("fromTs");
+        auto to = a.integer("toTs");
+        auto limit = a.opt_u32("limit").value_or(default_telemetry_limit);
+        return with_db([&](Database& db) { return query_telemetry(db, device_id, from, to, limit); });
+    });
+    register_command("query_telemetry_bounds_cmd", Mode::sync, [](const Args& a) {
+        auto device_id = a.text("deviceId");
+        return with_db([&](Database& db) { return query_telemetry_bounds(db, device_id); });
+    });
+    register_command("query_router_metrics_cmd", Mode::sync, [](const Args& a) {
+        auto device_id = a.text("deviceId");
+        auto from = a.integer("fromTs");
+        auto to = a.integer("toTs");
+        return with_db([&](Database& db) { return query_router_metrics(db, device_id, from, to); });
+    });
+    register_command("query_router_snapshots_cmd", Mode::sync, [](const Args& a) {
+        auto device_id = a.text("deviceId");
+        auto from = a.integer("fromTs");
+        auto to = a.integer("toTs");
+        return with_db([&](Database& db) { return query_router_snapshots(db, device_id, from, to); });
+    });
+    register_command("query_ping_samples_cmd", Mode::sync, [](const Args& a) {
+        auto device_id = a.text("deviceId");
+        auto from = a.integer("fromTs");
+        auto to = a.integer("toTs");
+        return with_db([&](Database& db) { return query_ping_samples(db, device_id, from, to); });
+    });
+    register_command("query_ping_samples_bucketed_cmd", Mode::sync, [](const Args& a) {
+        auto device_id = a.text("deviceId");
+        auto from = a.integer("fromTs");
+        auto to = a.integer("toTs");
+        auto bucket = a.integer("bucketMs");
+        return with_db([&](Database& db) { return query_ping_samples_bucketed(db, device_id, from, to, bucket); });
     });
     register_command("get_session_diagnostics", Mode::sync, [](const Args& a) {
         auto id = a.text("sessionId");

@@ -1,0 +1,628 @@
+// Chart, archive, telemetry, router and ping queries through the registered commands, on
+// the process's own database in a temporary data directory. Expected answers are computed
+// here from the fixture rows, not by the store's SQL.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/command_table.hpp"
+#include "store/charts.hpp"
+#include "store/database.hpp"
+#include "store/writers.hpp"
+#include "support/test_support.hpp"
+
+using nlohmann::json;
+using namespace store;
+
+namespace {
+
+constexpr std::int64_t kMin = 60'000;
+constexpr std::int64_t kBase = 1'699'999'200'000;  // a whole hour
+constexpr std::int64_t at(std::int64_t minutes) { return kBase + minutes * kMin; }
+
+struct Answer {
+    bool ok;
+    json value;
+    std::string error;
+};
+
+Answer call(const std::string& name, const json& payload) {
+    const auto* cmd = shell::find_command(name);
+    EXPECT_NE(cmd, nullptr) << name;
+    if (!cmd) return {false, nullptr, "no such command"};
+    try {
+        auto r = cmd->handler(shell::Args(name, payload));
+        if (!r) return {false, nullptr, r.error()};
+        return {true, *r, {}};
+    } catch (const shell::ArgError& e) {
+        return {false, nullptr, e.message};
+    }
+}
+
+// The answer's JSON text, or "" (with a test failure) when the call failed.
+std::string call_text(const std::string& name, const json& payload) {
+    auto a = call(name, payload);
+    EXPECT_TRUE(a.ok) << name << " " << payload.dump() << ": " << a.error;
+    if (!a.ok) return "";
+    EXPECT_TRUE(a.value.is_string()) << a.value.dump();
+    return a.value.is_string() ? a.value.get<std::string>() : "";
+}
+
+json call_json(const std::string& name, const json& payload) {
+    auto text = call_text(name, payload);
+    return text.empty() ? json() : json::parse(text);
+}
+
+Database& db() { return **get_database(); }
+
+void exec(const std::string& sql) {
+    Conn c = db().lock();
+    auto r = c.exec(sql);
+    ASSERT_TRUE(r.has_value()) << r.error();
+}
+
+// ---------------------------------------------------------------- an independent model
+
+// Fixture values are exact in binary so that means computed here and by the database agree.
+TelemetrySample make_sample(std::int64_t ts, double offset) {
+    const std::int64_t i = (ts - kBase) / 10'000;
+    TelemetrySample s;
+    s.timestamp = ts;
+    s.download = offset + 100.0 + static_cast<double>(i % 7) * 0.5;
+    s.upload = offset + 10.0 + static_cast<double>(i % 3) * 0.25;
+    if (i % 13 != 5) s.latency = 20.0 + static_cast<double>(i % 11);
+    s.drop_rate = i % 4 == 0 ? 0.5 : 0.0;
+    s.power = 40.0 + static_cast<double>(i % 5) * 0.5;
+    if (i % 9 != 2) s.satellites = 10 + i % 6;
+    return s;
+}
+
+ChartPoint as_point(const TelemetrySample& s) {
+    ChartPoint p;
+    p.timestamp = s.timestamp;
+    p.download = s.download;
+    p.upload = s.upload;
+    p.latency = s.latency;
+    p.drop_rate = s.drop_rate;
+    p.power = s.power;
+    if (s.satellites) p.satellites = static_cast<double>(*s.satellites);
+    return p;
+}
+
+// Unbucketed points of [from, to].
+std::vector<ChartPoint> raw_points(const std::vector<TelemetrySample>& samples, std::int64_t from, std::int64_t to) {
+    std::vector<ChartPoint> out;
+    for (const auto& s : samples)
+        if (s.timestamp >= from && s.timestamp <= to) out.push_back(as_point(s));
+    return out;
+}
+
+// Groups points into epoch-aligned buckets: means skip absent values, latencyMin and
+// latencyMax come from each input's own (or, for samples, its latency).
+std::vector<ChartPoint> group(const std::vector<ChartPoint>& in, std::int64_t bucket, bool samples) {
+    struct Acc {
+        double sum[6] = {};
+        int n[6] = {};
+        std::optional<double> lo, hi;
+    };
+    std::map<std::int64_t, Acc> groups;
+    for (const auto& p : in) {
+        Acc& a = groups[(p.timestamp / bucket) * bucket];
+        const std::optional<double> v[6] = {p.download, p.upload, p.latency, p.drop_rate, p.power, p.satellites};
+        for (int k = 0; k < 6; ++k)
+            if (v[k]) a.sum[k] += *v[k], ++a.n[k];
+        auto lo = samples ? p.latency : p.latency_min;
+        auto hi = samples ? p.latency : p.latency_max;
+        if (lo) a.lo = a.lo ? std::min(*a.lo, *lo) : *lo;
+        if (hi) a.hi = a.hi ? std::max(*a.hi, *hi) : *hi;
+    }
+    std::vector<ChartPoint> out;
+    for (const auto& [ts, a] : groups) {
+        ChartPoint p;
+        p.timestamp = ts;
+        std::optional<double>* f[6] = {&p.download, &p.upload, &p.latency, &p.drop_rate, &p.power, &p.satellites};
+        for (int k = 0; k < 6; ++k)
+            if (a.n[k]) *f[k] = a.sum[k] / a.n[k];
+        p.latency_min = a.lo;
+        p.latency_max = a.hi;
+        out.push_back(p);
+    }
+    return out;
+}
+
+std::vector<ChartPoint> raw_buckets(const std::vector<TelemetrySample>& samples, std::int64_t from, std::int64_t to,
+                                    std::int64_t bucket) {
+    return group(raw_points(samples, from, to), bucket, true);
+}
+
+// Five-minute rows whose start is in [from, to), stamped at start + `shift`.
+std::vector<ChartPoint> five_minute(const std::vector<ChartPoint>& rows, std::int64_t from, std::int64_t to,
+                                    std::int64_t shift) {
+    std::vector<ChartPoint> out;
+    for (auto p : rows)
+        if (p.timestamp >= from && p.timestamp < to) {
+            p.timestamp += shift;
+            out.push_back(p);
+        }
+    return out;
+}
+
+std::vector<ChartPoint> concat(std::vector<ChartPoint> a, const std::vector<ChartPoint>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void expect_number(const json& got, std::optional<double> want, const std::string& what) {
+    if (!want) {
+        EXPECT_TRUE(got.is_null()) << what << ": " << got.dump();
+        return;
+    }
+    ASSERT_TRUE(got.is_number()) << what << ": " << got.dump();
+    EXPECT_NEAR(got.get<double>(), *want, std::abs(*want) * 1e-12 + 1e-12) << what;
+}
+
+void expect_points(const json& got, const std::vector<ChartPoint>& want, const std::string& ctx) {
+    ASSERT_TRUE(got.is_array()) << ctx;
+    ASSERT_EQ(got.size(), want.size()) << ctx << ": " << got.dump().substr(0, 600);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const json& g = got[i];
+        const ChartPoint& w = want[i];
+        const std::string where = ctx + " point " + std::to_string(i);
+        ASSERT_EQ(g.size(), 9u) << where;
+        ASSERT_TRUE(g["timestamp"].is_number_integer()) << where;
+        EXPECT_EQ(g["timestamp"].get<std::int64_t>(), w.timestamp) << where;
+        expect_number(g["download"], w.download, where + " download");
+        expect_number(g["upload"], w.upload, where + " upload");
+        expect_number(g["latency"], w.latency, where + " latency");
+        expect_number(g["dropRate"], w.drop_rate, where + " dropRate");
+        expect_number(g["power"], w.power, where + " power");
+        expect_number(g["satellites"], w.satellites, where + " satellites");
+        expect_number(g["latencyMin"], w.latency_min, where + " latencyMin");
+        expect_number(g["latencyMax"], w.latency_max, where + " latencyMax");
+    }
+}
+
+// ---------------------------------------------------------------- the fixture
+
+// "arc-a": samples every 10 s over [0, 80) and [100, 120] minutes (a gap between); the
+// first 90 minutes rolled up into five-minute rows, then the raw samples before minute 61
+// deleted, as retention does. "arc-b": raw samples only, every 20 s over [30, 120] minutes.
+class Queries : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home_ = new testsupport::TempDir();
+        testsupport::isolate_home(home_->path());
+        shell::register_all_commands();
+        testing::internal::CaptureStderr();
+        auto opened = get_database();
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(opened.has_value()) << opened.error();
+
+        std::vector<TelemetrySample> all_a;
+        for (std::int64_t ts = at(0); ts < at(80); ts += 10'000) all_a.push_back(make_sample(ts, 0));
+        for (std::int64_t ts = at(100); ts <= at(120); ts += 10'000) all_a.push_back(make_sample(ts, 0));
+        for (std::int64_t ts = at(30); ts <= at(120); ts += 20'000) arc_b_.push_back(make_sample(ts, 1000));
+        ASSERT_TRUE(insert_telemetry_samples(db(), "arc-a", all_a).has_value());
+        ASSERT_TRUE(insert_telemetry_samples(db(), "arc-b", arc_b_).has_value());
+        auto rolled = rollup_telemetry_5min(db(), "arc-a", at(0), at(90));
+        ASSERT_TRUE(rolled.has_value()) << rolled.error();
+        ASSERT_EQ(*rolled, 16);
+        exec("DELETE FROM telemetry_samples WHERE device_id = 'arc-a' AND timestamp < " + std::to_string(at(61)));
+
+        std::vector<ChartPoint> before_roll_up;
+        for (const auto& s : all_a)
+            if (s.timestamp < at(90)) before_roll_up.push_back(as_point(s));
+        five_min_a_ = group(before_roll_up, 300'000, true);
+        for (const auto& s : all_a)
+            if (s.timestamp >= at(61)) arc_a_.push_back(s);
+    }
+    static void TearDownTestSuite() {
+        delete home_;
+        home_ = nullptr;
+    }
+
+    static testsupport::TempDir* home_;
+    static std::vector<TelemetrySample> arc_a_, arc_b_;  // raw samples left in the table
+    static std::vector<ChartPoint> five_min_a_;           // five-minute rows, stamped at start
+};
+
+testsupport::TempDir* Queries::home_ = nullptr;
+std::vector<TelemetrySample> Queries::arc_a_, Queries::arc_b_;
+std::vector<ChartPoint> Queries::five_min_a_;
+
+json range(const std::string& device, std::int64_t from, std::int64_t to) {
+    return {{"deviceId", device}, {"fromTs", from}, {"toTs", to}};
+}
+json range(const std::string& device, std::int64_t from, std::int64_t to, std::int64_t bucket) {
+    return {{"deviceId", device}, {"fromTs", from}, {"toTs", to}, {"bucketMs", bucket}};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- chart queries
+
+TEST_F(Queries, ChartBackfillAnswersEverySampleOfTheClosedRange) {
+    // Both ends are samples; "arc-b" has samples in the same range and must not appear.
+    const auto got = call_json("query_chart_backfill_cmd", range("arc-a", at(100), at(101)));
+    expect_points(got, raw_points(arc_a_, at(100), at(101)), "arc-a");
+    ASSERT_EQ(got.size(), 7u);
+    expect_points(call_json("query_chart_backfill_cmd", range("arc-b", at(100), at(101))),
+                  raw_points(arc_b_, at(100), at(101)), "arc-b");
+
+    // Whole satellites keep ".0"; single samples have no latency band.
+    const std::string text = call_text("query_chart_backfill_cmd", range("arc-a", at(100), at(100)));
+    const auto s = make_sample(at(100), 0);
+    ASSERT_TRUE(s.latency && s.satellites);
+    EXPECT_EQ(text, "[{\"timestamp\":" + std::to_string(at(100)) + ",\"download\":" + json(*s.download).dump() +
+                        ",\"upload\":" + json(*s.upload).dump() + ",\"latency\":" + json(*s.latency).dump() +
+                        ",\"dropRate\":" + json(*s.drop_rate).dump() + ",\"power\":" + json(*s.power).dump() +
+                        ",\"satellites\":" + std::to_string(*s.satellites) +
+                        ".0,\"latencyMin\":null,\"latencyMax\":null}]");
+
+    for (const auto& payload : {range("arc-a", at(101), at(100)), range("nobody", at(0), at(120)),
+                                range("arc-a", at(85), at(95))})
+        EXPECT_EQ(call_text("query_chart_backfill_cmd", payload), "[]") << payload.dump();
+}
+
+TEST_F(Queries, BucketedBackfillGroupsOnTheEpochGrid) {
+    struct Case {
+        std::int64_t from, to, bucket, model_bucket;
+    };
+    const Case cases[] = {
+        {at(100) + 30'000, at(110), kMin, kMin},  // first point stamped at 100:00, holding 100:30 on
+        {at(100) + 30'000, at(110), -kMin, kMin},  // a negative size groups like its magnitude
+        {at(61), at(120), 900'000, 900'000},
+        {at(61), at(120), 7'000, 7'000},
+    };
+    for (const auto& c : cases) {
+        const auto got = call_json("query_chart_backfill_bucketed_cmd", range("arc-a", c.from, c.to, c.bucket));
+        const auto want = raw_buckets(arc_a_, c.from, c.to, c.model_bucket);
+        ASSERT_FALSE(want.empty());
+        expect_points(got, want, "bucket " + std::to_string(c.bucket));
+        for (std::size_t i = 1; i < got.size(); ++i) EXPECT_LT(got[i - 1]["timestamp"], got[i]["timestamp"]);
+    }
+    EXPECT_EQ(call_json("query_chart_backfill_bucketed_cmd", range("arc-a", at(100) + 30'000, at(110), kMin))[0]
+                  ["timestamp"],
+              at(100));
+
+    EXPECT_EQ(call_text("query_chart_backfill_bucketed_cmd", range("arc-a", at(110), at(100), kMin)), "[]");
+    EXPECT_EQ(call_text("query_chart_backfill_bucketed_cmd", range("arc-a", at(85), at(95), 0)), "[]");
+    auto zero = call("query_chart_backfill_bucketed_cmd", range("arc-a", at(100), at(101), 0));
+    ASSERT_FALSE(zero.ok);
+    EXPECT_TRUE(zero.error.starts_with("Bucketed backfill row collection failed: ")) << zero.error;
+
+    auto missing = call("query_chart_backfill_bucketed_cmd", range("arc-a", at(100), at(101)));
+    ASSERT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error,
+              "invalid args `bucketMs` for command `query_chart_backfill_bucketed_cmd`: command "
+              "query_chart_backfill_bucketed_cmd missing required key bucketMs");
+    auto fraction = call("query_chart_backfill_cmd", {{"deviceId", "arc-a"}, {"fromTs", 1.5}, {"toTs", 2}});
+    ASSERT_FALSE(fraction.ok);
+    EXPECT_TRUE(fraction.error.starts_with("invalid args `fromTs` for command `query_chart_backfill_cmd`"))
+        << fraction.error;
+}
+
+TEST_F(Queries, NullMeasuresAndFractionalSatellites) {
+    exec("INSERT INTO telemetry_samples (timestamp, device_id) VALUES (1000, 'nulls'), (61000, 'nulls')");
+    exec("INSERT INTO telemetry_samples (timestamp, device_id, download, satellites) VALUES (62000, 'nulls', 4.0, 3)");
+    EXPECT_EQ(call_text("query_chart_backfill_cmd", range("nulls", 0, 1000)),
+              R"([{"timestamp":1000,"download":null,"upload":null,"latency":null,"dropRate":null,"power":null,)"
+              R"("satellites":null,"latencyMin":null,"latencyMax":null}])");
+    EXPECT_EQ(call_text("query_chart_backfill_bucketed_cmd", range("nulls", 0, 70000, kMin)),
+              R"([{"timestamp":0,"download":null,"upload":null,"latency":null,"dropRate":null,"power":null,)"
+              R"("satellites":null,"latencyMin":null,"latencyMax":null},)"
+              R"({"timestamp":60000,"download":4.0,"upload":null,"latency":null,"dropRate":null,"power":null,)"
+              R"("satellites":3.0,"latencyMin":null,"latencyMax":null}])");
+
+    // INTEGER affinity keeps 12.5 as REAL: single samples refuse it, bucket means take it.
+    exec("INSERT INTO telemetry_samples (timestamp, device_id, satellites) VALUES (5000, 'frac', 12.5)");
+    auto single = call("query_chart_backfill_cmd", range("frac", 0, 10000));
+    ASSERT_FALSE(single.ok);
+    EXPECT_TRUE(single.error.starts_with("Chart backfill row collection failed: ")) << single.error;
+    EXPECT_EQ(call_json("query_chart_backfill_bucketed_cmd", range("frac", 0, 10000, 10000))[0]["satellites"], 12.5);
+    auto rows = call("query_telemetry_cmd", range("frac", 0, 10000));
+    ASSERT_FALSE(rows.ok);
+    EXPECT_TRUE(rows.error.starts_with("Row collection failed: ")) << rows.error;
+}
+
+// ---------------------------------------------------------------- archive
+
+TEST_F(Queries, ArchiveCombinesFiveMinuteRowsWithRawSamples) {
+    const auto& five = five_min_a_;
+    const auto& raw = arc_a_;
+    struct Case {
+        const char* name;
+        std::string device;
+        std::int64_t from, to, bucket;
+        std::function<std::vector<ChartPoint>()> want;
+    };
+    const Case cases[] = {
+        // Coarse: five-minute rows re-bucketed up to 75 min; raw tail from 75 + 15.
+        {"coarse with raw tail", "arc-a", at(0), at(120), 900'000,
+         [&] {
+             return concat(group(five_minute(five, at(0), at(120), 0), 900'000, false),
+                           raw_buckets(raw, at(90), at(120), 900'000));
+         }},
+        // Last re-bucketed point at 60 min, so the tail would start at 120 = to: none,
+        // although raw samples exist after the last five-minute row.
+        {"coarse, aggregates only", "arc-a", at(0), at(120), 3'600'000,
+         [&] { return group(five_minute(five, at(0), at(120), 0), 3'600'000, false); }},
+        // Half-open: the five-minute row starting at `to` stays out, and the tail would
+        // start at 30 + 15 = to, so there is none.
+        {"coarse, half-open aggregate range", "arc-a", at(0), at(45), 900'000,
+         [&] {
+             return concat(group(five_minute(five, at(0), at(45), 0), 900'000, false),
+                           raw_buckets(raw, at(45), at(45), 900'000));
+         }},
+        {"coarse without five-minute rows", "arc-b", at(0), at(120), 900'000,
+         [&] { return raw_buckets(arc_b_, at(0), at(120), 900'000); }},
+        // Fine: raw data begins at 61 min; the gap before it comes from five-minute rows
+        // stamped at their middle, and the row of 60 min (stamped 62.5) gives way.
+        {"fine with gap fill", "arc-a", at(0), at(120), kMin,
+         [&] { return concat(five_minute(five, at(0), at(60), 150'000), raw_buckets(raw, at(0), at(120), kMin)); }},
+        {"unbucketed with gap fill", "arc-a", at(30), at(100), 0,
+         [&] { return concat(five_minute(five, at(30), at(60), 150'000), raw_points(raw, at(30), at(100))); }},
+        {"negative bucket is unbucketed", "arc-a", at(61), at(62), -5,
+         [&] { return raw_points(raw, at(61), at(62)); }},
+        // Raw samples reach back to the start (within one bucket): raw only.
+        {"fine, raw reaches the start", "arc-a", at(100) + 50'000, at(110), kMin,
+         [&] { return raw_buckets(raw, at(100) + 50'000, at(110), kMin); }},
+        {"fine, no raw sample in range", "arc-a", at(0), at(50), kMin,
+         [&] { return five_minute(five, at(0), at(50), 150'000); }},
+        {"no data", "nobody", at(0), at(120), kMin, [] { return std::vector<ChartPoint>{}; }},
+        {"no data, coarse", "nobody", at(0), at(120), 900'000, [] { return std::vector<ChartPoint>{}; }},
+    };
+    for (const auto& c : cases) {
+        const auto want = c.want();
+        const auto got = call_json("query_chart_archive_cmd", range(c.device, c.from, c.to, c.bucket));
+        expect_points(got, want, c.name);
+        for (std::size_t i = 1; i < got.size(); ++i)
+            EXPECT_LT(got[i - 1]["timestamp"], got[i]["timestamp"]) << c.name << " at " << i;
+    }
+    // The fixture does exercise the dropped gap point: row 60 exists and sits past raw 61.
+    ASSERT_EQ(five_minute(five, at(60), at(61), 150'000).size(), 1u);
+    EXPECT_EQ(call_text("query_chart_archive_cmd", range("nobody", 0, 1, 0)), "[]");
+}
+
+// ---------------------------------------------------------------- row reading
+
+TEST_F(Queries, UnreadableValuesFailTheWholeQuery) {
+    exec("INSERT INTO telemetry_samples (timestamp, device_id, download) VALUES (1000, 'bad-text', 1.0), "
+         "(2000, 'bad-text', 'abc')");
+    exec("INSERT INTO telemetry_5min (device_id, bucket_ts, sample_count, avg_download) VALUES ('bad-5min', 0, 1, "
+         "'abc')");
+    exec("INSERT INTO router_metrics (device_id, timestamp, dish_latency) VALUES ('bad-text', 1000, 'abc')");
+    exec("INSERT INTO router_snapshots (device_id, timestamp, router_json) VALUES ('bad-text', 1000, "
+         "CAST(X'7B22FF227D' AS TEXT)), ('bad-blob', 1000, X'7B7D')");
+    exec("INSERT INTO ping_samples (device_id, timestamp, address, target_key, latency_ms, success) VALUES "
+         "('bad-text', 1000, 'a', 'k', 'abc', 1), ('bad-success', 1000, 'a', 'k', 1.0, 4294967296)");
+    struct Case {
+        const char* command;
+        json payload;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"query_chart_backfill_cmd", range("bad-text", 0, 5000), "Chart backfill row collection failed: "},
+        {"query_chart_archive_cmd", range("bad-text", 0, 5000, 0), "Chart backfill row collection failed: "},
+        {"query_chart_archive_cmd", range("bad-5min", 0, 600'000, kMin), "Row mapping failed: "},
+        {"query_telemetry_cmd", range("bad-text", 0, 5000), "Row collection failed: "},
+        {"query_router_metrics_cmd", range("bad-text", 0, 5000), "Row mapping failed: "},
+        {"query_router_snapshots_cmd", range("bad-text", 0, 5000), "Row mapping failed: "},
+        {"query_router_snapshots_cmd", range("bad-blob", 0, 5000), "Row mapping failed: "},
+        {"query_ping_samples_cmd", range("bad-text", 0, 5000), "Row collection failed: "},
+        {"query_ping_samples_cmd", range("bad-success", 0, 5000), "Row collection failed: "},
+    };
+    for (const auto& c : cases) {
+        auto a = call(c.command, c.payload);
+        ASSERT_FALSE(a.ok) << c.command << " " << c.payload.dump() << " answered " << a.value.dump();
+        EXPECT_TRUE(a.error.starts_with(c.prefix)) << c.command << ": " << a.error;
+    }
+    // The first row alone still reads (the failure is the row's, not the query's set-up),
+    // and the connection is free again after every failure.
+    EXPECT_EQ(call_json("query_chart_backfill_cmd", range("bad-text", 0, 1000)).size(), 1u);
+}
+
+// ---------------------------------------------------------------- telemetry rows and bounds
+
+TEST_F(Queries, TelemetryRowsWithLimits) {
+    std::vector<TelemetrySample> rows;
+    for (std::int64_t i = 0; i < 4; ++i) rows.push_back(make_sample(at(200) + i * 1000, 0));
+    rows[0].session_id = "s-1";
+    rows[0].obstruction = 0.25;
+    rows[0].gps_lat = -33.5;
+    rows[0].gps_lon = 151.25;
+    rows[0].gps_alt = 12.0;
+    ASSERT_TRUE(insert_telemetry_samples(db(), "tele", rows).has_value());
+    std::int64_t first_id = 0;
+    {
+        Conn c = db().lock();
+        auto st = c.prepare("SELECT MIN(id) FROM telemetry_samples WHERE device_id = 'tele'");
+        ASSERT_TRUE(st && *st->step());
+        first_id = *st->col_i64(0);
+    }
+    const auto& r = rows[0];
+    ASSERT_TRUE(r.latency && r.satellites);
+    const std::string first_row = "{\"id\":" + std::to_string(first_id) + ",\"timestamp\":" +
+                                  std::to_string(r.timestamp) + ",\"deviceId\":\"tele\",\"sessionId\":\"s-1\"," +
+                                  "\"download\":" + json(*r.download).dump() + ",\"upload\":" + json(*r.upload).dump() +
+                                  ",\"latency\":" + json(*r.latency).dump() + ",\"dropRate\":" +
+                                  json(*r.drop_rate).dump() + ",\"power\":" + json(*r.power).dump() +
+                                  ",\"satellites\":" + std::to_string(*r.satellites) +
+                                  ",\"obstruction\":0.25,\"gpsLat\":-33.5,\"gpsLon\":151.25,\"gpsAlt\":12.0}";
+    const std::string one = call_text("query_telemetry_cmd", range("tele", at(200), at(200)));
+    EXPECT_EQ(one, "[" + first_row + "]");
+
+    auto with_limit = [](json limit) {
+        json p = range("tele", at(200), at(200) + 3000);
+        if (!limit.is_discarded()) p["limit"] = limit;
+        return p;
+    };
+    struct Case {
+        json limit;
+        std::vector<std::int64_t> offsets;  // answered timestamps, as offsets from at(200)
+    };
+    const Case cases[] = {
+        {json(json::value_t::discarded), {0, 1000, 2000, 3000}},  // missing; `toTs` itself included
+        {nullptr, {0, 1000, 2000, 3000}},
+        {0, {}},
+        {2, {0, 1000}},  // the oldest rows of the range
+        {4294967295u, {0, 1000, 2000, 3000}},
+    };
+    for (const auto& c : cases) {
+        const auto got = call_json("query_telemetry_cmd", with_limit(c.limit));
+        ASSERT_TRUE(got.is_array());
+        std::vector<std::int64_t> ts;
+        for (const auto& row : got) {
+            EXPECT_EQ(row.size(), 14u);
+            ts.push_back(row["timestamp"].get<std::int64_t>() - at(200));
+        }
+        EXPECT_EQ(ts, c.offsets) << "limit " << c.limit.dump();
+    }
+    for (const json& bad : {json(-1), json(1.5), json(4294967296LL), json("10")}) {
+        auto a = call("query_telemetry_cmd", with_limit(bad));
+        ASSERT_FALSE(a.ok) << bad.dump();
+        EXPECT_TRUE(a.error.starts_with("invalid args `limit` for command `query_telemetry_cmd`: ")) << a.error;
+    }
+    EXPECT_EQ(call_text("query_telemetry_cmd", range("tele", at(201), at(200))), "[]");
+
+    EXPECT_EQ(call_text("query_telemetry_bounds_cmd", {{"deviceId", "tele"}}),
+              "[" + std::to_string(at(200)) + "," + std::to_string(at(200) + 3000) + "]");
+    EXPECT_EQ(call_text("query_telemetry_bounds_cmd", {{"deviceId", "nobody"}}), "[0,0]");
+}
+
+TEST_F(Queries, TelemetryDefaultLimitKeepsTheOldestHundredThousand) {
+    std::vector<TelemetrySample> rows(100'001);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].timestamp = 1'000'000 + static_cast<std::int64_t>(i);
+    ASSERT_TRUE(insert_telemetry_samples(db(), "many", rows).has_value());
+    const auto got = call_json("query_telemetry_cmd", range("many", 0, 2'000'000));
+    ASSERT_EQ(got.size(), 100'000u);
+    EXPECT_EQ(got.back()["timestamp"], 1'000'000 + 99'999);
+}
+
+// ---------------------------------------------------------------- router queries
+
+TEST_F(Queries, RouterRowsAreHalfOpenAndCapped) {
+    std::vector<RouterMetricsRow> metrics(90'001);
+    for (std::size_t i = 0; i < metrics.size(); ++i) metrics[i].timestamp = 10'000 + static_cast<std::int64_t>(i);
+    metrics[0].dish_latency = 1.5;
+    metrics[0].internet_drop = 0.25;
+    metrics[0].pop_ipv6_latency = 30.0;
+    ASSERT_TRUE(insert_router_metrics(db(), "router-a", metrics).has_value());
+    RouterMetricsRow other;
+    other.timestamp = 10'000;
+    ASSERT_TRUE(insert_router_metrics(db(), "router-b", {other}).has_value());
+
+    std::vector<RouterSnapshotRow> snaps(2001);
+    for (std::size_t i = 0; i < snaps.size(); ++i)
+        snaps[i] = {10'000 + static_cast<std::int64_t>(i), "{\"n\":" + std::to_string(i) + "}"};
+    snaps[0].router_json = "{\"name\":\"caf\xc3\xa9\",\"q\":\"a\\\\b\"}";
+    ASSERT_TRUE(insert_router_snapshots(db(), "router-a", std::nullopt, snaps).has_value());
+
+    EXPECT_EQ(call_text("query_router_metrics_cmd", range("router-a", 10'000, 10'001)),
+              R"([{"timestamp":10000,"dishLatency":1.5,"popLatency":null,"popIpv6Latency":30.0,)"
+              R"("internetLatency":null,"dishDrop":null,"popDrop":null,"popIpv6Drop":null,"internetDrop":0.25}])");
+    EXPECT_EQ(call_text("query_router_snapshots_cmd", range("router-a", 10'000, 10'001)),
+              "[{\"routerJson\":\"{\\\"name\\\":\\\"caf\xc3\xa9\\\",\\\"q\\\":\\\"a\\\\\\\\b\\\"}\",\"timestamp\":10000}]");
+    const auto parsed = call_json("query_router_snapshots_cmd", range("router-a", 10'000, 10'001));
+    EXPECT_EQ(parsed[0]["routerJson"].get<std::string>(), snaps[0].router_json);
+
+    struct Case {
+        const char* command;
+        std::int64_t from, to;
+        std::size_t count;
+        std::int64_t last;
+    };
+    const Case cases[] = {
+        {"query_router_metrics_cmd", 10'000, 10'005, 5, 10'004},  // the row at `toTs` is left out
+        {"query_router_metrics_cmd", 0, 1'000'000, 90'000, 10'000 + 89'999},
+        {"query_router_snapshots_cmd", 10'000, 10'005, 5, 10'004},
+        {"query_router_snapshots_cmd", 0, 1'000'000, 2'000, 10'000 + 1'999},
+    };
+    for (const auto& c : cases) {
+        const auto got = call_json(c.command, range("router-a", c.from, c.to));
+        ASSERT_EQ(got.size(), c.count) << c.command;
+        EXPECT_EQ(got.front()["timestamp"], 10'000) << c.command;
+        EXPECT_EQ(got.back()["timestamp"], c.last) << c.command;
+    }
+    for (const char* command : {"query_router_metrics_cmd", "query_router_snapshots_cmd"}) {
+        EXPECT_EQ(call_text(command, range("router-a", 10'000, 10'000)), "[]");
+        EXPECT_EQ(call_text(command, range("router-a", 20'000, 10'000)), "[]");
+        EXPECT_EQ(call_text(command, range("nobody", 0, 1'000'000)), "[]");
+    }
+}
+
+// ---------------------------------------------------------------- ping queries
+
+TEST_F(Queries, PingSamplesAndBuckets) {
+    std::vector<PingSample> pings;
+    auto add = [&](std::int64_t ts, const char* key, std::optional<double> latency, bool ok) {
+        PingSample p;
+        p.timestamp = ts;
+        p.address = std::string(key) + ".example";
+        p.target_key = key;
+        p.service = std::string("svc-") + key;
+        p.location = "loc";
+        p.latency_ms = latency;
+        p.success = ok;
+        pings.push_back(p);
+    };
+    add(60'000, "a", 10.0, true);   // exactly `fromTs`
+    add(65'000, "a", 20.5, true);
+    add(70'000, "a", std::nullopt, true);  // a success without a latency
+    add(75'000, "b", 99.0, false);
+    add(80'000, "b", std::nullopt, false);
+    add(120'000, "a", 30.0, true);  // exactly `toTs`, its own bucket
+    pings[0].session_id = "sess";
+    ASSERT_TRUE(insert_ping_samples(db(), "pinger", pings).has_value());
+    exec("INSERT INTO ping_samples (device_id, timestamp, address, target_key, latency_ms, success) "
+         "VALUES ('pinger', 130000, 'c.example', 'c', 7.5, 2)");
+    exec("INSERT INTO ping_samples (device_id, timestamp, address, target_key, success) "
+         "VALUES ('other', 60000, 'a.example', 'a', 1)");
+
+    const auto samples = call_json("query_ping_samples_cmd", range("pinger", 60'000, 120'000));
+    ASSERT_EQ(samples.size(), 6u);
+    std::int64_t first_id = samples[0]["id"].get<std::int64_t>();
+    EXPECT_EQ(samples[0].dump(), json::parse(R"({"id":)" + std::to_string(first_id) +
+                                             R"(,"timestamp":60000,"deviceId":"pinger","sessionId":"sess",)"
+                                             R"("address":"a.example","targetKey":"a","service":"svc-a",)"
+                                             R"("location":"loc","latencyMs":10.0,"success":true})")
+                                     .dump());
+    EXPECT_EQ(samples[4]["latencyMs"], nullptr);
+    EXPECT_EQ(samples[4]["success"], false);
+    EXPECT_EQ(samples[5]["timestamp"], 120'000);
+    const auto two = call_json("query_ping_samples_cmd", range("pinger", 130'000, 130'000));
+    ASSERT_EQ(two.size(), 1u);
+    EXPECT_EQ(two[0]["success"], true);
+    EXPECT_EQ(two[0]["service"], nullptr);
+
+    const std::string bucketed = call_text("query_ping_samples_bucketed_cmd", range("pinger", 60'000, 130'000, kMin));
+    auto buckets = json::parse(bucketed);
+    // Inside one bucket the target order is not fixed.
+    std::sort(buckets.begin(), buckets.end(), [](const json& x, const json& y) {
+        return std::pair(x["bucketTs"].get<std::int64_t>(), x["targetKey"].get<std::string>()) <
+               std::pair(y["bucketTs"].get<std::int64_t>(), y["targetKey"].get<std::string>());
+    });
+    EXPECT_EQ(buckets, json::parse(R"([
+        {"bucketTs":60000,"targetKey":"a","service":"svc-a","location":"loc","avgLatencyMs":15.25,"successCount":3,"totalCount":3},
+        {"bucketTs":60000,"targetKey":"b","service":"svc-b","location":"loc","avgLatencyMs":null,"successCount":0,"totalCount":2},
+        {"bucketTs":120000,"targetKey":"a","service":"svc-a","location":"loc","avgLatencyMs":30.0,"successCount":1,"totalCount":1},
+        {"bucketTs":120000,"targetKey":"c","service":null,"location":null,"avgLatencyMs":7.5,"successCount":1,"totalCount":1}])"));
+    EXPECT_EQ(bucketed.find(' '), std::string::npos);
+    EXPECT_NE(bucketed.find(R"("avgLatencyMs":30.0,)"), std::string::npos) << bucketed;
+
+    for (const char* command : {"query_ping_samples_cmd", "query_ping_samples_bucketed_cmd"}) {
+        json p = range("pinger", 121'000, 60'000, kMin);
+        EXPECT_EQ(call_text(command, p), "[]");
+        p = range("pinger", 0, 59'999, kMin);
+        EXPECT_EQ(call_text(command, p), "[]");
+    }
+    EXPECT_EQ(call_text("query_ping_samples_bucketed_cmd", range("pinger", 0, 59'999, 0)), "[]");
+    auto zero = call("query_ping_samples_bucketed_cmd", range("pinger", 60'000, 61'000, 0));
+    ASSERT_FALSE(zero.ok);
+    EXPECT_TRUE(zero.error.starts_with("Bucketed ping row collection failed: ")) << zero.error;
+}

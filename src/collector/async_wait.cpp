@@ -1,7 +1,6 @@
 #include "collector/async_wait.hpp"
 
-#include <system_error>
-#include <thread>
+#include "platform/runtime.hpp"
 
 namespace collector {
 
@@ -24,12 +23,6 @@ RuntimeScope::~RuntimeScope() {
     current_gate() = previous_;
 }
 
-void run_blocking(std::function<void()> task) {
-    try {
-        std::thread(task).detach();
-    } catch (const std::system_error&) {
-        task();  // no thread to be had: do the work here rather than lose it
-    }
-}
+void run_blocking(std::function<void()> task) { platform::spawn_blocking(std::move(task)); }
 
 }  // namespace collector

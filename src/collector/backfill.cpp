@@ -5,6 +5,7 @@
 #include "collector/clock.hpp"
 #include "collector/loop.hpp"
 #include "collector/rollups.hpp"
+#include "platform/runtime.hpp"
 #include "store/writers.hpp"
 
 namespace collector {
@@ -103,12 +104,6 @@ void aggregate_backfill() {
         std::cerr << "[Collector] Aggregate backfill failed: " << r.error() << std::endl;
 }
 
-void start_aggregate_backfill() {
-    try {
-        std::thread(aggregate_backfill).detach();
-    } catch (const std::system_error&) {
-        // No thread: the next start tries again; nothing else depends on it.
-    }
-}
+void start_aggregate_backfill() { platform::spawn_blocking(aggregate_backfill); }
 
 }  // namespace collector

@@ -34,11 +34,38 @@ void Clock::use_virtual(std::int64_t wall) {
     virtual_.store(true);
 }
 
-void Clock::use_real() { virtual_.store(false); }
+void Clock::use_real() {
+    virtual_.store(false);
+    hold_at(std::nullopt);
+}
 
 void Clock::advance(std::chrono::milliseconds d) {
     virtual_steady_ns_.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
     virtual_wall_ms_.fetch_add(d.count());
+}
+
+void Clock::hold_at(std::optional<std::int64_t> wall_ms) {
+    std::lock_guard lock(hold_mutex_);
+    hold_ = wall_ms;
+    held_ = false;
+}
+
+bool Clock::wait_held(std::chrono::milliseconds limit) {
+    std::unique_lock lock(hold_mutex_);
+    return hold_changed_.wait_for(lock, limit, [&] { return held_; });
+}
+
+bool Clock::try_advance(std::chrono::milliseconds d) {
+    {
+        std::lock_guard lock(hold_mutex_);
+        if (hold_ && virtual_wall_ms_.load() + d.count() > *hold_) {
+            held_ = true;
+            hold_changed_.notify_all();
+            return false;
+        }
+    }
+    advance(d);
+    return true;
 }
 
 Clock& collector_clock() {

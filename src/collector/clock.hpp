@@ -3,7 +3,10 @@
 // product; tests switch to virtual time, which moves only when the loop sleeps or on advance().
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 
 namespace collector {
 
@@ -20,10 +23,22 @@ public:
     bool is_virtual() const { return virtual_.load(); }
     void advance(std::chrono::milliseconds d);
 
+    // Virtual time only: the loop's sleep does not carry the clock past `wall_ms` (none: no
+    // limit). Lets a test look at the store at an exact point of the schedule.
+    void hold_at(std::optional<std::int64_t> wall_ms);
+    // Waits until a sleep stands at the hold point; false when `limit` passed first.
+    bool wait_held(std::chrono::milliseconds limit);
+    // The loop's virtual sleep: advances by `d`, or answers false while the hold forbids it.
+    bool try_advance(std::chrono::milliseconds d);
+
 private:
     std::atomic<bool> virtual_{false};
     std::atomic<std::int64_t> virtual_steady_ns_{0};
     std::atomic<std::int64_t> virtual_wall_ms_{0};
+    std::mutex hold_mutex_;
+    std::condition_variable hold_changed_;
+    std::optional<std::int64_t> hold_;
+    bool held_ = false;
 };
 
 Clock& collector_clock();

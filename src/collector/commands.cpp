@@ -15,6 +15,15 @@ shell::Answer null_answer() { return json(nullptr); }
 }  // namespace
 
 void register_commands() {
+    shell::register_command("start_collector", Mode::async, [](const Args& a) -> shell::Answer {
+        StartRequest req;
+        req.poll_ms = a.u64("pollMs");
+        req.device_id = a.text("deviceId");
+        req.router_absent = a.opt_boolean("routerAbsent");
+        req.auto_session = a.opt_boolean("autoSession");
+        if (auto r = start_collector(req, platform_app_handle()); !r) return fail(r.error());
+        return null_answer();
+    });
     shell::register_command("stop_collector", Mode::sync, [](const Args&) {
         stop_collector();
         return null_answer();

@@ -1,5 +1,6 @@
 #pragma once
 // Bodies of the collector's control commands.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ void collector_ping_now();
 Result<void> set_collector_ping_targets(std::string_view targets_json);
 void set_collector_weather_key(std::optional<std::string> key);
 void set_collector_manual_gps(std::optional<double> lat, std::optional<double> lon);
+// Waits until every collection thread has written its buffers and ended; false when `limit`
+// passed first.
+bool wait_collector_stopped(std::chrono::milliseconds limit);
 // The status object as JSON text.
 std::string get_collector_status();
 

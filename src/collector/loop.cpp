@@ -1,5 +1,6 @@
 #include "collector/loop.hpp"
 
+#include <condition_variable>
 #include <iostream>
 #include <system_error>
 #include <thread>
@@ -25,6 +26,30 @@ std::mutex& loop_run_mutex() {
     return *m;
 }
 
+// Collection threads started and not yet ended.
+struct LiveThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+LiveThreads& live_threads() {
+    static LiveThreads* const t = [] {
+        alignas(LiveThreads) static unsigned char storage[sizeof(LiveThreads)];
+        return ::new (static_cast<void*>(storage)) LiveThreads();
+    }();
+    return *t;
+}
+
+void thread_ended() {
+    auto& live = live_threads();
+    {
+        std::lock_guard lock(live.mutex);
+        --live.count;
+    }
+    live.ended.notify_all();
+}
+
 bool loop_should_run(std::uint64_t generation) {
     auto& st = collector_state();
     return st.running.load() && st.loop_generation.load() == generation;
@@ -33,9 +58,14 @@ bool loop_should_run(std::uint64_t generation) {
 asio::awaitable<void> tick_sleep() {
     auto& clock = collector_clock();
     if (clock.is_virtual()) {
-        // Virtual time: the tick costs nothing real, but other tasks on the runtime still run.
-        clock.advance(std::chrono::milliseconds(100));
-        co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+        // Virtual time: the tick costs nothing real, but other tasks on the runtime still run,
+        // also while a hold keeps the clock standing.
+        auto ex = co_await asio::this_coro::executor;
+        while (!clock.try_advance(std::chrono::milliseconds(100))) {
+            asio::steady_timer pause(ex, std::chrono::milliseconds(1));
+            co_await pause.async_wait(asio::use_awaitable);
+        }
+        co_await asio::post(ex, asio::use_awaitable);
         co_return;
     }
     asio::steady_timer t(co_await asio::this_coro::executor, std::chrono::milliseconds(100));
@@ -178,7 +208,7 @@ asio::awaitable<void> collector_loop(std::uint64_t generation) {
         bool ping_requested = st.ping_now.exchange(false);
         if (ping_requested || elapsed_ms(ls.ping_round_at, ls.tick_now) >= 60'000) {
             ls.ping_round_at = ls.tick_now;
-            start_ping_round(ls);
+            start_ping_round(ls, co_await asio::this_coro::executor);
         }
 
         if (ls.flush_requested || elapsed_ms(ls.flush_at, ls.tick_now) >= 10'000) telemetry_flush(ls);
@@ -213,6 +243,13 @@ void collector_thread_main(std::uint64_t generation) {
         context.run();
     }
     std::cerr << "[Collector] Thread exited" << std::endl;
+    thread_ended();
+}
+
+bool wait_collector_stopped(std::chrono::milliseconds limit) {
+    auto& live = live_threads();
+    std::unique_lock lock(live.mutex);
+    return live.ended.wait_for(lock, limit, [&] { return live.count == 0; });
 }
 
 Result<void> start_collector(const StartRequest& req, AppHandle handle) {
@@ -226,9 +263,15 @@ Result<void> start_collector(const StartRequest& req, AppHandle handle) {
     if (was_running) return {};
     st.application_handle.set(std::move(handle));
     std::uint64_t generation = st.loop_generation.fetch_add(1) + 1;
+    {
+        std::lock_guard lock(live_threads().mutex);
+        ++live_threads().count;
+    }
     try {
         std::thread(collector_thread_main, generation).detach();
     } catch (const std::system_error& e) {
+        // No loop behind the flag: clear it so a later start can try again.
+        thread_ended();
         st.running.store(false);
         return fail(std::string("Collector thread could not start: ") + e.what());
     }

@@ -89,7 +89,8 @@ asio::awaitable<void> dish_poll(CollectorLoopState& ls);
 asio::awaitable<void> speed_test_watch(CollectorLoopState& ls);
 void rollup_5min_job(CollectorLoopState& ls);
 void rollup_hourly_job(CollectorLoopState& ls);
-void start_ping_round(CollectorLoopState& ls);
+// Starts a ping round on `executor` unless one is running or there is nothing to ping.
+void start_ping_round(CollectorLoopState& ls, const asio::any_io_executor& executor);
 // Runs the backfill of missing roll-up buckets on a thread of its own.
 void start_aggregate_backfill();
 

@@ -1,0 +1,564 @@
+// The collection loop end to end: a real gRPC dish and router on loopback, a real database
+// file, real pings of 127.0.0.1, and the virtual clock held at exact points of the schedule.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "collector/alerts.hpp"
+#include "collector/clock.hpp"
+#include "collector/control.hpp"
+#include "collector/state.hpp"
+#include "device/endpoints.hpp"
+#include "fakes/device_server.hpp"
+#include "fakes/http_server.hpp"
+#include "platform/service_urls.hpp"
+#include "shell/glance.hpp"
+#include "store/database.hpp"
+#include "store/sessions.hpp"
+#include "support/test_support.hpp"
+
+using namespace collector;
+using namespace std::chrono_literals;
+using fakes::Behaviour;
+using fakes::DeviceServer;
+using fakes::FakeDevice;
+using nlohmann::json;
+
+namespace {
+
+// 2026-12-14T23:59:50Z: ten virtual seconds before (UTC) midnight.
+constexpr std::int64_t T0 = 1'797'292'790'000;
+
+std::string status_json(const std::string& id, const std::string& firmware = "fw-1") {
+    json j = {{"apiVersion", "25"},
+              {"dishGetStatus",
+               {{"deviceInfo", {{"id", id}, {"softwareVersion", firmware}}},
+                {"popPingDropRate", 0.25},
+                {"popPingLatencyMs", 31.5},
+                {"downlinkThroughputBps", 125000000},
+                {"uplinkThroughputBps", 9000000},
+                {"obstructionStats", {{"fractionObstructed", 0.125}}},
+                {"gpsStats", {{"gpsSats", 13}}},
+                {"disablementCode", "OKAY"}}}};
+    return j.dump();
+}
+
+std::string speedtest_json(bool running, const std::string& error = "SPEEDTEST_ERROR_NONE") {
+    json j = {{"apiVersion", "25"},
+              {"getSpeedtestStatus",
+               {{"status",
+                 {{"running", running},
+                  {"id", 17},
+                  {"up", {{"throughputsMbps", {20.5, 22.0}}}},
+                  {"down", {{"throughputsMbps", {150.5, 180.25, 175.0}}, {"err", error}}}}}}}};
+    return j.dump();
+}
+
+struct Emitted {
+    std::string label, event, payload;
+};
+
+class CollectorLoop : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        static testsupport::TempDir dir;
+        auto r = store::open_database_at(dir.path() / "quilm.db");
+        ASSERT_TRUE(r) << (r ? "" : r.error());
+    }
+
+    void SetUp() override {
+        device_id = testing::UnitTest::GetInstance()->current_test_info()->name();
+        dish = std::make_unique<DeviceServer>(FakeDevice::dish);
+        router = std::make_unique<DeviceServer>(FakeDevice::router);
+        dish->set_behaviour("get_status", Behaviour::answer_json(status_json(device_id)));
+        // An empty history buffer: nothing seeded into the store or the glance ring.
+        dish->set_behaviour("get_history", Behaviour::answer_json(R"({"apiVersion":"25","dishGetHistory":{"current":"0"}})"));
+        device::set_dish_address_override(dish->url());
+        device::set_router_address_override(router->url());
+        device::reset_device_channel(device::dish_endpoint);
+        device::reset_device_channel(device::router_endpoint);
+
+        auto& st = collector_state();
+        st.session_id.set(std::nullopt);
+        st.device_id.set("");
+        st.ping_targets.set({});
+        st.firmware_version.set(std::nullopt);
+        st.weather_key.set(std::nullopt);
+        st.position.set({});
+        st.manual_position.set({});
+        st.obstruction_fraction.set(std::nullopt);
+        st.speed_test.set({});
+        st.gps_failures.store(0);
+        st.dish_gps_off.store(false);
+        st.router_absent.store(false);
+        st.auto_session.store(false);
+        st.ui_events.store(true);
+        st.flush_now.store(false);
+        st.ping_now.store(false);
+        reset_alerts_for_test();
+        shell::glance_state().points.with([](shell::PointRing& ring) { ring.clear(); });
+
+        collector_clock().use_virtual(T0);
+        collector_clock().hold_at(T0);  // nothing moves until the test says so
+        testing::internal::CaptureStderr();
+    }
+
+    void TearDown() override {
+        collector_clock().hold_at(std::nullopt);
+        if (collector_state().running.load()) stop_collector();
+        EXPECT_TRUE(wait_collector_stopped(60s));
+        if (!output_taken) (void)testing::internal::GetCapturedStderr();
+        collector_clock().use_real();
+    }
+
+    AppHandle handle() {
+        AppHandle h;
+        h.emit = [this](std::string_view label, std::string_view event, std::string payload) {
+            std::lock_guard lock(mutex);
+            emitted.push_back({std::string(label), std::string(event), std::move(payload)});
+        };
+        h.post_to_main = [](std::function<void()>) { return false; };
+        h.notify = [](const std::string&, const std::string&) {};
+        return h;
+    }
+
+    void start(std::uint64_t poll_ms, std::optional<bool> router_absent = {},
+               std::optional<bool> auto_session = {}, const std::string& id = "") {
+        StartRequest req;
+        req.poll_ms = poll_ms;
+        req.device_id = id.empty() ? device_id : id;
+        req.router_absent = router_absent;
+        req.auto_session = auto_session;
+        ASSERT_TRUE(start_collector(req, handle()));
+    }
+
+    // Lets the loop run until the virtual clock stands at T0 + `offset_ms`.
+    void run_to(std::int64_t offset_ms) {
+        collector_clock().hold_at(T0 + offset_ms);
+        ASSERT_TRUE(collector_clock().wait_held(120s)) << "loop did not reach +" << offset_ms << " ms";
+    }
+
+    // Stops the loop and answers everything it wrote to standard error.
+    std::string stop() {
+        collector_clock().hold_at(std::nullopt);
+        stop_collector();
+        EXPECT_TRUE(wait_collector_stopped(60s));
+        output_taken = true;
+        return testing::internal::GetCapturedStderr();
+    }
+
+    std::vector<std::string> payloads(const std::string& event) {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> out;
+        for (const auto& e : emitted)
+            if (e.event == event) out.push_back(json::parse(e.payload).get<std::string>());
+        return out;
+    }
+
+    template <class... Ts>
+    static std::int64_t count(const std::string& sql, const Ts&... args) {
+        auto c = store::peek_database()->lock();
+        auto st = c.prepare(sql);
+        EXPECT_TRUE(st) << sql;
+        EXPECT_TRUE(st->bind_all(args...));
+        auto row = st->step();
+        EXPECT_TRUE(row && *row) << sql;
+        return *st->col_i64(0);
+    }
+
+    std::int64_t samples() const {
+        return count("SELECT COUNT(*) FROM telemetry_samples WHERE device_id = ?1", device_id);
+    }
+
+    std::string device_id;
+    std::unique_ptr<DeviceServer> dish, router;
+    std::mutex mutex;
+    std::vector<Emitted> emitted;
+    bool output_taken = false;
+};
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(CollectorLoop, PollsStoresFlushesAtTenSecondsAndWritesBuffersAtStop) {
+    dish->set_behaviour("get_history", Behaviour{});  // the fixture: three seconds of history
+    set_collector_session(std::string("sess-1"));
+    start(1000);
+    run_to(9'900);
+    EXPECT_EQ(samples(), 3);  // only the history seeded at the first poll, before the first flush
+    EXPECT_EQ(count("SELECT COUNT(*) FROM telemetry_samples WHERE device_id = ?1 AND session_id IS NULL AND "
+                    "timestamp BETWEEN ?2 AND ?3",
+                    device_id, T0 - 1'000, T0 + 1'000),
+              3);
+    run_to(10'000);
+    EXPECT_EQ(samples(), 13);
+    {
+        auto c = store::peek_database()->lock();
+        auto st = c.prepare(
+            "SELECT MIN(timestamp), MAX(timestamp), MIN(download), MAX(download), MIN(upload), MIN(latency), "
+            "MIN(drop_rate), MIN(power), MIN(satellites), MIN(obstruction), MIN(gps_lat), MIN(gps_lon), "
+            "MIN(gps_alt), COUNT(*), MIN(session_id) FROM telemetry_samples WHERE device_id = ?1 AND "
+            "session_id IS NOT NULL");
+        ASSERT_TRUE(st && st->bind_all(device_id));
+        ASSERT_TRUE(*st->step());
+        EXPECT_EQ(*st->col_i64(0), T0 + 1'000);
+        EXPECT_EQ(*st->col_i64(1), T0 + 10'000);
+        EXPECT_EQ(*st->col_f64(2), 125.0);
+        EXPECT_EQ(*st->col_f64(3), 125.0);
+        EXPECT_EQ(*st->col_f64(4), 9.0);
+        EXPECT_EQ(*st->col_f64(5), 31.5);
+        EXPECT_EQ(*st->col_f64(6), 25.0);
+        EXPECT_EQ(*st->col_f64(7), 44.25);  // powerIn at ("current" - 1) mod 3
+        EXPECT_EQ(*st->col_i64(8), 13);
+        EXPECT_EQ(*st->col_f64(9), 12.5);
+        EXPECT_EQ(*st->col_f64(10), 52.5);
+        EXPECT_EQ(*st->col_f64(11), 13.25);
+        EXPECT_EQ(*st->col_f64(12), 40.0);
+        EXPECT_EQ(*st->col_i64(13), 10);
+        EXPECT_EQ(*st->col_text(14), "sess-1");
+    }
+    run_to(13'000);
+    std::string out = stop();
+    EXPECT_EQ(samples(), 16);  // the stop wrote what the buffer held
+    EXPECT_EQ(payloads("collector:dish").size(), 13u);
+    EXPECT_EQ(json::parse(payloads("collector:dish")[0])["dishGetStatus"]["deviceInfo"]["id"], device_id);
+    EXPECT_EQ(payloads("collector:power").front(), "44.25");
+    EXPECT_EQ(payloads("collector:router").size(), 13u);
+    EXPECT_EQ(payloads("collector:gps").size(), 13u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM router_metrics WHERE device_id = ?1 AND internet_latency = 35.5", device_id),
+              13);
+
+    // The seeded history (3 points) and one point per sample, oldest first.
+    auto ring = shell::glance_state().points.with([](shell::PointRing& r) { return r.to_vector(); });
+    ASSERT_EQ(ring.size(), 16u);
+    EXPECT_EQ(ring[3].t, T0 + 1'000);
+    EXPECT_EQ(ring.back().download, 125.0);
+    EXPECT_TRUE(shell::glance_state().collecting.load() == false);  // the stop cleared it
+
+    // Requests in poll order; only loopback peers ever saw traffic.
+    auto dish_log = dish->requests();
+    ASSERT_GE(dish_log.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>(dish_log.begin(), dish_log.begin() + 3)),
+              (std::vector<std::string>{"get_status", "get_history", "get_location"}));
+    EXPECT_EQ(router->request_count("get_status"), 13u);
+    EXPECT_EQ(router->request_count("get_speedtest_status"), 2u);  // at 5 s and 10 s
+    EXPECT_TRUE(device::device_address(device::dish_endpoint).starts_with("http://127.0.0.1:"));
+    EXPECT_TRUE(device::device_address(device::router_endpoint).starts_with("http://127.0.0.1:"));
+
+    EXPECT_NE(out.find("[Collector] Started \u2014 poll 1000ms\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[Collector] Recording to " + device_id + " \u2014 10 sample(s) written\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("[Collector] Stop requested\n"), std::string::npos);
+    EXPECT_NE(out.find("[Collector] Seeded 3 sample(s) from the dish history buffer (2s of gap)\n"), std::string::npos);
+    EXPECT_NE(out.find("[Glance] Seeded 3 sample(s) from the dish history buffer\n"), std::string::npos);
+    EXPECT_EQ(occurrences(out, "[Collector] Thread exited\n"), 1u);
+}
+
+TEST_F(CollectorLoop, FlushNowPingNowAndClampedInterval) {
+    ASSERT_TRUE(set_collector_ping_targets(
+        R"([{"key":"lo","address":"127.0.0.1","service":"loop"},{"key":"bad","address":"-x"}])"));
+    collector_ping_now();  // waits in the flag for the first tick
+    start(100);            // clamped to 500 ms
+    EXPECT_EQ(json::parse(get_collector_status())["pollIntervalMs"], 500);
+    run_to(200);
+    // The round started at the first tick; let its pings finish while the clock stands.
+    for (int i = 0; i < 2000 && payloads("collector:ping").empty(); ++i) std::this_thread::sleep_for(10ms);
+    auto rounds = payloads("collector:ping");
+    ASSERT_EQ(rounds.size(), 1u);
+    auto round = json::parse(rounds[0]);
+    ASSERT_EQ(round.size(), 2u);
+    EXPECT_EQ(round[0]["key"], "lo");
+    EXPECT_EQ(round[0]["success"], true);
+    EXPECT_TRUE(round[0]["latencyMs"].is_number());
+    EXPECT_EQ(round[0]["service"], "loop");
+    EXPECT_TRUE(round[0]["location"].is_null());
+    EXPECT_EQ(round[0]["timestamp"], T0 + 100);
+    EXPECT_EQ(round[1]["success"], false);
+    EXPECT_TRUE(round[1]["latencyMs"].is_null());
+    EXPECT_EQ(rounds[0].find("\"address\""), 2u);  // keys in byte order
+
+    run_to(2'900);
+    EXPECT_EQ(samples(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ping_samples WHERE device_id = ?1", device_id), 0);
+    collector_flush_now();
+    run_to(3'000);
+    EXPECT_EQ(samples(), 6);  // every 500 ms up to 3 s, stored at once
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ping_samples WHERE device_id = ?1", device_id), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ping_samples WHERE device_id = ?1 AND target_key = 'lo' AND success = 1 "
+                    "AND latency_ms > 0 AND timestamp = ?2",
+                    device_id, T0 + 100),
+              1);
+    EXPECT_EQ(count("SELECT MAX(timestamp) - MIN(timestamp) FROM telemetry_samples WHERE device_id = ?1", device_id),
+              2'500);
+    // The flush restarted the 10 s timer: the next one comes at 13 s, not 10 s.
+    run_to(12'900);
+    EXPECT_EQ(samples(), 6);
+    run_to(13'000);
+    EXPECT_EQ(samples(), 26);
+    (void)stop();
+}
+
+TEST_F(CollectorLoop, PingFlushEverySixtySeconds) {
+    ASSERT_TRUE(set_collector_ping_targets(R"([{"key":"lo","address":"127.0.0.1"}])"));
+    collector_ping_now();
+    start(5000);
+    run_to(100);
+    for (int i = 0; i < 2000 && payloads("collector:ping").empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(payloads("collector:ping").size(), 1u);
+    run_to(59'900);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ping_samples WHERE device_id = ?1", device_id), 0);
+    run_to(60'000);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ping_samples WHERE device_id = ?1", device_id), 1);
+    (void)stop();
+}
+
+TEST_F(CollectorLoop, EventsOnlyWhileInterfaceEventsAreOnAndHiddenTimeAccounting) {
+    set_collector_ui_events(false);
+    start(1000);
+    run_to(120'100);
+    EXPECT_TRUE(payloads("collector:dish").empty());
+    auto ring = shell::glance_state().points.with([](shell::PointRing& r) { return r.size(); });
+    EXPECT_EQ(ring, 120u);  // the glance card still gets every sample
+    set_collector_ui_events(true);
+    run_to(121'000);
+    EXPECT_EQ(payloads("collector:dish").size(), 1u);
+    std::string out = stop();
+    EXPECT_NE(out.find("[Collector] Hidden for 120s \u2014 120 sample(s) recorded (100% of expected)\n"),
+              std::string::npos)
+        << out;
+    for (const auto& e : emitted) EXPECT_EQ(e.label, "main") << e.event;
+}
+
+TEST_F(CollectorLoop, TerminalChangeStoresBufferedRowsUnderTheOldId) {
+    dish->set_behaviour("get_status", Behaviour::answer_json(status_json("ut-A-" + device_id)));
+    start(1000, {}, {}, "ut-A-" + device_id);
+    run_to(3'000);
+    dish->set_behaviour("get_status", Behaviour::answer_json(status_json("ut-B-" + device_id)));
+    run_to(4'000);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM telemetry_samples WHERE device_id = ?1", "ut-A-" + device_id), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM router_metrics WHERE device_id = ?1", "ut-A-" + device_id), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM telemetry_samples WHERE device_id = ?1", "ut-B-" + device_id), 0);
+    EXPECT_EQ(collector_state().device_id.get(), "ut-B-" + device_id);
+    std::string out = stop();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM telemetry_samples WHERE device_id = ?1", "ut-B-" + device_id), 1);
+    EXPECT_NE(out.find("[Collector] Flushed 6 buffered row(s) to ut-A-" + device_id + " before terminal change\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("[Collector] Terminal changed: ut-A-" + device_id + " -> ut-B-" + device_id + "\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("[Collector] Router answered 0.0s after terminal change\n"), std::string::npos);
+}
+
+TEST_F(CollectorLoop, OfflineAfterThreeFailuresOnlineAtTheNextAnswer) {
+    for (int i = 0; i < 4; ++i)
+        dish->queue_behaviour("get_status", Behaviour::fail(grpc::StatusCode::UNAVAILABLE, "no dish"));
+    start(1000);
+    run_to(2'000);
+    EXPECT_TRUE(payloads("collector:dish-offline").empty());
+    run_to(3'000);
+    EXPECT_EQ(payloads("collector:dish-offline"), std::vector<std::string>{""});
+    EXPECT_FALSE(shell::glance_state().online.load());
+    EXPECT_EQ(shell::glance_state().tray_texts.get().tooltip, "Dish offline.");
+    run_to(7'900);  // offline: the next poll comes 5 s later (and fails once more)
+    EXPECT_EQ(dish->request_count("get_status"), 3u);
+    run_to(8'000);
+    EXPECT_EQ(dish->request_count("get_status"), 4u);
+    run_to(13'000);
+    EXPECT_EQ(dish->request_count("get_status"), 5u);
+    std::string out = stop();
+    std::vector<std::pair<std::string, std::string>> events;
+    {
+        auto c = store::peek_database()->lock();
+        auto st = c.prepare(
+            "SELECT event_type, COALESCE(cause, '-'), source FROM connection_events WHERE device_id = ?1 ORDER BY id");
+        ASSERT_TRUE(st && st->bind_all(device_id));
+        while (*st->step()) {
+            EXPECT_EQ(*st->col_text(2), "collector");
+            events.emplace_back(*st->col_text(0), *st->col_text(1));
+        }
+    }
+    EXPECT_EQ(events, (std::vector<std::pair<std::string, std::string>>{{"offline", "probe_timeout"}, {"online", "-"}}));
+    EXPECT_EQ(occurrences(out, "[Collector] Dish offline \u2014 entering probe mode after 3 failures\n"), 1u);
+    EXPECT_EQ(occurrences(out, "[Collector] Dish back online\n"), 1u);
+}
+
+TEST_F(CollectorLoop, FirmwareChangeWritesOneEvent) {
+    start(1000);
+    run_to(2'000);
+    dish->set_behaviour("get_status", Behaviour::answer_json(status_json(device_id, "fw-2")));
+    run_to(4'000);
+    std::string out = stop();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM firmware_events WHERE device_id = ?1", device_id), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM firmware_events WHERE device_id = ?1 AND firmware = 'fw-2' AND "
+                    "previous = 'fw-1' AND timestamp = ?2",
+                    device_id, T0 + 3'000),
+              1);
+    EXPECT_NE(out.find("[Collector] Firmware changed: fw-1 \u2192 fw-2\n"), std::string::npos) << out;
+}
+
+TEST_F(CollectorLoop, RouterBackOffAfterTwoFailures) {
+    router->set_behaviour("get_status", Behaviour::fail(grpc::StatusCode::UNAVAILABLE, "no router"));
+    start(1000);
+    run_to(31'900);
+    EXPECT_EQ(router->request_count("get_status"), 2u);  // then only every 30 s
+    run_to(32'000);
+    EXPECT_EQ(router->request_count("get_status"), 3u);
+    run_to(62'000);
+    EXPECT_EQ(router->request_count("get_status"), 4u);
+    EXPECT_EQ(router->request_count("get_speedtest_status"), 0u);  // no watch while backing off
+    std::string out = stop();
+    EXPECT_EQ(occurrences(out, "[Collector] Router unreachable 2x \u2014 entering back-off (probe every 30s)\n"), 1u);
+}
+
+TEST_F(CollectorLoop, SpeedTestSeenRunningThenFinishedGivesOneRow) {
+    set_collector_session(std::string("st-session"));
+    router->queue_behaviour("get_speedtest_status", Behaviour::answer_json(speedtest_json(true)));
+    router->queue_behaviour("get_speedtest_status", Behaviour::answer_json(speedtest_json(true)));
+    router->set_behaviour("get_speedtest_status", Behaviour::answer_json(speedtest_json(false)));
+    start(5000);
+    run_to(20'000);  // looks at 5 s and 10 s (running), 15 s (finished) and 20 s
+    EXPECT_EQ(router->request_count("get_speedtest_status"), 4u);
+    {
+        auto c = store::peek_database()->lock();
+        auto st = c.prepare(
+            "SELECT session_id, timestamp, router_test_id, download_avg, download_peak, upload_avg, upload_peak, "
+            "down_samples, up_samples, duration_ms, source, latency FROM speed_test_results WHERE device_id = ?1");
+        ASSERT_TRUE(st && st->bind_all(device_id));
+        ASSERT_TRUE(*st->step());
+        EXPECT_EQ(*st->col_text(0), "st-session");
+        EXPECT_EQ(*st->col_i64(1), T0 + 15'000);
+        EXPECT_EQ(*st->col_i64(2), 17);
+        EXPECT_DOUBLE_EQ(*st->col_f64(3), (150.5 + 180.25 + 175.0) / 3);
+        EXPECT_EQ(*st->col_f64(4), 180.25);
+        EXPECT_EQ(*st->col_f64(5), 21.25);
+        EXPECT_EQ(*st->col_f64(6), 22.0);
+        EXPECT_EQ(*st->col_i64(7), 3);
+        EXPECT_EQ(*st->col_i64(8), 2);
+        EXPECT_EQ(*st->col_i64(9), 10'000);
+        EXPECT_EQ(*st->col_text(10), "manual");
+        EXPECT_FALSE(*st->col_opt_f64(11));
+        EXPECT_FALSE(*st->step());
+    }
+    auto events = payloads("collector:speed-test");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(json::parse(events[0]),
+              json::parse(R"({"download":168.58333333333334,"sessionId":"st-session","source":"manual",)"
+                          R"("startTimestamp":)" + std::to_string(T0 + 5'000) +
+                          R"(,"timestamp":)" + std::to_string(T0 + 15'000) + R"(,"upload":21.25})"));
+    EXPECT_TRUE(events[0].starts_with(R"({"download":)"));
+
+    // The same test seen again after the tracker forgot it: still one row.
+    collector_state().speed_test.set({});
+    router->queue_behaviour("get_speedtest_status", Behaviour::answer_json(speedtest_json(true)));
+    run_to(30'000);
+    std::string out = stop();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM speed_test_results WHERE device_id = ?1", device_id), 1);
+    EXPECT_EQ(payloads("collector:speed-test").size(), 1u);
+    EXPECT_NE(out.find("[Collector] Speed test started (id=Some(17))\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[Collector] Speed test captured: \u2193168.6/180.2 \u219121.2/22.0 Mbps\n"), std::string::npos);
+    EXPECT_NE(out.find("[Collector] Speed test skipped (duplicate id=Some(17))\n"), std::string::npos);
+}
+
+TEST_F(CollectorLoop, ObstructionCaptureTimedFromTheStoredSnapshotAndBackedOff) {
+    {
+        auto c = store::peek_database()->lock();
+        auto st = c.prepare("INSERT INTO obstruction_snapshots (device_id, timestamp) VALUES (?1, ?2)");
+        ASSERT_TRUE(st && st->bind_all(device_id, T0 - 86'398'000) && st->run());
+    }
+    dish->queue_behaviour("dish_get_obstruction_map", Behaviour::fail(grpc::StatusCode::UNAVAILABLE, "busy"));
+    start(1000);
+    run_to(1'900);
+    EXPECT_EQ(dish->request_count("dish_get_obstruction_map"), 0u);
+    run_to(2'000);  // due 86,400 s after the stored snapshot; this attempt fails
+    EXPECT_EQ(dish->request_count("dish_get_obstruction_map"), 1u);
+    run_to(61'900);
+    EXPECT_EQ(dish->request_count("dish_get_obstruction_map"), 1u);
+    run_to(62'000);
+    EXPECT_EQ(dish->request_count("dish_get_obstruction_map"), 2u);
+    run_to(70'000);
+    EXPECT_EQ(dish->request_count("dish_get_obstruction_map"), 2u);
+    std::string out = stop();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM obstruction_snapshots WHERE device_id = ?1 AND num_rows = 2 AND "
+                    "num_cols = 3 AND fraction_obstructed = 0.125 AND timestamp = ?2",
+                    device_id, T0 + 62'000),
+              1);
+    EXPECT_EQ(occurrences(out, "[Collector] Obstruction snapshot skipped: "), 1u) << out;
+    EXPECT_NE(out.find("bytes compressed from 24 bytes raw)\n"), std::string::npos) << out;
+}
+
+TEST_F(CollectorLoop, AutomaticSessionAcrossLocalMidnight) {
+    start(1000, {}, true);
+    run_to(5'000);
+    const std::string first = "auto_2026-12-14_" + device_id;
+    const std::string second = "auto_2026-12-15_" + device_id;
+    EXPECT_EQ(collector_state().session_id.get(), first);
+    run_to(15'000);  // midnight at +10 s
+    EXPECT_EQ(collector_state().session_id.get(), second);
+    std::string out = stop();
+    auto closed = store::get_session_row(*store::peek_database(), first);
+    ASSERT_TRUE(closed && *closed);
+    EXPECT_EQ((*closed)->status, "complete");
+    EXPECT_EQ((*closed)->end_time, T0 + 10'000);
+    auto open = store::get_session_row(*store::peek_database(), second);
+    ASSERT_TRUE(open && *open);
+    EXPECT_EQ((*open)->status, "recording");
+    // Samples before midnight carry the first session, the later ones the second.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM telemetry_samples WHERE session_id = ?1", first), 9);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM telemetry_samples WHERE session_id = ?1", second), 6);
+    EXPECT_NE(out.find("[Collector] Auto-session created: " + first + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[Collector] Auto-session created: " + second + "\n"), std::string::npos) << out;
+}
+
+TEST_F(CollectorLoop, WeatherSnapshotEveryThirtyMinutes) {
+    fakes::HttpServer http;
+    http.server().Get("/data/2.5/weather", [&](const httplib::Request& req, httplib::Response& res) {
+        http.record(req);
+        res.set_content(R"({"weather":[{"main":"Clear"}]})", "application/json");
+    });
+    http.start();
+    platform::set_service_url(platform::Service::weather, http.base_url());
+    set_collector_weather_key(std::string("loop-weather-key"));
+    set_collector_manual_gps(48.125, 11.5);
+    collector_state().dish_gps_off.store(true);
+    start(5000);
+    run_to(1'799'900);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM weather_snapshots WHERE device_id = ?1", device_id), 0);
+    run_to(1'800'000);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM weather_snapshots WHERE device_id = ?1 AND timestamp = ?2", device_id,
+                    T0 + 1'800'000),
+              1);
+    run_to(3'600'000);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM weather_snapshots WHERE device_id = ?1", device_id), 2);
+    std::string out = stop();
+    EXPECT_EQ(http.requests().size(), 2u);
+    EXPECT_EQ(out.find("loop-weather-key"), std::string::npos);
+}
+
+TEST_F(CollectorLoop, QuickStopAndStartLeavesOneLoop) {
+    start(1000);
+    stop_collector();
+    start(1000);
+    run_to(5'000);
+    collector_flush_now();
+    run_to(5'100);
+    // The first loop retired at its first tick; the second began there and polls on its own
+    // (two loops would have polled twice as often).
+    EXPECT_EQ(samples(), 5);
+    std::string out = stop();
+    EXPECT_EQ(occurrences(out, "[Collector] Started \u2014 poll 1000ms\n"), 2u);
+    EXPECT_EQ(occurrences(out, "[Collector] Thread exited\n"), 2u);
+}

@@ -1,5 +1,8 @@
 #include "shell/command_table.hpp"
 
+#include "collector/app_handle.hpp"
+#include "position/gps.hpp"
+#include "position/gps_serial.hpp"
 #include "position/tle.hpp"
 #include "position/weather.hpp"
 
@@ -32,6 +35,25 @@ void register_commands() {
         return text_answer(geocode_location(query, key));
     });
     shell::register_command("fetch_tle_data", Mode::async, [](const Args&) { return text_answer(fetch_tle_data()); });
+
+    // Stops, connects (up to 5 s) and waits for readers to leave: a blocking body.
+    shell::register_command("gps_set_source", Mode::blocking, [](const Args& args) -> shell::Answer {
+        auto config = decode_gps_source_config(args.object("config"));
+        if (!config) args.fail_arg("config", config.error());
+        auto started = gps_set_source(*config, collector::platform_app_handle());
+        if (!started) return fail(std::move(started.error()));
+        return nlohmann::json(nullptr);
+    });
+    shell::register_command("gps_stop_source", Mode::sync, [](const Args&) -> shell::Answer {
+        stop_gps_source();
+        return nlohmann::json(nullptr);
+    });
+    shell::register_command("gps_get_status", Mode::sync, [](const Args&) -> shell::Answer {
+        return nlohmann::json(gps_get_status());
+    });
+    shell::register_command("gps_list_serial_ports", Mode::sync, [](const Args&) -> shell::Answer {
+        return nlohmann::json(gps_list_serial_ports());
+    });
 }
 
 }  // namespace position

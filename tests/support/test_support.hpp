@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "shell/command_table.hpp"
+
 namespace testsupport {
 
 // A fresh directory under /tmp, removed when the object goes away.
@@ -20,5 +24,9 @@ private:
 
 // Points HOME and the XDG directories at `root` so nothing touches the real user's files.
 void isolate_home(const std::filesystem::path& root);
+
+// Runs a registered command's body on this thread with `payload`, as the dispatcher would
+// (registering every command first); decoding failures come back as failure answers.
+shell::Answer call_command(const std::string& name, const nlohmann::json& payload = nlohmann::json::object());
 
 }  // namespace testsupport

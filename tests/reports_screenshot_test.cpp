@@ -13,6 +13,7 @@
 
 #include "reports/screenshot.hpp"
 #include "support/test_support.hpp"
+#include "support/webdriver.hpp"
 
 namespace fs = std::filesystem;
 
@@ -97,16 +98,11 @@ bool listed(std::uint32_t xid) {
 }  // namespace
 
 TEST(Screenshot, CapturesOwnWindowByIdNotByTitle) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (the test run provides Xvfb)";
-    // A window manager publishes the stacking list; start one for this display.
-    gchar* wm_argv[] = {const_cast<gchar*>("openbox"), const_cast<gchar*>("--sm-disable"), nullptr};
-    GPid wm = 0;
-    bool own_wm = false;
-    if (!reports::list_client_windows()) {
-        ASSERT_TRUE(g_spawn_async(nullptr, wm_argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &wm, nullptr));
-        own_wm = true;
-        for (int i = 0; i < 500 && !reports::list_client_windows(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    auto display = testsupport::PrivateDisplay::start();
+    ASSERT_TRUE(display) << display.error();
+    auto wm = (*display)->start_window_manager();
+    ASSERT_TRUE(wm) << wm.error();
+    setenv("DISPLAY", (*display)->name().c_str(), 1);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TempDir tmp;
     GtkWidget* main_win = coloured_window("Quilm Telemetry Pro", "#ff0000", 320, 200);
@@ -166,13 +162,8 @@ TEST(Screenshot, CapturesOwnWindowByIdNotByTitle) {
     gtk_widget_destroy(impostor);
     gtk_widget_destroy(main_win);
     pump();
-    if (own_wm) {
-        kill(wm, SIGTERM);
-        waitpid(wm, nullptr, 0);
-    }
-    const std::string display = std::getenv("DISPLAY");
     setenv("DISPLAY", ":9999", 1);
     auto none = reports::list_client_windows();
-    setenv("DISPLAY", display.c_str(), 1);
+    setenv("DISPLAY", (*display)->name().c_str(), 1);
     ASSERT_FALSE(none);
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <httplib.h>
+#include <xcb/xcb.h>
 
 extern char** environ;
 
@@ -121,6 +122,44 @@ Result<std::unique_ptr<PrivateDisplay>> PrivateDisplay::start() {
     if (number.empty()) return fail("Xvfb did not report a display");
     display->name_ = ":" + number;
     return display;
+}
+
+namespace {
+
+// True once a window manager announces itself on the root window.
+bool window_manager_running(const std::string& display) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    bool found = false;
+    if (!xcb_connection_has_error(c)) {
+        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            auto* prop =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            found = prop && xcb_get_property_value_length(prop) == 4;
+            std::free(prop);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
+}  // namespace
+
+Result<void> PrivateDisplay::start_window_manager() {
+    // A loaded machine has been seen to lose a freshly started openbox: start it again then.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto wm = ChildProcess::start({"openbox", "--sm-disable"}, {{"DISPLAY", name_}});
+        if (!wm) return fail(wm.error());
+        window_manager_ = std::move(*wm);
+        for (int i = 0; i < 1500; ++i) {
+            if (window_manager_running(name_)) return {};
+            if (window_manager_.wait_exit(std::chrono::milliseconds(20))) break;  // it died
+        }
+    }
+    return fail("openbox did not start on " + name_);
 }
 
 Result<std::unique_ptr<WebDriver>> WebDriver::start(WebDriverOptions options) {

@@ -39,9 +39,13 @@ class PrivateDisplay {
 public:
     static Result<std::unique_ptr<PrivateDisplay>> start();
     const std::string& name() const { return name_; }  // ":N"
+    // Starts openbox on this display and waits until it manages the screen (the window
+    // list and stacking order only exist under a window manager).
+    Result<void> start_window_manager();
 
 private:
     ChildProcess server_;
+    ChildProcess window_manager_;
     std::string name_;
 };
 

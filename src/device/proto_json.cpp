@@ -8,6 +8,8 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/util/json_util.h>
 
+#include "shell/json_text.hpp"
+
 namespace device {
 
 namespace {
@@ -16,30 +18,6 @@ using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
 using google::protobuf::Reflection;
 
-void append_escaped(std::string& out, const std::string& text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 15];
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
-}
 
 template <class F>
 void append_float(std::string& out, F value) {
@@ -103,7 +81,7 @@ public:
             if (!f->is_repeated() && f->has_presence() && !r->HasField(m, f)) continue;
             if (!first) out += ',';
             first = false;
-            append_escaped(out, f->json_name());
+            shell::append_json_string(out, f->json_name());
             out += ':';
             bool ok = f->is_map() ? map(out, m, f) : f->is_repeated() ? repeated(out, m, f) : single(out, m, f, -1);
             if (!ok) return false;
@@ -148,7 +126,7 @@ private:
             const Message& entry = r->GetRepeatedMessage(m, f, i);
             std::string key;
             if (key_field->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
-                append_escaped(key, entry.GetReflection()->GetString(entry, key_field));
+                shell::append_json_string(key, entry.GetReflection()->GetString(entry, key_field));
             } else {
                 std::string bare;
                 if (!single(bare, entry, key_field, -1)) return false;
@@ -210,7 +188,7 @@ private:
                 return true;
             }
             if (const auto* value = f->enum_type()->FindValueByNumber(number))
-                append_escaped(out, value->name());
+                shell::append_json_string(out, value->name());
             else
                 append_integer(out, number, false);
             return true;
@@ -222,7 +200,7 @@ private:
             if (f->type() == FieldDescriptor::TYPE_BYTES)
                 append_base64(out, text);
             else
-                append_escaped(out, text);
+                shell::append_json_string(out, text);
             return true;
         }
         case FieldDescriptor::CPPTYPE_MESSAGE:

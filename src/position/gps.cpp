@@ -1,5 +1,7 @@
 #include "position/gps.hpp"
 
+#include "shell/json_text.hpp"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -44,19 +46,6 @@ void stop_reader(ReaderStopFlags& map) {
 
 // ---- config decoding ---------------------------------------------------------------------
 
-std::string describe(const json& v) {
-    switch (v.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-        case json::value_t::string: return "string " + v.dump(-1, ' ', false, json::error_handler_t::replace);
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
-        case json::value_t::number_float: return "floating point `" + v.dump() + "`";
-        case json::value_t::object: return "map";
-        case json::value_t::array: return "sequence";
-        default: return "unknown value";
-    }
-}
 
 struct DecodeError {
     std::string detail;
@@ -64,7 +53,7 @@ struct DecodeError {
 
 std::optional<std::string> opt_string(const json* v) {
     if (!v || v->is_null()) return std::nullopt;
-    if (!v->is_string()) throw DecodeError{"invalid type: " + describe(*v) + ", expected a string"};
+    if (!v->is_string()) throw DecodeError{"invalid type: " + shell::describe_json_value(*v) + ", expected a string"};
     return v->get<std::string>();
 }
 
@@ -72,7 +61,7 @@ template <class T>
 std::optional<T> opt_unsigned(const json* v, std::string_view name) {
     if (!v || v->is_null()) return std::nullopt;
     auto out_of_range = [&] {
-        return DecodeError{"invalid value: " + describe(*v) + ", expected " + std::string(name)};
+        return DecodeError{"invalid value: " + shell::describe_json_value(*v) + ", expected " + std::string(name)};
     };
     if (v->is_number_unsigned()) {
         auto u = v->get<std::uint64_t>();
@@ -80,12 +69,12 @@ std::optional<T> opt_unsigned(const json* v, std::string_view name) {
         return static_cast<T>(u);
     }
     if (v->is_number_integer()) throw out_of_range();  // a negative integer
-    throw DecodeError{"invalid type: " + describe(*v) + ", expected " + std::string(name)};
+    throw DecodeError{"invalid type: " + shell::describe_json_value(*v) + ", expected " + std::string(name)};
 }
 
 std::optional<double> opt_double(const json* v) {
     if (!v || v->is_null()) return std::nullopt;
-    if (!v->is_number()) throw DecodeError{"invalid type: " + describe(*v) + ", expected f64"};
+    if (!v->is_number()) throw DecodeError{"invalid type: " + shell::describe_json_value(*v) + ", expected f64"};
     return v->get<double>();
 }
 
@@ -273,13 +262,13 @@ Result<GpsSourceConfig> decode_gps_source_config(const json& value) {
         }
         for (int i = 0; i < 8; ++i) fields[i] = &value[static_cast<std::size_t>(i)];
     } else {
-        return fail("invalid type: " + describe(value) + ", expected struct GpsSourceConfig");
+        return fail("invalid type: " + shell::describe_json_value(value) + ", expected struct GpsSourceConfig");
     }
     try {
         GpsSourceConfig c;
         if (!fields[0]) throw DecodeError{"missing field `source_type`"};
         if (!fields[0]->is_string()) {
-            throw DecodeError{"invalid type: " + describe(*fields[0]) + ", expected a string"};
+            throw DecodeError{"invalid type: " + shell::describe_json_value(*fields[0]) + ", expected a string"};
         }
         c.source_type = fields[0]->get<std::string>();
         c.port = opt_string(fields[1]);

@@ -1,5 +1,7 @@
 #include "shell/command_table.hpp"
 
+#include "shell/json_text.hpp"
+
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -11,29 +13,13 @@ namespace {
 
 using json = nlohmann::json;
 
-// What a decoding failure says it found, in the JSON library's words.
-std::string describe(const json& v) {
-    switch (v.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-        case json::value_t::string: return "string " + v.dump(-1, ' ', false, json::error_handler_t::replace);
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
-        case json::value_t::number_float: return "floating point `" + v.dump() + "`";
-        case json::value_t::object: return "map";
-        case json::value_t::array: return "sequence";
-        case json::value_t::binary: return "byte array";
-        case json::value_t::discarded: break;
-    }
-    return "unknown value";
-}
 
 std::string invalid_type(const json& v, std::string_view expected) {
-    return "invalid type: " + describe(v) + ", expected " + std::string(expected);
+    return "invalid type: " + shell::describe_json_value(v) + ", expected " + std::string(expected);
 }
 
 std::string invalid_value(const json& v, std::string_view expected) {
-    return "invalid value: " + describe(v) + ", expected " + std::string(expected);
+    return "invalid value: " + shell::describe_json_value(v) + ", expected " + std::string(expected);
 }
 
 // A JSON integer within [lo, hi]; `name` is the expected kind in the failure text.

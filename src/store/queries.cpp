@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/json_text.hpp"
 #include "store/charts.hpp"
 #include "store/json_out.hpp"
 #include "store/sessions.hpp"
@@ -74,12 +75,12 @@ public:
     }
     void member(const char* key, const std::string& v) {
         open(key);
-        append_json_string(out_, v);
+        shell::append_json_string(out_, v);
     }
     void member(const char* key, const std::optional<std::string>& v) {
         open(key);
         if (v)
-            append_json_string(out_, *v);
+            shell::append_json_string(out_, *v);
         else
             out_ += "null";
     }
@@ -133,31 +134,6 @@ auto run_query(Conn& c, const char* sql, const Prefixes& p, F&& map, const Binds
 
 }  // namespace
 
-void append_json_string(std::string& out, std::string_view s) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += hex[c >> 4];
-                    out += hex[c & 0xF];
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
-}
 
 // ---------------------------------------------------------------- row readers
 

@@ -91,7 +91,5 @@ Result<std::string> query_ping_samples(Database& db, const std::string& device_i
 Result<std::string> query_ping_samples_bucketed(Database& db, const std::string& device_id, std::int64_t from_ms,
                                                 std::int64_t to_ms, std::int64_t bucket_ms);
 
-// Appends `s` as a JSON string (quotes, backslashes and control characters escaped).
-void append_json_string(std::string& out, std::string_view s);
 
 }  // namespace store

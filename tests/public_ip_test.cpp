@@ -3,6 +3,7 @@
 #include "fakes/http_server.hpp"
 #include "nettools/public_ip.hpp"
 #include "platform/service_urls.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -64,4 +65,16 @@ TEST(PublicIp, FailuresAreSentences) {
     auto unreachable = nettools::lookup_public_ip();
     ASSERT_FALSE(unreachable);
     EXPECT_EQ(unreachable.error().rfind("Request failed: ", 0), 0u);
+}
+
+TEST(PublicIp, CommandAnswersJsonTextOrTheSentence) {
+    IpService service;
+    service.body = R"({"ip":"198.51.100.4","country":"CL"})";
+    auto answer = testsupport::call_command("fetch_public_ip");
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->get<std::string>(), R"({"ip":"198.51.100.4","country":"CL","city":"—","org":"—"})");
+    service.body = "nope";
+    auto failed = testsupport::call_command("fetch_public_ip");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().rfind("Failed to parse response: ", 0), 0u);
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <nlohmann/json.hpp>
 
 #include "device/uploads.hpp"
 #include "fakes/http_server.hpp"
 #include "platform/service_urls.hpp"
+#include "shell/device_id.hpp"
 #include "support/test_support.hpp"
 
 using device::UploadKind;
@@ -143,4 +145,21 @@ TEST(Uploads, CertificatesAreChecked) {
     EXPECT_EQ(run(UploadKind::analytics, "{}")["success"], true);
     unsetenv("SSL_CERT_FILE");
     EXPECT_EQ(https.requests().size(), 1u);
+}
+
+TEST(Uploads, CommandsSendTheInstallationIdWithDiagnostics) {
+    AccountServer server;
+    server.body = R"({"bundleId":"b-1"})";
+    auto missing = testsupport::call_command("submit_diagnostics", nlohmann::json::object());
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "invalid args `payload` for command `submit_diagnostics`: command submit_diagnostics missing required key payload");
+    auto answer = testsupport::call_command("submit_diagnostics", {{"payload", "{\"a\":1}"}});
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->get<std::string>(), R"({"success":true,"bundleId":"b-1","error":null})");
+    ASSERT_EQ(server.http.requests().size(), 1u);
+    const std::string id = server.http.requests()[0].headers.find("X-Device-Id")->second;
+    EXPECT_EQ(id, shell::compute_device_id());
+    EXPECT_TRUE(std::regex_match(id, std::regex("QLM-[0-9a-f]{32}"))) << id;
+    auto analytics = testsupport::call_command("submit_analytics", {{"payload", ""}});
+    EXPECT_EQ(analytics->get<std::string>(), R"({"success":false,"error":"Payload is empty"})");
 }

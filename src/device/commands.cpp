@@ -4,6 +4,8 @@
 #include "device/firmware.hpp"
 #include "device/request.hpp"
 #include "device/router_ping.hpp"
+#include "device/uploads.hpp"
+#include "shell/device_id.hpp"
 
 namespace device {
 
@@ -53,6 +55,16 @@ void register_commands() {
         reset_device_channel(dish_endpoint);
         reset_device_channel(router_endpoint);
         return nlohmann::json(nullptr);
+    });
+    shell::register_command("submit_analytics", Mode::async, [](const Args& args) -> Answer {
+        return nlohmann::json(post_upload(UploadKind::analytics, args.text("payload")));
+    });
+    shell::register_command("submit_firmware_snapshot", Mode::async, [](const Args& args) -> Answer {
+        return nlohmann::json(post_upload(UploadKind::firmware_snapshot, args.text("payload")));
+    });
+    shell::register_command("submit_diagnostics", Mode::async, [](const Args& args) -> Answer {
+        const std::string payload = args.text("payload");
+        return nlohmann::json(post_upload(UploadKind::diagnostics, payload, shell::compute_device_id()));
     });
 }
 

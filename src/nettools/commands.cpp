@@ -3,6 +3,7 @@
 #include "nettools/iperf.hpp"
 #include "nettools/network_tools.hpp"
 #include "nettools/ping.hpp"
+#include "nettools/public_ip.hpp"
 #include "nettools/traceroute.hpp"
 #include "shell/command_table.hpp"
 
@@ -54,6 +55,11 @@ void register_commands() {
         std::uint32_t duration = a.u32("duration");
         std::string direction = a.text("direction");
         return json(iperf_result_json(run_iperf(server, port, duration, direction)));
+    });
+    shell::register_command("fetch_public_ip", Mode::async, [](const Args&) -> shell::Answer {
+        auto info = lookup_public_ip();
+        if (!info) return fail(std::move(info.error()));
+        return json(public_ip_json(*info));
     });
 }
 

@@ -15,6 +15,7 @@
 #include "store/database.hpp"
 #include "store/writers.hpp"
 #include "support/test_support.hpp"
+#include "support/ui_app.hpp"
 
 using nlohmann::json;
 using namespace store;
@@ -625,4 +626,51 @@ TEST_F(Queries, PingSamplesAndBuckets) {
     auto zero = call("query_ping_samples_bucketed_cmd", range("pinger", 60'000, 61'000, 0));
     ASSERT_FALSE(zero.ok);
     EXPECT_TRUE(zero.error.starts_with("Bucketed ping row collection failed: ")) << zero.error;
+}
+
+// ---------------------------------------------------------------- through the page
+
+TEST(QueriesThroughThePage, ChartCommandsAnswerAscendingPoints) {
+    auto started = testsupport::UiApp::start();
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+
+    // Forty samples 15 s apart: four per minute, so each minute's mean is known exactly.
+    constexpr std::int64_t base = 1'700'000'040'000;  // a whole minute
+    json samples = json::array();
+    for (int i = 0; i < 40; ++i)
+        samples.push_back({{"timestamp", base + i * 15'000}, {"download", 100.0 + i * 0.5}, {"latency", 20 + i % 4}});
+    auto inserted = app.invoke("insert_telemetry_batch_cmd", {{"deviceId", "page-dish"}, {"samplesJson", samples.dump()}});
+    ASSERT_TRUE(inserted) << inserted.error();
+    ASSERT_EQ(*inserted, 40);
+
+    auto parsed = [&](const std::string& command, std::int64_t bucket) -> json {
+        auto a = app.invoke(command, range("page-dish", base, base + 585'000, bucket));
+        EXPECT_TRUE(a) << command << ": " << a.error();
+        if (!a) return nullptr;
+        EXPECT_TRUE(a->is_string()) << a->dump();
+        return a->is_string() ? json::parse(a->get<std::string>()) : json();
+    };
+    // The archive query runs on the blocking pool; with raw samples from the start it answers
+    // the same points as the bucketed query.
+    for (const char* command : {"query_chart_backfill_bucketed_cmd", "query_chart_archive_cmd"}) {
+        const json points = parsed(command, kMin);
+        ASSERT_EQ(points.size(), 10u) << command;
+        for (int m = 0; m < 10; ++m) {
+            const json& p = points[static_cast<std::size_t>(m)];
+            EXPECT_EQ(p["timestamp"], base + m * kMin) << command;
+            EXPECT_EQ(p["download"], 100.0 + (4 * m + 1.5) * 0.5) << command;
+            EXPECT_EQ(p["latency"], 21.5) << command;
+            EXPECT_EQ(p["latencyMin"], 20.0) << command;
+            EXPECT_EQ(p["latencyMax"], 23.0) << command;
+        }
+    }
+    const json raw = parsed("query_chart_archive_cmd", 0);
+    ASSERT_EQ(raw.size(), 40u);
+    for (std::size_t i = 1; i < raw.size(); ++i) EXPECT_LT(raw[i - 1]["timestamp"], raw[i]["timestamp"]);
+
+    auto missing = app.invoke("query_chart_archive_cmd", range("page-dish", base, base + 1));
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().starts_with("invalid args `bucketMs` for command `query_chart_archive_cmd`"))
+        << missing.error();
 }

@@ -23,7 +23,7 @@ protected:
         shell::set_keyring_service("com.quilm.test.secrets");
     }
     static void TearDownTestSuite() {
-        // The daemon leaves with the D-Bus session; killing it by name could hit another session's.
+        std::system("pkill -f 'gnome-keyring-daemon --replace --unlock --components=secrets' >/dev/null 2>&1");
         delete home;
         home = nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "shell/cache.hpp"
 #include "shell/device_id.hpp"
+#include "shell/glance_card.hpp"
 #include "shell/secrets.hpp"
 #include "shell/settings.hpp"
 
@@ -25,6 +26,7 @@ void register_commands() {
     register_command("get_device_id", Mode::sync,
                      [](const Args&) -> Answer { return nlohmann::json(compute_device_id()); });
     register_settings_commands();
+    register_glance_commands();
 
     register_command("store_app_secret", Mode::sync, [](const Args& args) {
         const std::string key = args.text("key");

@@ -1,5 +1,7 @@
 #include "shell/glance_card.hpp"
 
+#include "shell/tray.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -269,7 +271,7 @@ void register_glance_commands() {
         return nlohmann::json(nullptr);
     });
     register_command("glance_quit", Mode::sync, [](const Args&) -> Answer {
-        platform::exit_app(0);
+        quit_app();
         return nlohmann::json(nullptr);
     });
     register_command("glance_fit", Mode::sync, [](const Args& args) -> Answer {

@@ -1,5 +1,7 @@
 #include "shell/setup.hpp"
 
+#include "shell/glance_card.hpp"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -158,6 +160,7 @@ Result<void> app_setup() {
     if (auto tray = build_tray(*tray_icon); !tray) return fail(tray.error());
 
     install_main_close_handler();
+    install_glance_actions();
 
     const bool hidden = is_hidden_launch();
     g_hidden.store(hidden);

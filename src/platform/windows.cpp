@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -193,6 +194,14 @@ Result<double> scale_factor(std::string_view label) {
     auto w = find(label);
     if (!w) return fail(w.error());
     return double(gdk_scale(**w));
+}
+
+Result<std::uint32_t> x11_window_id(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET((*w)->window));
+    if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return fail("Window " + std::string(label) + " has no X11 window.");
+    return static_cast<std::uint32_t>(gdk_x11_window_get_xid(gdk));
 }
 
 Result<PhysicalSize> inner_size(std::string_view label) {

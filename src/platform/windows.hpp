@@ -3,6 +3,7 @@
 // here runs on the main thread; from elsewhere post a closure with run_on_main_thread.
 // Sizes and positions are answered in physical pixels (logical × scale factor) and set in
 // logical pixels, as the window fitting and card placement compute them.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -57,6 +58,8 @@ bool window_exists(std::string_view label);
 std::vector<std::string> window_labels();
 
 Result<double> scale_factor(std::string_view label);
+// The X11 id of the window's top-level; fails when it is not realised (never shown).
+Result<std::uint32_t> x11_window_id(std::string_view label);
 Result<PhysicalSize> inner_size(std::string_view label);
 Result<PhysicalSize> outer_size(std::string_view label);
 Result<PhysicalPosition> inner_position(std::string_view label);

@@ -3,8 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/paths.hpp"
+#include "platform/runtime.hpp"
+#include "platform/windows.hpp"
 #include "reports/payload.hpp"
 #include "reports/pdf_report.hpp"
+#include "reports/screenshot.hpp"
 #include "reports/store.hpp"
 #include "shell/utils.hpp"
 
@@ -25,6 +28,24 @@ shell::Answer generate_pdf_report(const shell::Args& args) {
     return nlohmann::json(*name);
 }
 
+// On the blocking pool: window look-ups and the clipboard belong to the main thread.
+shell::Answer capture_screenshot(const shell::Args&) {
+    Result<std::uint32_t> window = fail("Main window not found");
+    if (!platform::run_on_main_thread_and_wait([&] {
+            if (platform::window_exists("main")) window = platform::x11_window_id("main");
+        }))
+        return fail("Main window not found");
+    if (!window) return fail(window.error());
+    const ClipboardCopy clipboard = [](const RgbaImage& image) -> Result<void> {
+        Result<void> copied = fail("Clipboard access failed: the application is shutting down");
+        platform::run_on_main_thread_and_wait([&] { copied = copy_image_to_clipboard(image); });
+        return copied;
+    };
+    auto name = capture_screenshot_blocking(*window, platform::downloads_dir(), clipboard);
+    if (!name) return fail(name.error());
+    return nlohmann::json(*name);
+}
+
 shell::Answer null_or_fail(Result<void> r) {
     if (!r) return fail(r.error());
     return nlohmann::json(nullptr);
@@ -34,6 +55,7 @@ shell::Answer null_or_fail(Result<void> r) {
 
 void register_commands() {
     shell::register_command("generate_pdf_report", shell::Mode::async, generate_pdf_report);
+    shell::register_command("capture_screenshot", shell::Mode::blocking, capture_screenshot);
     // The report store runs on the main thread: one call at a time, so the index needs no lock.
     shell::register_command("save_report", shell::Mode::sync, [](const shell::Args& args) -> shell::Answer {
         const std::string id = args.text("id");

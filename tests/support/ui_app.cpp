@@ -48,6 +48,9 @@ Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
     auto display = PrivateDisplay::start();
     if (!display) return fail(display.error());
     app->display_ = std::move(*display);
+    if (options.window_manager) {
+        if (auto wm = app->display_->start_window_manager(); !wm) return fail(wm.error());
+    }
 
     WebDriverOptions driver_options;
     driver_options.extra_args = std::move(options.extra_args);

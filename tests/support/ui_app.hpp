@@ -24,6 +24,7 @@ struct UiAppOptions {
     bool devices = true;                         // loopback dish and router, pointed at
     std::map<std::string, std::string> env;      // e.g. QUILM_WEATHER_URL -> a loopback server
     std::vector<std::string> extra_args;
+    bool window_manager = false;                 // openbox on the test's display
 };
 
 class UiApp {

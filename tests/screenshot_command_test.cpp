@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "support/ui_app.hpp"
+
+// The real program under a window manager: the command finds its own main window, saves the
+// picture in Downloads and hands it to the desktop's viewer (a stub here).
+TEST(ScreenshotCommand, CapturesTheMainWindowThroughThePage) {
+    testsupport::UiAppOptions options;
+    options.window_manager = true;
+    options.devices = false;
+    auto app = testsupport::UiApp::start(options);
+    ASSERT_TRUE(app) << app.error();
+    const auto home = (*app)->home();
+    std::filesystem::create_directories(home / ".local/share/applications");
+    std::ofstream(home / ".local/share/applications/stub-viewer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Stub viewer\nExec=true %f\nMimeType=image/png;\n";
+    std::ofstream(home / ".config/mimeapps.list") << "[Default Applications]\nimage/png=stub-viewer.desktop\n";
+
+    auto name = (*app)->invoke("capture_screenshot");
+    ASSERT_TRUE(name) << name.error();
+    ASSERT_TRUE(name->is_string()) << *name;
+    const std::string file = name->get<std::string>();
+    EXPECT_TRUE(std::regex_match(file, std::regex(R"(quilm-screenshot-\d{8}_\d{6}\.png)"))) << file;
+    std::ifstream in(home / "Downloads" / file, std::ios::binary);
+    std::string head(8, '\0');
+    in.read(head.data(), 8);
+    EXPECT_EQ(head, std::string("\x89PNG\r\n\x1a\n", 8));
+}

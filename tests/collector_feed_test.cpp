@@ -5,9 +5,11 @@
 #include <mutex>
 #include <vector>
 
+#include "collector/events.hpp"
 #include "collector/glance_feed.hpp"
 #include "collector/history.hpp"
 #include "collector/json_read.hpp"
+#include "collector/poll_parts.hpp"
 
 using namespace collector;
 using nlohmann::json;
@@ -137,4 +139,117 @@ TEST(DishHistory, RingOrderUnitsAndShortSeries) {
         "downlink_throughput_bps":[1]}})");
     EXPECT_TRUE(parse_dish_history(shadowed, now).empty());
     EXPECT_TRUE(parse_dish_history(json::parse(R"({"other":{}})"), now).empty());
+}
+
+TEST(DishAnswers, StateWordTable) {
+    struct Case {
+        const char* payload;
+        const char* word;
+    } cases[] = {
+        {R"({})", "ONLINE"},
+        {R"({"softwareUpdateState":"REBOOTING","disablementCode":"NO_ACTIVE_ACCOUNT"})", "REBOOTING"},
+        {R"({"softwareUpdateStats":{"software_update_state":"REBOOTING"}})", "REBOOTING"},
+        // The direct member decides when present, even when it says something else.
+        {R"({"softwareUpdateState":"IDLE","softwareUpdateStats":{"softwareUpdateState":"REBOOTING"}})", "ONLINE"},
+        {R"({"disablement_code":"NO_ACTIVE_ACCOUNT"})", "DISABLED"},
+        {R"({"disablementCode":"OKAY","obstructionStats":{"currentlyObstructed":true}})", "OBSTRUCTED"},
+        {R"({"obstruction_stats":{"currently_obstructed":false}})", "ONLINE"},
+        {R"({"disablementCode":7,"obstructionStats":{"currentlyObstructed":"yes"}})", "ONLINE"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dish_state_word(json::parse(c.payload)), c.word) << c.payload;
+}
+
+TEST(DishAnswers, StatusFiguresPowerIndexAndLocation) {
+    auto f = read_status_figures(json::parse(R"({"downlink_throughput_bps":2500000,"uplinkThroughputBps":"x",
+        "popPingDropRate":0.5,"gpsStats":{"gpsSats":12.0},"obstructionStats":{"fractionObstructed":0.05},
+        "deviceInfo":{"id":"ut-1","software_version":"v9"}})"));
+    EXPECT_EQ(f.download, 2.5);
+    EXPECT_EQ(f.upload, 0.0);
+    EXPECT_EQ(f.latency, 0.0);
+    EXPECT_EQ(f.drop_rate, 50.0);
+    EXPECT_FALSE(f.satellites.has_value());  // a real number is not a count
+    EXPECT_DOUBLE_EQ(*f.obstruction, 5.0);
+    EXPECT_EQ(f.device_id, "ut-1");
+    EXPECT_EQ(f.firmware, "v9");
+    EXPECT_FALSE(read_status_figures(json::parse("{}")).obstruction.has_value());
+
+    json power = json::array();
+    for (int i = 0; i < 900; ++i) power.push_back(i + 1);
+    struct Case {
+        json current;
+        std::optional<double> power;
+    } cases[] = {{1, 1.0}, {0, 900.0}, {json(), 900.0}, {"+2", 2.0}, {-3, 900.0}, {2.0, 900.0}, {901, 1.0}, {"x", 900.0}};
+    for (const auto& c : cases) {
+        json h = {{"powerIn", power}};
+        if (!c.current.is_null()) h["current"] = c.current;
+        EXPECT_EQ(current_power(h), c.power) << c.current.dump();
+    }
+    EXPECT_FALSE(current_power(json::parse(R"({"powerIn":[0, 5], "current":1})")).has_value());
+
+    auto fix = read_location(json::parse(R"({"dishGetLocation":{"lla":{"lat":51.5,"lon":-0.1}}})"));
+    EXPECT_EQ(fix.lat, 51.5);
+    EXPECT_EQ(fix.lon, -0.1);
+    EXPECT_FALSE(fix.alt.has_value());
+    auto flat = read_location(json::parse(R"({"get_location":{"latitude":1.5,"longitude":2.5,"altitude":3}})"));
+    EXPECT_EQ(flat.lat, 1.5);
+    EXPECT_EQ(flat.alt, 3.0);
+}
+
+TEST(RouterAnswers, MetricsAndSpeedTestStatus) {
+    auto m = read_router_metrics(R"({"wifiGetStatus":{"dishPingLatencyMs":1.5,"pop_ping_drop_rate":0.25,
+        "pingLatencyMs":"n/a","ping_latency_ms":35,"deviceInfo":{"popPingLatencyMs":9}},"popPingLatencyMs":8})", 42);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->timestamp, 42);
+    EXPECT_EQ(m->dish_latency, 1.5);
+    EXPECT_EQ(m->pop_drop, 0.25);
+    EXPECT_EQ(m->internet_latency, 35.0);
+    EXPECT_FALSE(m->pop_latency.has_value());  // neither nested deeper nor beside the payload
+    struct MetricsCase {
+        const char* answer;
+        std::optional<double> dish_latency;
+    } metric_cases[] = {
+        {R"({"dishPingLatencyMs":2})", 2.0},  // no payload member: the answer itself
+        {R"({"wifi_get_status":{"dish_ping_latency_ms":3}})", 3.0},
+        {R"({"wifiGetStatus":[1],"dishPingLatencyMs":2})", std::nullopt},  // the member wins, whatever it is
+        {R"({"wifiGetStatus":{"dishPingLatencyMs":[4]},"wifi_get_status":{"dishPingLatencyMs":5}})", std::nullopt},
+        {R"([{"dishPingLatencyMs":2}])", std::nullopt},
+    };
+    for (const auto& c : metric_cases) {
+        auto r = read_router_metrics(c.answer, 1);
+        ASSERT_TRUE(r) << c.answer;
+        EXPECT_EQ(r->dish_latency, c.dish_latency) << c.answer;
+    }
+    EXPECT_FALSE(read_router_metrics("{\"dishPingLatencyMs\":2", 1));
+    EXPECT_FALSE(read_router_metrics("", 1));
+
+    struct Case {
+        const char* answer;
+        bool running;
+        std::optional<std::int64_t> id;
+        std::size_t down;
+        const char* error;
+    } cases[] = {
+        {R"({"getSpeedtestStatus":{"status":{"running":true,"id":"-5","down":{"throughputs_mbps":[1,"x",2],"err":"E"}}}})",
+         true, -5, 2, "E"},
+        {R"({"running":"true","id":"+7","up":{"throughputsMbps":[3]}})", false, 7, 0, ""},
+        {R"({"status":{"id":9.5,"down":{"err":3}}})", false, std::nullopt, 0, ""},
+        {R"({"status":{"id":"12a"}})", false, std::nullopt, 0, ""},
+    };
+    for (const auto& c : cases) {
+        auto s = read_speed_test_status(json::parse(c.answer));
+        EXPECT_EQ(s.running, c.running) << c.answer;
+        EXPECT_EQ(s.id, c.id) << c.answer;
+        EXPECT_EQ(s.down.size(), c.down) << c.answer;
+        EXPECT_EQ(s.error, c.error) << c.answer;
+    }
+}
+
+TEST(Events, PayloadStringWrittenAsTheJsonLibraryWritesIt) {
+    const std::string cases[] = {"",
+                                 R"({"a":"b\\c","n":1})",
+                                 std::string("tab\tnl\ncr\rbs\bff\f\x01\x1f\x7f", 19),
+                                 "caf\xc3\xa9 \xe2\x86\x93",
+                                 "bad \xff\xfe utf8"};
+    for (const auto& c : cases)
+        EXPECT_EQ(json_string_literal(c), json(c).dump(-1, ' ', false, json::error_handler_t::replace)) << c;
 }

@@ -2,6 +2,7 @@
 // file, real pings of 127.0.0.1, and the virtual clock held at exact points of the schedule.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -104,6 +105,7 @@ protected:
         st.flush_now.store(false);
         st.ping_now.store(false);
         reset_alerts_for_test();
+        shell::glance_state().glance_events.store(false);
         shell::glance_state().points.with([](shell::PointRing& ring) { ring.clear(); });
 
         collector_clock().use_virtual(T0);
@@ -196,6 +198,16 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
 TEST_F(CollectorLoop, PollsStoresFlushesAtTenSecondsAndWritesBuffersAtStop) {
     dish->set_behaviour("get_history", Behaviour{});  // the fixture: three seconds of history
     set_collector_session(std::string("sess-1"));
+    shell::glance_state().glance_events.store(true);
+    shell::glance_state().public_ip_checked_at.set(std::nullopt);
+    std::atomic<int> lookups{0};
+    shell::GlanceActions actions;
+    actions.start_public_ip_task = [&lookups] {
+        ++lookups;
+        EXPECT_TRUE(shell::glance_state().public_ip_in_flight.load());
+        shell::glance_state().public_ip_in_flight.store(false);  // as the finished task does
+    };
+    shell::set_glance_actions(actions);
     start(1000);
     run_to(9'900);
     EXPECT_EQ(samples(), 3);  // only the history seeded at the first poll, before the first flush
@@ -240,6 +252,21 @@ TEST_F(CollectorLoop, PollsStoresFlushesAtTenSecondsAndWritesBuffersAtStop) {
     EXPECT_EQ(payloads("collector:gps").size(), 13u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM router_metrics WHERE device_id = ?1 AND internet_latency = 35.5", device_id),
               13);
+
+    // The card got each sample; the dish coming online started one public-address lookup.
+    shell::set_glance_actions({});
+    EXPECT_EQ(lookups.load(), 1);
+    EXPECT_TRUE(shell::glance_state().public_ip_checked_at.get().has_value());
+    std::vector<std::string> samples_sent;
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& e : emitted)
+            if (e.label == "glance" && e.event == "glance:sample") samples_sent.push_back(e.payload);
+    }
+    ASSERT_EQ(samples_sent.size(), 13u);
+    EXPECT_EQ(samples_sent[0], R"({"point":{"t":)" + std::to_string(T0 + 1'000) +
+                                   R"(,"online":true,"download":125.0,"upload":9.0,"latency":31.5,"dropRate":25.0,)"
+                                   R"("obstruction":12.5,"power":44.25},"state":"ONLINE"})");
 
     // The seeded history (3 points) and one point per sample, oldest first.
     auto ring = shell::glance_state().points.with([](shell::PointRing& r) { return r.to_vector(); });
@@ -561,4 +588,22 @@ TEST_F(CollectorLoop, QuickStopAndStartLeavesOneLoop) {
     std::string out = stop();
     EXPECT_EQ(occurrences(out, "[Collector] Started \u2014 poll 1000ms\n"), 2u);
     EXPECT_EQ(occurrences(out, "[Collector] Thread exited\n"), 2u);
+}
+
+TEST_F(CollectorLoop, LocationRequestsStopAfterFiveFailures) {
+    dish->set_behaviour("get_location", Behaviour::fail(grpc::StatusCode::UNAVAILABLE, "no fix"));
+    collector_state().position.set({1.5, 2.5, std::nullopt});
+    start(1000);
+    run_to(7'000);
+    EXPECT_EQ(dish->request_count("get_location"), 5u);
+    collector_flush_now();
+    run_to(7'100);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM telemetry_samples WHERE device_id = ?1 AND gps_lat = 1.5 AND gps_lon = 2.5 "
+                    "AND gps_alt IS NULL",
+                    device_id),
+              7);
+    std::string out = stop();
+    EXPECT_EQ(occurrences(out, "[Collector] GPS fetch failed ("), 4u) << out;
+    EXPECT_NE(out.find("[Collector] GPS fetch failed (4/5): "), std::string::npos);
+    EXPECT_EQ(occurrences(out, "[Collector] GPS get_location failed 5 times, disabling polling\n"), 1u);
 }

@@ -1,5 +1,7 @@
 #include "collector/loop.hpp"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <iostream>
 #include <system_error>
@@ -225,6 +227,7 @@ asio::awaitable<void> collector_loop(std::uint64_t generation) {
 }
 
 void collector_thread_main(std::uint64_t generation) {
+    pthread_setname_np(pthread_self(), "quilm-collector");  // findable in top and /proc
     std::lock_guard run_lock(loop_run_mutex());
     {
         asio::io_context context(1);

@@ -42,7 +42,8 @@ struct RouterAnswer {
 };
 asio::awaitable<RouterAnswer> router_poll(CollectorLoopState& ls);
 void process_router_answer(CollectorLoopState& ls, const RouterAnswer& answer);
-RouterMetricsRow read_router_metrics(const nlohmann::json& answer, std::int64_t timestamp);
+// The figures of a router status answer; none when the text is not JSON.
+std::optional<RouterMetricsRow> read_router_metrics(std::string_view answer_text, std::int64_t timestamp);
 
 struct SpeedTestStatus {
     bool running = false;

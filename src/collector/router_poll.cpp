@@ -1,3 +1,4 @@
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <iostream>
@@ -12,18 +13,105 @@ namespace collector {
 
 using nlohmann::json;
 
-RouterMetricsRow read_router_metrics(const json& answer, std::int64_t timestamp) {
-    const json& p = payload_of(answer, "wifiGetStatus", "wifi_get_status");
+namespace {
+
+// The eight figures of a router status answer, read without building the document: only
+// numbers directly inside the payload object are looked at.
+class MetricsReader {
+public:
+    static constexpr std::array<std::string_view, 16> names = {
+        "dishPingLatencyMs",   "dish_ping_latency_ms",     "popPingLatencyMs",    "pop_ping_latency_ms",
+        "popIpv6PingLatencyMs", "pop_ipv6_ping_latency_ms", "pingLatencyMs",       "ping_latency_ms",
+        "dishPingDropRate",    "dish_ping_drop_rate",      "popPingDropRate",     "pop_ping_drop_rate",
+        "popIpv6PingDropRate", "pop_ipv6_ping_drop_rate",  "pingDropRate",        "ping_drop_rate"};
+    using Figures = std::array<std::optional<double>, names.size()>;
+
+    // 0: the answer object itself; 1: "wifiGetStatus"; 2: "wifi_get_status".
+    std::array<Figures, 3> figures;
+    std::array<bool, 3> present{true, false, false};
+    std::array<bool, 3> is_object{false, false, false};
+
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(json::number_integer_t v) { return number(static_cast<double>(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return number(static_cast<double>(v)); }
+    bool number_float(json::number_float_t v, const json::string_t&) { return number(v); }
+    bool string(json::string_t&) { return true; }
+    bool binary(json::binary_t&) { return true; }
+    bool start_object(std::size_t) { return open(true); }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_array() { return close(); }
+    bool key(json::string_t& k) {
+        if (stack_.size() == 1) {
+            top_key_ = k;
+            if (k == "wifiGetStatus") present[1] = true;
+            if (k == "wifi_get_status") present[2] = true;
+        }
+        key_ = k;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    // The payload's figures: the first of the two members present, else the answer itself.
+    const Figures& payload() const {
+        static const Figures none{};
+        if (present[1]) return is_object[1] ? figures[1] : none;
+        if (present[2]) return is_object[2] ? figures[2] : none;
+        return is_object[0] ? figures[0] : none;
+    }
+
+private:
+    int slot_of_container() const {
+        if (stack_.size() == 1 && stack_[0]) return 0;
+        if (stack_.size() == 2 && stack_[0] && stack_[1]) {
+            if (top_key_ == "wifiGetStatus") return 1;
+            if (top_key_ == "wifi_get_status") return 2;
+        }
+        return -1;
+    }
+    bool open(bool object) {
+        if (stack_.empty()) is_object[0] = object;
+        if (stack_.size() == 1 && stack_[0]) {
+            if (top_key_ == "wifiGetStatus") is_object[1] = object;
+            if (top_key_ == "wifi_get_status") is_object[2] = object;
+        }
+        stack_.push_back(object);
+        return true;
+    }
+    bool close() {
+        stack_.pop_back();
+        return true;
+    }
+    bool number(double v) {
+        int slot = slot_of_container();
+        if (slot < 0) return true;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (key_ == names[i]) figures[static_cast<std::size_t>(slot)][i] = v;
+        return true;
+    }
+
+    std::vector<bool> stack_;  // true: object, false: array
+    std::string top_key_, key_;
+};
+
+}  // namespace
+
+std::optional<RouterMetricsRow> read_router_metrics(std::string_view answer_text, std::int64_t timestamp) {
+    MetricsReader reader;
+    if (answer_text.empty() || !json::sax_parse(answer_text, &reader)) return std::nullopt;
+    const auto& f = reader.payload();
+    auto either = [&](std::size_t i) { return f[2 * i] ? f[2 * i] : f[2 * i + 1]; };
     RouterMetricsRow r;
     r.timestamp = timestamp;
-    r.dish_latency = read_number_either(p, "dishPingLatencyMs", "dish_ping_latency_ms");
-    r.pop_latency = read_number_either(p, "popPingLatencyMs", "pop_ping_latency_ms");
-    r.pop_ipv6_latency = read_number_either(p, "popIpv6PingLatencyMs", "pop_ipv6_ping_latency_ms");
-    r.internet_latency = read_number_either(p, "pingLatencyMs", "ping_latency_ms");
-    r.dish_drop = read_number_either(p, "dishPingDropRate", "dish_ping_drop_rate");
-    r.pop_drop = read_number_either(p, "popPingDropRate", "pop_ping_drop_rate");
-    r.pop_ipv6_drop = read_number_either(p, "popIpv6PingDropRate", "pop_ipv6_ping_drop_rate");
-    r.internet_drop = read_number_either(p, "pingDropRate", "ping_drop_rate");
+    r.dish_latency = either(0);
+    r.pop_latency = either(1);
+    r.pop_ipv6_latency = either(2);
+    r.internet_latency = either(3);
+    r.dish_drop = either(4);
+    r.pop_drop = either(5);
+    r.pop_ipv6_drop = either(6);
+    r.internet_drop = either(7);
     return r;
 }
 
@@ -155,9 +243,8 @@ void process_router_answer(CollectorLoopState& ls, const RouterAnswer& answer) {
     }
     const std::string& text = *answer.result;
     emit_to_main("collector:router", text);
-    json j = json::parse(text, nullptr, false);
     std::int64_t now = now_ms();
-    if (!j.is_discarded()) ls.router_metrics_buffer.push(read_router_metrics(j, now));
+    if (auto metrics = read_router_metrics(text, now)) ls.router_metrics_buffer.push(std::move(*metrics));
     if (elapsed_s(ls.router_snapshot_at, ls.tick_now) >= 60) {
         ls.router_snapshot_at = ls.tick_now;
         ls.router_snapshot_buffer.push(RouterSnapshotRow{now, text});

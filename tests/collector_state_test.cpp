@@ -107,5 +107,12 @@ TEST(CollectorCommands, DecodedThroughTheCommandTable) {
     ASSERT_TRUE(status && status->is_string());
     EXPECT_EQ(json::parse(status->get<std::string>())["pollIntervalMs"], 5000);
     EXPECT_FALSE(call("set_collector_notifications", {{"configJson", "[]"}}));
+    // An undecodable start changes nothing and starts no thread.
+    ASSERT_EQ(shell::find_command("start_collector")->mode, shell::Mode::async);
+    EXPECT_THROW(call("start_collector", {{"deviceId", "ut-1"}, {"routerAbsent", true}}), shell::ArgError);
+    EXPECT_THROW(call("start_collector", {{"pollMs", 1000}, {"deviceId", 5}}), shell::ArgError);
+    EXPECT_FALSE(collector_state().running.load());
+    EXPECT_EQ(collector_state().device_id.get(), "");
+    EXPECT_FALSE(collector_state().router_absent.load());
     set_collector_intervals(1000);
 }

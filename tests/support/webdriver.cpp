@@ -108,7 +108,7 @@ Result<std::unique_ptr<PrivateDisplay>> PrivateDisplay::start() {
     close(fds[1]);
     auto display = std::make_unique<PrivateDisplay>();
     auto server = ChildProcess::start({"Xvfb", "-displayfd", std::to_string(write_end), "-screen", "0",
-                                       "1920x1080x24", "-nolisten", "tcp"});
+                                       "1920x1080x24", "-nolisten", "tcp", "-noreset"});
     close(write_end);
     if (!server) {
         close(fds[0]);
@@ -151,7 +151,8 @@ bool window_manager_running(const std::string& display) {
 Result<void> PrivateDisplay::start_window_manager() {
     // A loaded machine has been seen to lose a freshly started openbox: start it again then.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        auto wm = ChildProcess::start({"openbox", "--sm-disable"}, {{"DISPLAY", name_}});
+        const std::string log = "/tmp/quilm-openbox-" + std::to_string(getpid()) + ".log";
+        auto wm = ChildProcess::start({"sh", "-c", "exec openbox --sm-disable 2>>" + log}, {{"DISPLAY", name_}});
         if (!wm) return fail(wm.error());
         window_manager_ = std::move(*wm);
         for (int i = 0; i < 1500; ++i) {
@@ -159,7 +160,13 @@ Result<void> PrivateDisplay::start_window_manager() {
             if (window_manager_.wait_exit(std::chrono::milliseconds(20))) break;  // it died
         }
     }
-    return fail("openbox did not start on " + name_);
+    std::string why;
+    if (std::FILE* f = std::fopen(("/tmp/quilm-openbox-" + std::to_string(getpid()) + ".log").c_str(), "r")) {
+        char buf[2048];
+        why.assign(buf, std::fread(buf, 1, sizeof buf, f));
+        std::fclose(f);
+    }
+    return fail("openbox did not start on " + name_ + ": " + why);
 }
 
 Result<std::unique_ptr<WebDriver>> WebDriver::start(WebDriverOptions options) {

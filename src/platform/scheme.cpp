@@ -13,8 +13,11 @@ namespace platform::detail {
 namespace {
 
 // Sent with every answer of the scheme. Scripts, frames and connections stay on the
-// application's own origin; inline styles are not allowed until a library needs them.
-constexpr const char* kContentSecurityPolicy = "default-src 'self'; script-src 'self'; object-src 'none'";
+// application's own origin. Inline styles are allowed: the page's first-paint colours and the
+// chart library's sizing set them; images may be data or blob URLs (canvas exports, icons).
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: blob:; object-src 'none'";
 
 void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string body, std::string_view type) {
     GBytes* bytes = g_bytes_new(body.data(), body.size());

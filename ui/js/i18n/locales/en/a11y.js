@@ -1,0 +1,5 @@
+export default {
+  skipToContent: 'Skip to main content',
+  closeEsc: 'Close (Esc)',
+  dismiss: 'Dismiss',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Save',
+  cancel: 'Cancel',
+  close: 'Close',
+  copy: 'Copy',
+  copied: 'Copied',
+  ok: 'OK',
+  loading: 'Loading...',
+  justNow: 'Just now',
+  online: 'Online',
+  offline: 'Offline',
+  unknown: 'Unknown',
+  dish: 'Dish',
+  router: 'Router',
+  actions: 'Actions',
+  optional: 'optional',
+};

@@ -1,0 +1,5 @@
+export default {
+  savedBadge: 'Saved',
+  routeLatency: 'Latency',
+  routeDrop: 'Drop',
+};

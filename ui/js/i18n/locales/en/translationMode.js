@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Suggest edit',
+  bar: 'Translation mode — hover highlighted text to suggest corrections',
+  disable: 'Disable',
+  title: 'Suggest Translation',
+  subtitle: 'Help improve Quilm translations',
+  original: 'Original (English)',
+  current: 'Current Translation',
+  yourSuggestion: 'Your Suggestion',
+  suggestionPlaceholder: 'Type your suggested translation...',
+  email: 'Email',
+  emailPlaceholder: 'you@example.com',
+  send: 'Send Suggestion',
+  sending: 'Sending…',
+  thanksTitle: 'Thank you!',
+  thanksBody: 'Your suggestion has been submitted and will be reviewed.',
+  failed: 'Your suggestion did not send. Check your connection and try again.',
+};

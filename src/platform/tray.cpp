@@ -36,7 +36,10 @@ struct Tray {
     GObject* indicator = nullptr;
     GtkWidget* menu = nullptr;
     std::function<void(const std::string&)> on_item;
+    std::function<void()> on_secondary;
     std::vector<std::pair<std::string, GtkWidget*>> items;
+    GDBusConnection* bus = nullptr;
+    guint filter = 0;
 };
 
 Library* library() {
@@ -81,6 +84,33 @@ void on_activate(GtkMenuItem* item, gpointer) {
     handler(id);
 }
 
+// The indicator answers a panel's middle click only by activating a menu item, which would
+// be indistinguishable from a click on that item. So the call is watched on its way in (on
+// the bus's worker thread) and handed to the main loop; the indicator, with no target set,
+// only answers it.
+constexpr const char* kItemPathPrefix = "/org/ayatana/NotificationItem/";
+
+gboolean run_secondary(gpointer) {
+    if (g_tray && g_tray->on_secondary) {
+        auto handler = g_tray->on_secondary;
+        handler();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+GDBusMessage* watch_secondary(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) {
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) return message;
+    const char* iface = g_dbus_message_get_interface(message);
+    const char* member = g_dbus_message_get_member(message);
+    const char* path = g_dbus_message_get_path(message);
+    if (iface && member && path && g_str_equal(iface, "org.kde.StatusNotifierItem") &&
+        (g_str_equal(member, "SecondaryActivate") || g_str_equal(member, "XAyatanaSecondaryActivate")) &&
+        g_str_has_prefix(path, kItemPathPrefix)) {
+        g_main_context_invoke(nullptr, run_secondary, nullptr);
+    }
+    return message;
+}
+
 GtkWidget* build_menu(Tray& tray, const std::vector<TrayMenuItem>& items) {
     GtkWidget* menu = gtk_menu_new();
     tray.items.clear();
@@ -120,6 +150,23 @@ Result<void> tray_create(std::string_view id, const std::filesystem::path& icon_
     lib->set_menu(tray.indicator, GTK_MENU(tray.menu));
     lib->set_status(tray.indicator, kStatusActive);
     g_tray = &tray;
+    return {};
+}
+
+Result<void> tray_on_secondary_activate(std::function<void()> handler) {
+    auto tray = current();
+    if (!tray) return fail(tray.error());
+    Tray& t = **tray;
+    t.on_secondary = std::move(handler);
+    if (t.filter) return {};
+    GError* error = nullptr;
+    t.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!t.bus) {
+        std::string cause = error ? error->message : "no session bus";
+        if (error) g_error_free(error);
+        return fail("Watching the tray icon's middle click failed: " + cause);
+    }
+    t.filter = g_dbus_connection_add_filter(t.bus, watch_secondary, nullptr, nullptr);
     return {};
 }
 

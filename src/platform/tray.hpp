@@ -30,6 +30,10 @@ Result<void> tray_set_icon(const std::filesystem::path& icon_path);
 Result<void> tray_set_label(std::string_view label);
 Result<void> tray_set_title(std::string_view title);
 
+// Called on the main thread on the icon's secondary activation (a middle click, the one click
+// a status-notifier panel reports besides opening the menu). No menu item is activated by it.
+Result<void> tray_on_secondary_activate(std::function<void()> handler);
+
 // Activates the menu item `id` as a click on it would. Answers false when there is none.
 bool tray_activate_item(std::string_view id);
 

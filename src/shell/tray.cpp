@@ -1,6 +1,7 @@
 #include "shell/tray.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "collector/control.hpp"
@@ -8,12 +9,18 @@
 #include "platform/app.hpp"
 #include "platform/tray.hpp"
 #include "platform/windows.hpp"
+#include "shell/glance_card.hpp"
 
 namespace shell {
 
 Result<void> build_tray(const std::filesystem::path& icon_path) {
     std::vector<platform::TrayMenuItem> items{{"show", "Open", true}, {"quit", "Quit", true}};
-    return platform::tray_create("main", icon_path, std::move(items), on_tray_menu_event);
+    if (auto made = platform::tray_create("main", icon_path, std::move(items), on_tray_menu_event); !made) return made;
+    if (!platform::tray_available()) return {};
+    // A middle click on the icon brings up the glance card.
+    if (auto armed = platform::tray_on_secondary_activate(request_glance_show); !armed)
+        std::fprintf(stderr, "[Tray] %s\n", armed.error().c_str());
+    return {};
 }
 
 void on_tray_menu_event(const std::string& id) {

@@ -36,6 +36,8 @@ public:
     fakes::DeviceServer* dish() { return dish_.get(); }
     fakes::DeviceServer* router() { return router_.get(); }
     const std::filesystem::path& home() const { return home_.path(); }
+    // The program's X display (":N").
+    const std::string& display_name() const { return display_->name(); }
     // The application data directory (config.json lives here).
     std::filesystem::path data_dir() const;
 

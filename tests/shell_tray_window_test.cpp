@@ -112,8 +112,9 @@ TEST(TrayWindow, CloseHidesWhileMinimiseToTrayIsOnAndMiddleClickShowsTheCard) {
     ASSERT_TRUE(app.invoke("set_minimise_to_tray", {{"enabled", true}}));
     run_output("DISPLAY=" + display + " wmctrl -c 'Quilm Telemetry Pro'");
     EXPECT_TRUE(wait_windows(display, 0)) << run_output("DISPLAY=" + display + " wmctrl -l");
-    auto alive = app.invoke("is_tray_title_supported");
-    ASSERT_TRUE(alive) << alive.error();
+    // Hidden, not destroyed: the X window is still there, unmapped.
+    const std::string tree = run_output("DISPLAY=" + display + " xwininfo -root -tree");
+    EXPECT_NE(tree.find("\"Quilm Telemetry Pro\""), std::string::npos) << tree;
 
     // The middle click creates the glance card and shows it; the main window stays hidden.
     ASSERT_TRUE(middle_click_tray(display));

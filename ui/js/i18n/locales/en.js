@@ -14,6 +14,11 @@ import session from './en/session.js';
 import live from './en/live.js';
 import obstruction from './en/obstruction.js';
 import utils from './en/utils.js';
+import analytics from './en/analytics.js';
+import hardwareInsights from './en/hardwareInsights.js';
+import strip from './en/strip.js';
+import update from './en/update.js';
+import reboot from './en/reboot.js';
 
 export default {
   common,
@@ -30,4 +35,9 @@ export default {
   live,
   obstruction,
   utils,
+  analytics,
+  hardwareInsights,
+  strip,
+  update,
+  reboot,
 };

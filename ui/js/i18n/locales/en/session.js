@@ -12,4 +12,17 @@ export default {
     hardwareFault: 'Hardware Fault',
     sessionStart: 'Session Start',
   },
+  bar: {
+    record: 'Record',
+    stop: 'Stop',
+    recording: 'REC',
+    duration: 'Duration',
+    noLimit: 'No limit',
+    minutes15: '15 min',
+    minutes30: '30 min',
+    hour1: '1 hour',
+    hours2: '2 hours',
+    namePlaceholder: 'Session name',
+    route: 'Route',
+  },
 };

@@ -1,0 +1,63 @@
+// The strip's obstruction card: status, percentage, quality and impact texts, and a small canvas
+// that the obstruction view draws into. A click asks for the details.
+import { BaseComponent } from '../core/base-component.js';
+import { translatePage } from '../i18n.js';
+import { obstructionPercentText } from './card-rules.js';
+
+export class ObstructionCard extends BaseComponent {
+  static tagName = 'obstruction-card';
+  static observedAttributes = ['label', 'status', 'percent'];
+  static templateName = 'components/obstruction-card';
+
+  #context = null;
+
+  onMount() {
+    translatePage(this);
+    const canvas = this.ref('canvas');
+    this.#context = canvas?.getContext?.('2d') ?? null;
+  }
+
+  onUnmount() {
+    this.#context = null;
+  }
+
+  handleDetailClick() {
+    this.emit('obstruction-card:detail-click');
+  }
+
+  handleKey(event) {
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      this.handleDetailClick();
+    }
+  }
+
+  setStatus(text) {
+    this.setAttribute('status', String(text ?? '—'));
+  }
+
+  setPercent(value) {
+    this.setAttribute('percent', obstructionPercentText(value));
+  }
+
+  setQuality({ label, impact } = {}) {
+    const quality = this.ref('quality');
+    if (quality) quality.textContent = label || '—';
+    const impactEl = this.ref('impact');
+    if (impactEl) impactEl.textContent = impact || '';
+  }
+
+  update({ status, percent, quality } = {}) {
+    if (status !== undefined) this.setStatus(status);
+    if (percent !== undefined) this.setPercent(percent);
+    if (quality !== undefined) this.setQuality(quality);
+  }
+
+  getCanvas() {
+    return this.ref('canvas');
+  }
+
+  getCanvasContext() {
+    return this.#context;
+  }
+}

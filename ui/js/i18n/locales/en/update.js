@@ -1,0 +1,25 @@
+export default {
+  badge: 'UPDATE',
+  available: 'v{{version}} available',
+  log: {
+    checking: 'Checking for updates...',
+    available: 'Update available: v{{version}}',
+    upToDate: 'Quilm is up to date',
+    checkFailed: 'Update check failed: {{error}}',
+    downloading: 'Downloading update...',
+    ready: 'Update downloaded — restart to apply',
+    downloadFailed: 'Update download failed: {{error}}',
+  },
+  panel: {
+    check: 'Check for Updates',
+    checking: 'Checking for updates...',
+    upToDate: 'Quilm is up to date',
+    available: 'Update available',
+    download: 'Download & Install',
+    downloading: 'Downloading update...',
+    ready: 'Update downloaded — restart to apply',
+    restart: 'Restart Now',
+    error: 'Update check failed',
+    retry: 'Retry',
+  },
+};

@@ -282,8 +282,8 @@ export function createSpeedGauge(container, { metric = 'download', maxValue = 10
     const from = current;
     target = value;
     const started = performance.now();
-    const step = (nowMs) => {
-      const p = duration > 0 ? Math.min(1, (nowMs - started) / duration) : 1;
+    const step = () => {
+      const p = duration > 0 ? Math.min(1, Math.max(0, (performance.now() - started) / duration)) : 1;
       current = from + (target - from) * easeOut(p);
       draw(current);
       frame = p < 1 ? requestAnimationFrame(step) : null;

@@ -9,6 +9,11 @@ const uiRoot = join(dirname(fileURLToPath(import.meta.url)), '..');
 // [package file under node_modules, name under js/vendor]
 const FILES = [
   ['i18next/dist/esm/i18next.bundled.js', 'i18next.js'],
+  ['chart.js/dist/chart.min.js', 'chart.min.js'],
+  ['luxon/build/global/luxon.min.js', 'luxon.min.js'],
+  ['chartjs-adapter-luxon/dist/chartjs-adapter-luxon.umd.min.js', 'chartjs-adapter-luxon.min.js'],
+  ['chartjs-plugin-streaming/dist/chartjs-plugin-streaming.min.js', 'chartjs-plugin-streaming.min.js'],
+  ['chartjs-plugin-annotation/dist/chartjs-plugin-annotation.min.js', 'chartjs-plugin-annotation.min.js'],
 ];
 
 let missing = 0;

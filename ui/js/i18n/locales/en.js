@@ -19,6 +19,9 @@ import hardwareInsights from './en/hardwareInsights.js';
 import strip from './en/strip.js';
 import update from './en/update.js';
 import reboot from './en/reboot.js';
+import chart from './en/chart.js';
+import history from './en/history.js';
+import connection from './en/connection.js';
 
 export default {
   common,
@@ -40,4 +43,7 @@ export default {
   strip,
   update,
   reboot,
+  chart,
+  history,
+  connection,
 };

@@ -1,0 +1,323 @@
+// The telemetry feed and the charts inside the real program, against the loopback dish and a
+// real store: collector events reaching LiveTelemetry, the lost/restored banner, a dish switch,
+// streaming points and the history backfill, bucketed snapshots and the archive with its zoom.
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/ui_app.hpp"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kFixtureDish = "ut01000000-00000000-00f1ac3e";
+
+// Page set-up shared by both scenarios: translations, components, a dark page with the chart
+// container and the archive controls the live view normally carries.
+constexpr const char* kPageSetup = R"JS(
+  const { initI18n } = await import('/js/i18n.js');
+  await initI18n('en');
+  const { initFoundation } = await import('/js/foundation.js');
+  initFoundation();
+  document.body.style.cssText = 'margin:0;background:#0a0f16;color:#f0f4f8;font-family:sans-serif';
+  const wrap = document.createElement('div');
+  wrap.style.cssText = 'position:relative;width:760px;padding:12px';
+  wrap.innerHTML = '<select id="archive-terminal-select" hidden></select>' +
+    '<button id="archive-reset-btn" hidden>Reset</button><span id="live-indicator">LIVE</span>' +
+    '<div id="charts-container"></div>';
+  document.body.appendChild(wrap);
+  const charts = await import('/js/charts/index.js');
+  charts.initLiveChartsView(document.getElementById('charts-container'));
+  window.__sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  return charts.getLiveChartMode();
+)JS";
+
+void save_shot(testsupport::UiApp& app, const std::string& name) {
+    const char* dir = std::getenv("QUILM_SHOT_DIR");
+    if (!dir) return;
+    auto png = app.screenshot_png();
+    if (png) std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary) << *png;
+}
+
+}  // namespace
+
+TEST(UiFeed, CollectorEventsReachTelemetryChartsBannerAndDishSwitch) {
+    auto started = testsupport::UiApp::start();
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    auto* dish = app.dish();
+    ASSERT_NE(dish, nullptr);
+
+    // A ring of four with `current` 1: the oldest value is at index 1.
+    dish->set_behaviour("get_history", fakes::Behaviour::answer_json(R"({"dishGetHistory":{
+        "current":"1",
+        "downlinkThroughputBps":[4000000,1000000,2000000,3000000],
+        "uplinkThroughputBps":[400000,100000,200000,300000],
+        "popPingLatencyMs":[40,10,20,30],
+        "popPingDropRate":[0,0,0,0.5],
+        "powerIn":[40,10,20,30]}})"));
+
+    auto mode = app.run(kPageSetup);
+    ASSERT_TRUE(mode) << mode.error();
+    EXPECT_EQ(*mode, "stream");
+
+    // Listeners are in place before the collector starts; the first dish event arrives as text.
+    auto start = app.run(R"JS(
+        const { eventBus } = await import('/js/core/event-bus.js');
+        window.__updates = [];
+        eventBus.on('telemetry:update', (t) => window.__updates.push(JSON.parse(JSON.stringify(t))));
+        const feed = await import('/js/telemetry-feed.js');
+        return await feed.startTelemetryFeed();)JS");
+    ASSERT_TRUE(start) << start.error();
+    EXPECT_EQ(*start, true);
+
+    auto first = app.run(R"JS(
+        for (let i = 0; i < 200; i += 1) {
+          const u = window.__updates.find((x) => x.dishOnline && x.device && x.device.id);
+          if (u) return u;
+          await window.__sleep(100);
+        }
+        throw new Error('no dish sample');)JS");
+    ASSERT_TRUE(first) << first.error();
+    const json& t = *first;
+    EXPECT_DOUBLE_EQ(t["download"].get<double>(), 125.0000005);
+    EXPECT_DOUBLE_EQ(t["upload"].get<double>(), 9.00000025);
+    EXPECT_DOUBLE_EQ(t["latency"].get<double>(), 31.5);
+    EXPECT_DOUBLE_EQ(t["dropRate"].get<double>(), 0.0);
+    EXPECT_EQ(t["device"]["uptimeSeconds"], 86400) << "uptime arrives as a 64-bit string";
+    EXPECT_EQ(t["device"]["id"], kFixtureDish);
+    EXPECT_EQ(t["device"]["softwareVersion"], "2026.10.01");
+    EXPECT_EQ(t["countryCode"], "DE");
+    EXPECT_EQ(t["satellites"], 13);
+    EXPECT_DOUBLE_EQ(t["obstruction"]["fractionObstructed"].get<double>(), 1.25);
+    EXPECT_EQ(t["actuatorState"], "UNKNOWN");
+
+    // The dish id was handed to the collector.
+    auto handed = app.run(R"JS(
+        const bridge = await import('/js/bridge.js');
+        for (let i = 0; i < 50; i += 1) {
+          const s = JSON.parse(await bridge.invoke('get_collector_status'));
+          if (s.deviceId) return s;
+          await window.__sleep(100);
+        }
+        return JSON.parse(await bridge.invoke('get_collector_status'));)JS");
+    ASSERT_TRUE(handed) << handed.error();
+    EXPECT_EQ((*handed)["deviceId"], kFixtureDish);
+    EXPECT_EQ((*handed)["running"], true);
+
+    // Streaming points reach the live chart; the backfill puts the rotated ring in front.
+    auto points = app.run(R"JS(
+        const charts = await import('/js/charts/index.js');
+        const data = () => charts.getLiveCharts().download.data.datasets[0].data;
+        for (let i = 0; i < 100 && data().filter((p) => p.y !== null).length < 2; i += 1) await window.__sleep(100);
+        const pushed = data().filter((p) => p.y !== null).map((p) => p.y);
+        const feed = await import('/js/telemetry-feed.js');
+        const result = await feed.backfillLiveChartsAtStart();
+        const ring = charts.getLiveRing('download').filter((p) => p.y !== null);
+        const newest = ring[ring.length - 1].x;
+        return { pushed, success: result.success, power: result.power, telemetryPower: feed.getTelemetry().power,
+                 ring: ring.map((p) => p.y), spacing: ring.map((p) => Math.round((newest - p.x) / 1000)),
+                 xType: charts.getLiveCharts().download.options.scales.x.type,
+                 label: charts.getLiveCharts().download.canvas.getAttribute('aria-label') };)JS");
+    ASSERT_TRUE(points) << points.error();
+    ASSERT_GE((*points)["pushed"].size(), 2u);
+    EXPECT_DOUBLE_EQ((*points)["pushed"][0].get<double>(), 125.0000005);
+    EXPECT_EQ((*points)["success"], true);
+    EXPECT_EQ((*points)["power"], 40) << "last rotated powerIn";
+    EXPECT_EQ((*points)["telemetryPower"], 40);
+    EXPECT_EQ((*points)["ring"], json::array({1, 2, 3, 4})) << points->dump();
+    EXPECT_EQ((*points)["spacing"], json::array({3, 2, 1, 0}));
+    EXPECT_EQ((*points)["xType"], "realtime");
+    EXPECT_TRUE((*points)["label"].get<std::string>().starts_with("Download from ")) << (*points)["label"];
+
+    save_shot(app, "ui-feed-live-charts");
+
+    // The dish stops answering: the lost banner, then the restored one once it answers again.
+    dish->set_behaviour("get_status", fakes::Behaviour::fail(grpc::StatusCode::UNAVAILABLE, "dish down"));
+    auto lost = app.run(R"JS(
+        for (let i = 0; i < 300; i += 1) {
+          const b = document.getElementById('offline-banner');
+          if (b && !b.hidden && b.textContent.includes('Connection Lost')) return b.querySelector('.offline-banner-text').textContent;
+          await window.__sleep(100);
+        }
+        throw new Error('no lost banner');)JS");
+    ASSERT_TRUE(lost) << lost.error();
+    EXPECT_EQ(*lost, "Connection Lost — Dish Offline");
+    auto offline_points = app.run(R"JS(
+        const charts = await import('/js/charts/index.js');
+        const feed = await import('/js/telemetry-feed.js');
+        const data = charts.getLiveCharts().download.data.datasets[0].data;
+        return { online: feed.getTelemetry().dishOnline, lastY: data[data.length - 1].y };)JS");
+    ASSERT_TRUE(offline_points) << offline_points.error();
+    EXPECT_EQ((*offline_points)["online"], false);
+    EXPECT_TRUE((*offline_points)["lastY"].is_null()) << "offline samples break the line";
+
+    dish->set_behaviour("get_status", fakes::Behaviour{});
+    auto restored = app.run(R"JS(
+        for (let i = 0; i < 300; i += 1) {
+          const b = document.getElementById('offline-banner');
+          if (b && !b.hidden && b.classList.contains('reconnected')) return b.querySelector('.offline-banner-text').textContent;
+          await window.__sleep(100);
+        }
+        throw new Error('no restored banner');)JS");
+    ASSERT_TRUE(restored) << restored.error();
+    EXPECT_EQ(*restored, "Connection Restored");
+
+    // Another dish answers: the feed switches the collector to it.
+    dish->set_behaviour("get_status", fakes::Behaviour::answer_json(
+        R"({"dishGetStatus":{"deviceInfo":{"id":"ut-second-dish","hardwareVersion":"mini1_prod1"},"downlinkThroughputBps":"50000000"}})"));
+    auto switched = app.run(R"JS(
+        const bridge = await import('/js/bridge.js');
+        for (let i = 0; i < 200; i += 1) {
+          const s = JSON.parse(await bridge.invoke('get_collector_status'));
+          if (s.deviceId === 'ut-second-dish') {
+            const feed = await import('/js/telemetry-feed.js');
+            return { deviceId: s.deviceId, download: feed.getTelemetry().download };
+          }
+          await window.__sleep(100);
+        }
+        throw new Error('collector not switched');)JS");
+    ASSERT_TRUE(switched) << switched.error();
+    EXPECT_EQ((*switched)["deviceId"], "ut-second-dish");
+    EXPECT_DOUBLE_EQ((*switched)["download"].get<double>(), 50.0);
+}
+
+TEST(UiFeed, SnapshotAndArchiveFromStoreRowsPlainTimeScalesStayPlain) {
+    auto started = testsupport::UiApp::start();
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+
+    // Rows of one dish: every 30 s over the last hour, and every minute three days back.
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    json samples = json::array();
+    for (int i = 1; i <= 120; ++i)
+        samples.push_back({{"timestamp", now - i * 30'000}, {"download", 100.0 + i}, {"upload", 10.0},
+                           {"latency", 20 + i % 5}, {"dropRate", 0.1}, {"power", 45.0}});
+    for (int i = 0; i < 60; ++i)
+        samples.push_back({{"timestamp", now - 3 * 86'400'000LL + i * 60'000}, {"download", 80.0}, {"latency", 30.0}});
+    auto inserted = app.invoke("insert_telemetry_batch_cmd", {{"deviceId", "store-dish"}, {"samplesJson", samples.dump()}});
+    ASSERT_TRUE(inserted) << inserted.error();
+    ASSERT_EQ(*inserted, 180);
+
+    auto mode = app.run(kPageSetup);
+    ASSERT_TRUE(mode) << mode.error();
+
+    // "1h": the charts become bucketed time scales over the last hour.
+    auto snapshot = app.run(R"JS(
+        const charts = await import('/js/charts/index.js');
+        charts.setChartDeviceId('store-dish');
+        charts.setLiveTimeRange(60);
+        const chart = () => charts.getLiveCharts().download;
+        for (let i = 0; i < 100 && !chart().data.datasets[0].data.length; i += 1) await window.__sleep(50);
+        const c = chart();
+        const data = c.data.datasets[0].data;
+        const lat = charts.getLiveCharts().latency;
+        const footer = [...document.getElementById('live-chart-download-footer').children].map((n) => n.textContent);
+        return { mode: charts.getLiveChartMode(), type: c.options.scales.x.type, span: c.options.scales.x.max - c.options.scales.x.min,
+                 count: data.filter((p) => p.y !== null).length, steps: data.slice(1).map((p, i) => p.x - data[i].x),
+                 band: lat.data.datasets.map((d) => d.label), bandMax: lat.data.datasets[1].data.length, footer };)JS");
+    ASSERT_TRUE(snapshot) << snapshot.error();
+    const json& s = *snapshot;
+    EXPECT_EQ(s["mode"], "snapshot");
+    EXPECT_EQ(s["type"], "time");
+    EXPECT_EQ(s["span"], 3'600'000);
+    EXPECT_GE(s["count"].get<int>(), 100) << s.dump();
+    for (const auto& step : s["steps"]) EXPECT_GE(step.get<long long>(), 1) << "ascending";
+    EXPECT_EQ(s["band"], json::array({"Latency", "__latencyMax", "__latencyMin"}));
+    EXPECT_GT(s["bandMax"].get<int>(), 0);
+    EXPECT_EQ(s["footer"], json::array({"-1h", "-45m", "-30m", "-15m", "Now"}));
+
+    // A plain time-scale chart with a labelled marker on a page that streams: the scale keeps its
+    // limits, the line sits inside the area and its label shows.
+    auto plain = app.run(R"JS(
+        const charts = await import('/js/charts/index.js');
+        charts.setLiveTimeRange(15);
+        const box = document.createElement('div');
+        box.style.cssText = 'position:relative;width:400px;height:160px';
+        const canvas = document.createElement('canvas');
+        box.appendChild(canvas);
+        document.body.appendChild(box);
+        const t0 = Date.now() - 600000;
+        const chart = charts.createSeriesChart(canvas, 'latency', {
+          mode: 'time', min: t0, max: t0 + 600000,
+          data: [{ x: t0 + 1000, y: 20 }, { x: t0 + 599000, y: 30 }],
+          annotations: charts.markerAnnotations([{ timestamp: t0 + 300000, label: 'Tunnel' }], true, { min: t0, max: t0 + 600000 }),
+        });
+        await window.__sleep(600);
+        const state = Chart.registry.getPlugin('annotation')._getState(chart);
+        const line = state.elements[0];
+        const out = { type: chart.options.scales.x.type, min: chart.scales.x.min - t0, max: chart.scales.x.max - t0,
+                      streamingCharts: Object.values(charts.getLiveCharts()).filter(charts.isStreaming).length,
+                      lineInside: line.x >= chart.chartArea.left && line.x <= chart.chartArea.right,
+                      labelVisible: line.elements[0]._visible, labelText: line.elements[0].options.content };
+        chart.destroy();
+        box.remove();
+        return out;)JS");
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ((*plain)["type"], "time");
+    EXPECT_EQ((*plain)["min"], 0);
+    EXPECT_EQ((*plain)["max"], 600000);
+    EXPECT_EQ((*plain)["streamingCharts"], 5);
+    EXPECT_EQ((*plain)["lineInside"], true);
+    EXPECT_EQ((*plain)["labelVisible"], true) << plain->dump();
+    EXPECT_EQ((*plain)["labelText"], "Tunnel");
+
+    // "Archive": the overview loads through the blocking query and is refined to the span that
+    // holds data (3 days and a bit: 12-minute buckets); a drag zooms to whole milliseconds.
+    auto archive = app.run(R"JS(
+        const charts = await import('/js/charts/index.js');
+        charts.setLiveTimeRange('archive');
+        const chart = () => charts.getLiveCharts().download;
+        for (let i = 0; i < 100 && !document.querySelector('.archive-loading-cover'); i += 1) await window.__sleep(20);
+        const covered = Boolean(document.querySelector('.archive-loading-cover'));
+        for (let i = 0; i < 150 && !chart().data.datasets[0].data.length; i += 1) await window.__sleep(50);
+        await window.__sleep(700);
+        const c = chart();
+        const data = c.data.datasets[0].data.filter((p) => p.y !== null);
+        const steps = data.slice(1).map((p, i) => p.x - data[i].x);
+        const out = { covered, coverGone: !document.querySelector('.archive-loading-cover'), mode: charts.getLiveChartMode(),
+                      ticks: c.options.scales.x.ticks.display, span: c.options.scales.x.max - c.options.scales.x.min,
+                      minStep: Math.min(...steps), count: data.length,
+                      liveHidden: document.getElementById('live-indicator').hidden };
+        // Drag across the middle of the chart.
+        const rect = c.canvas.getBoundingClientRect();
+        const a = c.chartArea;
+        const at = (x) => ({ clientX: rect.left + x, clientY: rect.top + (a.top + a.bottom) / 2, pointerId: 1, bubbles: true });
+        c.canvas.dispatchEvent(new PointerEvent('pointerdown', at(a.left + 100)));
+        c.canvas.dispatchEvent(new PointerEvent('pointermove', at(a.left + 300)));
+        c.canvas.dispatchEvent(new PointerEvent('pointerup', at(a.left + 300)));
+        const reset = document.getElementById('archive-reset-btn');
+        for (let i = 0; i < 100 && reset.hidden; i += 1) await window.__sleep(50);
+        out.zoomMin = c.options.scales.x.min;
+        out.zoomMax = c.options.scales.x.max;
+        out.resetShown = !reset.hidden;
+        reset.click();
+        await window.__sleep(100);
+        out.afterReset = c.options.scales.x.max - c.options.scales.x.min;
+        out.resetHidden = reset.hidden;
+        return out;)JS");
+    ASSERT_TRUE(archive) << archive.error();
+    const json& a = *archive;
+    EXPECT_EQ(a["covered"], true);
+    EXPECT_EQ(a["coverGone"], true);
+    EXPECT_EQ(a["mode"], "archive");
+    EXPECT_EQ(a["ticks"], true);
+    EXPECT_EQ(a["span"], 5'184'000'000LL);
+    EXPECT_GE(a["minStep"].get<long long>(), 720'000) << a.dump();
+    EXPECT_GT(a["count"].get<int>(), 3);
+    EXPECT_EQ(a["liveHidden"], true);
+    ASSERT_EQ(a["resetShown"], true) << a.dump();
+    EXPECT_TRUE(a["zoomMin"].is_number_integer()) << a["zoomMin"];
+    EXPECT_TRUE(a["zoomMax"].is_number_integer()) << a["zoomMax"];
+    EXPECT_LT(a["zoomMax"].get<long long>() - a["zoomMin"].get<long long>(), 5'184'000'000LL);
+    EXPECT_EQ(a["afterReset"], 5'184'000'000LL);
+    EXPECT_EQ(a["resetHidden"], true);
+
+    save_shot(app, "ui-feed-archive");
+}

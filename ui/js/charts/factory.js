@@ -1,0 +1,218 @@
+// Builds one Chart.js line chart for a telemetry series: streaming (realtime x scale) or a plain
+// time scale, with the common look, theme colours and the optional latency band.
+import { t } from '../i18n.js';
+import { seriesByKey, withOpacity, DARK_SERIES_COLOURS } from './series.js';
+import { chartLib, cssVar, registerChartPlugins } from './plugins.js';
+
+export const ARCHIVE_FORMATS = Object.freeze({
+  millisecond: 'MMM d HH:mm:ss',
+  second: 'MMM d HH:mm:ss',
+  minute: 'MMM d HH:mm',
+  hour: 'MMM d HH:mm',
+  day: 'MMM d',
+  week: 'MMM d',
+  month: 'MMM yyyy',
+});
+
+export const SHORT_FORMATS = Object.freeze({ minute: 'HH:mm', second: 'HH:mm:ss' });
+
+export function seriesColour(key) {
+  const series = seriesByKey(key);
+  return cssVar(series?.colorVar ?? '', DARK_SERIES_COLOURS[key] ?? '#22d3ee');
+}
+
+export function chartColours() {
+  return {
+    axis: cssVar('--color-chart-axis', '#9ca3af'),
+    axisMuted: cssVar('--color-chart-axis-muted', '#6b7280'),
+    grid: cssVar('--color-chart-grid', '#ffffff0f'),
+    tooltipBg: cssVar('--color-chart-tooltip-bg', '#111827f2'),
+    tooltipText: cssVar('--color-chart-tooltip-text', '#f3f4f6'),
+    tooltipTitle: cssVar('--color-chart-tooltip-title', '#9ca3af'),
+    tooltipBorder: cssVar('--color-chart-tooltip-border', '#374151'),
+  };
+}
+
+function lineDataset(series, colour, data, fillAlpha = 0.25) {
+  return {
+    label: t(series.labelKey),
+    data,
+    borderColor: colour,
+    backgroundColor: withOpacity(colour, fillAlpha),
+    fill: true,
+    borderWidth: 2,
+    tension: 0.2,
+    cubicInterpolationMode: 'monotone',
+    pointRadius: 0,
+    pointHoverRadius: 4,
+    spanGaps: false,
+    order: 0,
+  };
+}
+
+export function bandDatasets(colour, maxData = [], minData = []) {
+  const common = { borderWidth: 0, pointRadius: 0, pointHoverRadius: 0, tension: 0.4, backgroundColor: withOpacity(colour, 0.18), spanGaps: false, order: 1 };
+  return [
+    { ...common, label: '__latencyMax', data: maxData, fill: '+1' },
+    { ...common, label: '__latencyMin', data: minData, fill: false },
+  ];
+}
+
+// options: mode 'stream' | 'time'; durationMs, refreshMs, delayMs (stream); min, max,
+// ticks {display, maxTicksLimit, fontSize, muted, grid}, formats (time); band; data;
+// tooltip (built-in tooltip on); hoverRadius; fillAlpha; lineWidth; tension; hideAxes;
+// suggestedMax; annotations.
+export function createSeriesChart(canvas, key, options = {}) {
+  const Chart = chartLib();
+  if (!Chart || !canvas) return null;
+  registerChartPlugins();
+  const series = seriesByKey(key);
+  if (!series) return null;
+  const colour = seriesColour(key);
+  const colours = chartColours();
+  const ticks = options.ticks ?? { display: false };
+  const suggestedMax = options.suggestedMax ?? series.suggestedMax;
+
+  const main = lineDataset(series, colour, options.data ?? [], options.fillAlpha ?? 0.25);
+  if (options.lineWidth) main.borderWidth = options.lineWidth;
+  if (options.tension !== undefined) main.tension = options.tension;
+  if (options.hoverRadius) main.pointHoverRadius = options.hoverRadius;
+  const datasets = [main];
+  if (options.band && key === 'latency') datasets.push(...bandDatasets(colour, options.bandMax, options.bandMin));
+
+  const x = options.mode === 'stream'
+    ? {
+      type: 'realtime',
+      realtime: {
+        duration: options.durationMs ?? 900000,
+        refresh: options.refreshMs ?? 1000,
+        delay: options.delayMs ?? 1500,
+        frameRate: 10,
+        ttl: undefined,
+        pause: Boolean(options.paused),
+      },
+    }
+    : {
+      type: 'time',
+      min: options.min,
+      max: options.max,
+      time: { displayFormats: options.formats ?? ARCHIVE_FORMATS },
+    };
+  x.display = !options.hideAxes;
+  x.grid = { display: Boolean(ticks.grid), color: colours.grid, lineWidth: 0.5, drawBorder: false };
+  x.ticks = {
+    display: Boolean(ticks.display),
+    maxTicksLimit: ticks.maxTicksLimit ?? 7,
+    color: ticks.muted === false ? colours.axis : colours.axisMuted,
+    font: { size: ticks.fontSize ?? 10 },
+    maxRotation: 0,
+    autoSkip: true,
+  };
+
+  const decimals = series.decimals === 0 ? 0 : 1;
+  const y = {
+    display: !options.hideAxes,
+    beginAtZero: true,
+    min: 0,
+    suggestedMax,
+    grace: '10%',
+    grid: { color: colours.grid, lineWidth: 0.5, drawBorder: false },
+    ticks: {
+      maxTicksLimit: options.yTicks ?? 4,
+      color: colours.axis,
+      font: { size: options.ticks?.fontSize ?? 10 },
+      callback: options.yLabel ?? ((v) => Number(v).toFixed(decimals)),
+    },
+  };
+  if (options.yMax !== undefined) y.max = options.yMax;
+
+  const tooltip = options.tooltip
+    ? {
+      enabled: true,
+      backgroundColor: colours.tooltipBg,
+      titleColor: colours.tooltipTitle,
+      bodyColor: colours.tooltipText,
+      borderColor: colours.tooltipBorder,
+      borderWidth: 1,
+      displayColors: false,
+      filter: (item) => !String(item.dataset.label).startsWith('__'),
+      ...options.tooltip,
+    }
+    : { enabled: false };
+
+  const chart = new Chart(canvas.getContext('2d'), {
+    type: 'line',
+    data: { datasets },
+    options: {
+      responsive: true,
+      maintainAspectRatio: false,
+      animation: false,
+      parsing: false,
+      normalized: true,
+      interaction: { mode: 'index', intersect: false },
+      elements: { point: { radius: 0 } },
+      scales: { x, y },
+      plugins: {
+        legend: { display: false },
+        tooltip,
+        annotation: { annotations: options.annotations ?? {} },
+        streaming: options.mode === 'stream' ? undefined : false,
+      },
+    },
+  });
+  chart.$series = { key, suggestedMax };
+  chart.$title = t(series.labelKey);
+  chart.$fillAlpha = options.fillAlpha ?? 0.25;
+  return chart;
+}
+
+// New theme colours on an existing chart.
+export function recolourChart(chart) {
+  if (!chart?.$series) return;
+  const colour = seriesColour(chart.$series.key);
+  const colours = chartColours();
+  chart.data.datasets.forEach((ds) => {
+    if (String(ds.label).startsWith('__')) {
+      ds.backgroundColor = withOpacity(colour, 0.18);
+    } else {
+      ds.borderColor = colour;
+      ds.backgroundColor = withOpacity(colour, chart.$fillAlpha ?? 0.25);
+    }
+  });
+  const { x, y } = chart.options.scales;
+  if (x?.ticks) x.ticks.color = colours.axisMuted;
+  if (x?.grid) x.grid.color = colours.grid;
+  if (y?.ticks) y.ticks.color = colours.axis;
+  if (y?.grid) y.grid.color = colours.grid;
+  const tip = chart.options.plugins?.tooltip;
+  if (tip?.enabled) {
+    tip.backgroundColor = colours.tooltipBg;
+    tip.titleColor = colours.tooltipTitle;
+    tip.bodyColor = colours.tooltipText;
+    tip.borderColor = colours.tooltipBorder;
+  }
+  safeUpdate(chart);
+}
+
+// Redraw without animation; a throwing redraw is tried once more in reset mode.
+export function safeUpdate(chart, mode = 'none') {
+  if (!chart) return;
+  try {
+    chart.update(mode);
+  } catch (first) {
+    try {
+      chart.update('reset');
+    } catch (second) {
+      console.error('[Charts] Chart redraw failed:', second ?? first);
+    }
+  }
+}
+
+export function relabelChart(chart) {
+  if (!chart?.$series) return;
+  const series = seriesByKey(chart.$series.key);
+  chart.$title = t(series.labelKey);
+  const main = chart.data.datasets[0];
+  if (main) main.label = t(series.labelKey);
+  safeUpdate(chart);
+}

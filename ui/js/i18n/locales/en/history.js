@@ -1,0 +1,5 @@
+export default {
+  loading: 'Loading archive data…',
+  reset: 'Reset',
+  selectDish: 'Select dish',
+};

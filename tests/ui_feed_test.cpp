@@ -85,8 +85,9 @@ TEST(UiFeed, CollectorEventsReachTelemetryChartsBannerAndDishSwitch) {
         throw new Error('no dish sample');)JS");
     ASSERT_TRUE(first) << first.error();
     const json& t = *first;
-    EXPECT_DOUBLE_EQ(t["download"].get<double>(), 125.0000005);
-    EXPECT_DOUBLE_EQ(t["upload"].get<double>(), 9.00000025);
+    // The status carries single-precision floats: 125000000.5 and 9000000.25 arrive as whole numbers.
+    EXPECT_DOUBLE_EQ(t["download"].get<double>(), 125.0);
+    EXPECT_DOUBLE_EQ(t["upload"].get<double>(), 9.0);
     EXPECT_DOUBLE_EQ(t["latency"].get<double>(), 31.5);
     EXPECT_DOUBLE_EQ(t["dropRate"].get<double>(), 0.0);
     EXPECT_EQ(t["device"]["uptimeSeconds"], 86400) << "uptime arrives as a 64-bit string";
@@ -121,15 +122,16 @@ TEST(UiFeed, CollectorEventsReachTelemetryChartsBannerAndDishSwitch) {
         const ring = charts.getLiveRing('download').filter((p) => p.y !== null);
         const newest = ring[ring.length - 1].x;
         return { pushed, success: result.success, power: result.power, telemetryPower: feed.getTelemetry().power,
-                 ring: ring.map((p) => p.y), spacing: ring.map((p) => Math.round((newest - p.x) / 1000)),
+                 ring: ring.slice(-4).map((p) => p.y), spacing: ring.slice(-4).map((p) => Math.round((newest - p.x) / 1000)),
                  xType: charts.getLiveCharts().download.options.scales.x.type,
                  label: charts.getLiveCharts().download.canvas.getAttribute('aria-label') };)JS");
     ASSERT_TRUE(points) << points.error();
     ASSERT_GE((*points)["pushed"].size(), 2u);
-    EXPECT_DOUBLE_EQ((*points)["pushed"][0].get<double>(), 125.0000005);
+    EXPECT_DOUBLE_EQ((*points)["pushed"][0].get<double>(), 125.0);
     EXPECT_EQ((*points)["success"], true);
     EXPECT_EQ((*points)["power"], 40) << "last rotated powerIn";
     EXPECT_EQ((*points)["telemetryPower"], 40);
+    // The newest four are the dish ring, oldest first (the store may hold older seeded rows).
     EXPECT_EQ((*points)["ring"], json::array({1, 2, 3, 4})) << points->dump();
     EXPECT_EQ((*points)["spacing"], json::array({3, 2, 1, 0}));
     EXPECT_EQ((*points)["xType"], "realtime");
@@ -175,9 +177,10 @@ TEST(UiFeed, CollectorEventsReachTelemetryChartsBannerAndDishSwitch) {
         const bridge = await import('/js/bridge.js');
         for (let i = 0; i < 200; i += 1) {
           const s = JSON.parse(await bridge.invoke('get_collector_status'));
-          if (s.deviceId === 'ut-second-dish') {
-            const feed = await import('/js/telemetry-feed.js');
-            return { deviceId: s.deviceId, download: feed.getTelemetry().download };
+          const feed = await import('/js/telemetry-feed.js');
+          const t = feed.getTelemetry();
+          if (s.deviceId === 'ut-second-dish' && t.device.id === 'ut-second-dish') {
+            return { deviceId: s.deviceId, download: t.download };
           }
           await window.__sleep(100);
         }

@@ -139,6 +139,36 @@ TEST(UiFeed, CollectorEventsReachTelemetryChartsBannerAndDishSwitch) {
 
     save_shot(app, "ui-feed-live-charts");
 
+    // The chart dialog enlarges the live download chart with its figures below.
+    auto dialog = app.run(R"JS(
+        const charts = await import('/js/charts/index.js');
+        charts.initCharts();
+        const opened = await charts.openChartModal('download', 'live');
+        await window.__sleep(300);
+        const modal = document.getElementById('chart-modal');
+        const big = charts.getChartModalChart();
+        const out = { opened, open: modal.isOpen(), title: modal.getAttribute('title'),
+                      stats: [...modal.querySelectorAll('.chart-modal-stat-label')].map((n) => n.textContent),
+                      current: modal.querySelector('.chart-modal-stat-value').textContent,
+                      points: big.data.datasets[0].data.length, streaming: charts.isStreaming(big) };
+        return out;)JS");
+    ASSERT_TRUE(dialog) << dialog.error();
+    EXPECT_EQ((*dialog)["opened"], true);
+    EXPECT_EQ((*dialog)["open"], true);
+    EXPECT_EQ((*dialog)["title"], "Download (Mbps) · Last 15 minutes");
+    EXPECT_EQ((*dialog)["stats"], json::array({"Current", "Min", "Max", "Average"}));
+    EXPECT_TRUE((*dialog)["current"].get<std::string>().ends_with(" Mbps")) << (*dialog)["current"];
+    EXPECT_GT((*dialog)["points"].get<int>(), 2);
+    EXPECT_EQ((*dialog)["streaming"], true);
+    save_shot(app, "ui-feed-chart-dialog");
+    auto closed = app.run(R"JS(
+        const charts = await import('/js/charts/index.js');
+        charts.closeChartModal();
+        return { open: document.getElementById('chart-modal').isOpen(), chart: charts.getChartModalChart() };)JS");
+    ASSERT_TRUE(closed) << closed.error();
+    EXPECT_EQ((*closed)["open"], false);
+    EXPECT_TRUE((*closed)["chart"].is_null());
+
     // The dish stops answering: the lost banner, then the restored one once it answers again.
     dish->set_behaviour("get_status", fakes::Behaviour::fail(grpc::StatusCode::UNAVAILABLE, "dish down"));
     auto lost = app.run(R"JS(

@@ -91,6 +91,7 @@ export function createSeriesChart(canvas, key, options = {}) {
         ttl: undefined,
         pause: Boolean(options.paused),
       },
+      time: { displayFormats: options.formats ?? SHORT_FORMATS },
     }
     : {
       type: 'time',

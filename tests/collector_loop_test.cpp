@@ -1,12 +1,24 @@
 // The collection loop end to end: a real gRPC dish and router on loopback, a real database
 // file, real pings of 127.0.0.1, and the virtual clock held at exact points of the schedule.
+// A ping that hangs runs in a network namespace of the test's own, where the name server never
+// answers.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +29,7 @@
 #include "collector/state.hpp"
 #include "device/endpoints.hpp"
 #include "fakes/device_server.hpp"
+#include "fakes/dns_netns.hpp"
 #include "fakes/http_server.hpp"
 #include "platform/service_urls.hpp"
 #include "shell/glance.hpp"
@@ -165,6 +178,12 @@ protected:
         return out;
     }
 
+    // Waits (bounded) until `n` ping rounds have reported; answers whether they did.
+    bool wait_for_rounds(std::size_t n) {
+        for (int i = 0; i < 2000 && payloads("collector:ping").size() < n; ++i) std::this_thread::sleep_for(10ms);
+        return payloads("collector:ping").size() >= n;
+    }
+
     template <class... Ts>
     static std::int64_t count(const std::string& sql, const Ts&... args) {
         auto c = store::peek_database()->lock();
@@ -303,7 +322,7 @@ TEST_F(CollectorLoop, FlushNowPingNowAndClampedInterval) {
     EXPECT_EQ(json::parse(get_collector_status())["pollIntervalMs"], 500);
     run_to(200);
     // The round started at the first tick; let its pings finish while the clock stands.
-    for (int i = 0; i < 2000 && payloads("collector:ping").empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(wait_for_rounds(1));
     auto rounds = payloads("collector:ping");
     ASSERT_EQ(rounds.size(), 1u);
     auto round = json::parse(rounds[0]);
@@ -344,10 +363,134 @@ TEST_F(CollectorLoop, PingFlushEverySixtySeconds) {
     collector_ping_now();
     start(5000);
     run_to(100);
-    for (int i = 0; i < 2000 && payloads("collector:ping").empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(wait_for_rounds(1));
     ASSERT_EQ(payloads("collector:ping").size(), 1u);
     run_to(59'900);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ping_samples WHERE device_id = ?1", device_id), 0);
+    run_to(60'000);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ping_samples WHERE device_id = ?1", device_id), 1);
+    (void)stop();
+}
+
+namespace {
+
+// The loop in a network namespace of its own: loopback comes up before the fixture binds its
+// servers. In the parent process the fixture does nothing; the test body re-runs in the child.
+class CollectorLoopNetns : public CollectorLoop {
+protected:
+    static bool in_child() { return std::getenv("QUILM_TEST_IN_NETNS") != nullptr; }
+    static void SetUpTestSuite() {
+        if (in_child()) CollectorLoop::SetUpTestSuite();
+    }
+    void SetUp() override {
+        if (!in_child()) return;
+        ASSERT_EQ(std::system("ip link set lo up"), 0);
+        CollectorLoop::SetUp();
+    }
+    void TearDown() override {
+        if (in_child()) CollectorLoop::TearDown();
+    }
+};
+
+// A name server that takes every query and never answers: a ping of a host name then sits in
+// its name lookup for half a minute, far past a round's deadline. Only inside the namespace.
+class SilentResolver {
+public:
+    SilentResolver() {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(53);
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+            error_ = "bind: " + std::string(std::strerror(errno));
+            return;
+        }
+        std::string conf = "/tmp/quilm-silent-resolv-" + std::to_string(::getpid());
+        std::ofstream(conf) << "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n";
+        // In place of the namespace's own resolver file (whose source is already gone).
+        if (::umount2("/etc/resolv.conf", MNT_DETACH) != 0)
+            error_ = "umount: " + std::string(std::strerror(errno));
+        else if (::mount(conf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            error_ = "mount: " + std::string(std::strerror(errno));
+        std::remove(conf.c_str());
+    }
+    ~SilentResolver() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SilentResolver(const SilentResolver&) = delete;
+    SilentResolver& operator=(const SilentResolver&) = delete;
+    // Empty when the server listens and the resolver points at it.
+    const std::string& error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    std::string error_;
+};
+
+}  // namespace
+
+TEST_F(CollectorLoopNetns, HungPingEndsAtTheDeadlineAndTheNextRoundStillStarts) {
+    QUILM_IN_PRIVATE_NETNS();
+    SilentResolver resolver;
+    ASSERT_EQ(resolver.error(), "");
+    ASSERT_TRUE(set_collector_ping_targets(
+        R"([{"key":"hung","address":"hung.test"},{"key":"lo","address":"127.0.0.1"}])"));
+    collector_ping_now();
+    start(5000);
+    run_to(100);                      // the round starts at the first tick
+    std::this_thread::sleep_for(1s);  // real time for the loopback reply while the clock stands
+    run_to(10'000);
+    EXPECT_TRUE(payloads("collector:ping").empty());  // still waiting for hung.test
+    run_to(10'200);                   // past 10 s after the round's start
+    ASSERT_TRUE(wait_for_rounds(1));
+    auto first = json::parse(payloads("collector:ping")[0]);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0]["key"], "hung");
+    EXPECT_EQ(first[0]["success"], false);
+    EXPECT_TRUE(first[0]["latencyMs"].is_null());
+    EXPECT_EQ(first[0]["timestamp"], T0 + 100);
+    EXPECT_EQ(first[1]["key"], "lo");
+    EXPECT_EQ(first[1]["success"], true);  // the dead target did not hold up the live one
+    EXPECT_TRUE(first[1]["latencyMs"].is_number());
+
+    // The abandoned ping still sits in its lookup; the round is over all the same, its rows
+    // reach the ping flush at 60 s and the next round starts on time.
+    run_to(60'200);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ping_samples WHERE device_id = ?1 AND target_key = 'hung' AND success = 0 "
+                    "AND latency_ms IS NULL AND timestamp = ?2",
+                    device_id, T0 + 100),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ping_samples WHERE device_id = ?1", device_id), 2);
+    std::this_thread::sleep_for(1s);
+    run_to(70'200);
+    ASSERT_TRUE(wait_for_rounds(2));
+    auto second = json::parse(payloads("collector:ping")[1]);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0]["timestamp"], T0 + 60'100);
+    EXPECT_EQ(second[0]["success"], false);
+    EXPECT_EQ(second[1]["success"], true);
+    (void)stop();
+}
+
+TEST_F(CollectorLoopNetns, PingNowDuringARoundStartsNothingAndIsNotKept) {
+    QUILM_IN_PRIVATE_NETNS();
+    SilentResolver resolver;
+    ASSERT_EQ(resolver.error(), "");
+    ASSERT_TRUE(set_collector_ping_targets(R"([{"key":"hung","address":"hung.test"}])"));
+    collector_ping_now();
+    start(5000);
+    run_to(5'000);
+    collector_ping_now();  // the round of +100 ms still waits for its ping
+    run_to(5'200);
+    EXPECT_FALSE(collector_state().ping_now.load());  // taken by the next tick
+    run_to(10'200);
+    ASSERT_TRUE(wait_for_rounds(1));
+    // A second round, started then or kept for later, would have reached its own deadline
+    // long before 59.9 s.
+    run_to(59'900);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(payloads("collector:ping").size(), 1u);
     run_to(60'000);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ping_samples WHERE device_id = ?1", device_id), 1);
     (void)stop();

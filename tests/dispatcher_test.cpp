@@ -55,6 +55,7 @@ const Decoder opt_number = [](const Args& a, std::string_view k) { return opt_js
 const Decoder boolean = [](const Args& a, std::string_view k) { return json(a.boolean(k)); };
 const Decoder opt_boolean = [](const Args& a, std::string_view k) { return opt_json(a.opt_boolean(k)); };
 const Decoder object = [](const Args& a, std::string_view k) { return a.object(k); };
+const Decoder value = [](const Args& a, std::string_view k) { return a.value(k); };
 
 const std::string kPrefix = "invalid args `v` for command `cmd_x`: ";
 const std::string kMissing = kPrefix + "command cmd_x missing required key v";
@@ -138,7 +139,13 @@ TEST(Args, DecodesEachKindWithTheDispatcherTexts) {
 
         {"object", &object, R"({"v":{"b":[1,2],"a":"x"}})", R"({"a":"x","b":[1,2]})"},
         {"object missing", &object, R"({})", nullptr, kMissing},
-        {"object null", &object, R"({"v":null})", nullptr, kPrefix + "invalid type: null"},
+        {"object null", &object, R"({"v":null})", nullptr, kPrefix + "invalid type: null, expected a map"},
+        {"object array", &object, R"({"v":[1]})", nullptr, kPrefix + "invalid type: sequence, expected a map"},
+        {"object string", &object, R"({"v":"x"})", nullptr, kPrefix + "invalid type: string \"x\", expected a map"},
+        {"value array", &value, R"({"v":[1,"a"]})", R"([1,"a"])"},
+        {"value string", &value, R"({"v":"x"})", R"("x")"},
+        {"value missing", &value, R"({})", nullptr, kMissing},
+        {"value null", &value, R"({"v":null})", nullptr, kPrefix + "invalid type: null, expected a value"},
 
         // A payload that is not an object has no keys.
         {"array payload", &text, R"([1,2])", nullptr, kMissing},

@@ -122,6 +122,8 @@ TEST_F(GlanceCard, WrongArgumentTypesChangeNothing) {
         {"glance_fit", {{"height", "tall"}}},
     };
     for (const auto& c : cases) EXPECT_FALSE(call_command(c.command, c.payload)) << c.command << c.payload;
+    EXPECT_EQ(call_command("set_glance_strings", {{"strings", "x"}}).error(),
+              "invalid args `strings` for command `set_glance_strings`: invalid type: string \"x\", expected a map");
     auto& g = shell::glance_state();
     EXPECT_EQ(g.terminal_name.get(), "Dish");
     EXPECT_EQ(g.strings.get(), (std::map<std::string, std::string>{{"a", "b"}}));

@@ -249,7 +249,7 @@ TEST(NettoolsIperf, StrictReport) {
 TEST(NettoolsIperf, OutcomeOfARun) {
     auto run = [](shell::CommandOutput o) {
         return iperf_result_from_output("srv", 5201, 10, IperfDirection::download, 12.5,
-                                        Result<RunOutcome>(RunOutcome{std::move(o), false}));
+                                        Result<shell::CommandOutput>(std::move(o)));
     };
     IperfResult good = run(output(R"({"end":{"sum_sent":{"bytes":125000000,"bits_per_second":100000000}}})"));
     EXPECT_TRUE(good.success);
@@ -286,12 +286,14 @@ TEST(NettoolsIperf, OutcomeOfARun) {
         EXPECT_EQ(r.sent_bytes, std::nullopt);
         EXPECT_EQ(r.direction, "download");
     }
+    shell::CommandOutput killed = output("{\"start\":", "", false, std::nullopt);
+    killed.killed_at_limit = true;
     IperfResult stalled = iperf_result_from_output("s", 1, 10, IperfDirection::upload, 40000.0,
-                                                   Result<RunOutcome>(RunOutcome{output("{\"start\":", "", false, std::nullopt), true}));
+                                                   Result<shell::CommandOutput>(killed));
     EXPECT_EQ(stalled.error, "iperf3 did not finish within 40 seconds and was stopped");
     EXPECT_EQ(stalled.raw_output, "{\"start\":");
     IperfResult missing = iperf_result_from_output("s", 1, 1, IperfDirection::upload, 1.0,
-                                                   Result<RunOutcome>(fail("No such file or directory (os error 2)")));
+                                                   Result<shell::CommandOutput>(fail("No such file or directory (os error 2)")));
     EXPECT_EQ(missing.error, "iperf3 is not installed. Please install iperf3 to use this feature.");
     EXPECT_EQ(missing.raw_output, std::nullopt);
 }

@@ -2,7 +2,6 @@
 // the test makes, so nothing leaves the machine and the machine's resolver is never asked.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
@@ -173,41 +172,12 @@ TEST(NettoolsDnsReal, RecordsFromOwnServer) {
     EXPECT_TRUE(unknown.connect_time_ms.has_value());
 }
 
-TEST(NettoolsProcess, RunsToTheEndOrTheLimit) {
-    auto big = run_program({"sh", {"-c", "head -c 3000000 /dev/zero | tr '\\0' a; head -c 3000000 /dev/zero | tr '\\0' b >&2; exit 3"}},
-                           std::chrono::seconds(60));
-    ASSERT_TRUE(big) << big.error();
-    EXPECT_EQ(big->output.stdout.size(), 3000000u);
-    EXPECT_EQ(big->output.stderr.size(), 3000000u);
-    EXPECT_EQ(big->output.code, 3);
-    EXPECT_FALSE(big->output.success);
-    EXPECT_FALSE(big->killed_at_limit);
-
-    auto bad_utf8 = run_program({"printf", {"a\\377b"}}, std::chrono::seconds(60));
-    ASSERT_TRUE(bad_utf8);
-    EXPECT_EQ(bad_utf8->output.stdout, "a\uFFFDb");
-    EXPECT_TRUE(bad_utf8->output.success);
-
+// The tools' runner hands its limit to the shell's runner: a stuck tool is stopped.
+TEST(NettoolsProcess, StuckProgramIsStoppedAtItsLimit) {
     auto stuck = run_program({"sleep", {"30"}}, std::chrono::milliseconds(200));
-    ASSERT_TRUE(stuck);
+    ASSERT_TRUE(stuck) << stuck.error();
     EXPECT_TRUE(stuck->killed_at_limit);
-    EXPECT_EQ(stuck->output.code, std::nullopt);
-    EXPECT_FALSE(stuck->output.success);
-
-    auto missing = run_program({"no-such-program-quilm", {}}, std::chrono::seconds(60));
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
-}
-
-TEST(NettoolsProcess, ProgramStartsWithNoBlockedSignals) {
-    // A worker thread that blocks signals must not hand that mask to ping and friends.
-    sigset_t block, old;
-    sigemptyset(&block);
-    sigaddset(&block, SIGALRM);
-    sigaddset(&block, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &block, &old);
-    auto ran = run_program({"sh", {"-c", "exec grep SigBlk /proc/self/status"}}, std::chrono::seconds(60));
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    ASSERT_TRUE(ran) << ran.error();
-    EXPECT_EQ(ran->output.stdout, "SigBlk:\t0000000000000000\n");
+    EXPECT_EQ(stuck->code, std::nullopt);
+    EXPECT_EQ(killed_at_limit_text("sleep", std::chrono::milliseconds(200)),
+              "sleep did not finish within 0 seconds and was stopped");
 }

@@ -12,42 +12,16 @@
 #include "store/database.hpp"
 #include "store/json_out.hpp"
 #include "store/writers.hpp"
+#include "support/store_fixture.hpp"
 #include "support/test_support.hpp"
 
 using namespace store;
+using testsupport::exec;
+using testsupport::fresh_db;
+using testsupport::query_int;
+using testsupport::query_text;
 
 namespace {
-
-std::unique_ptr<Database> fresh_db(const testsupport::TempDir& tmp) {
-    auto db = open_connection(tmp.path() / "quilm.db");
-    EXPECT_TRUE(db.has_value()) << db.error();
-    return std::move(*db);
-}
-
-std::int64_t query_int(Database& db, const std::string& sql) {
-    Conn c = db.lock();
-    auto st = c.prepare(sql);
-    EXPECT_TRUE(st.has_value()) << st.error();
-    auto row = st->step();
-    EXPECT_TRUE(row.has_value() && *row) << sql;
-    return *st->col_i64(0);
-}
-
-std::string query_text(Database& db, const std::string& sql) {
-    Conn c = db.lock();
-    auto st = c.prepare(sql);
-    EXPECT_TRUE(st.has_value()) << st.error();
-    auto row = st->step();
-    EXPECT_TRUE(row.has_value() && *row) << sql;
-    auto t = st->col_opt_text(0);
-    return t && *t ? **t : std::string("<null>");
-}
-
-void exec(Database& db, const std::string& sql) {
-    Conn c = db.lock();
-    auto r = c.exec(sql);
-    ASSERT_TRUE(r.has_value()) << r.error() << " in " << sql;
-}
 
 std::set<std::string> names_of(Database& db, const std::string& type) {
     Conn c = db.lock();
@@ -70,7 +44,7 @@ struct StderrCapture {
 TEST(StoreOpen, FreshDatabaseHasSchemaAndSettings) {
     testsupport::TempDir tmp;
     StderrCapture cap;
-    auto db = fresh_db(tmp);
+    auto db = fresh_db(tmp.path() / "quilm.db");
     std::string log = cap.take();
     EXPECT_EQ(log, "[Database] Weather backfill: skipped (no NULL rows)\n");
 
@@ -103,8 +77,8 @@ TEST(StoreOpen, FreshDatabaseHasSchemaAndSettings) {
 
 TEST(StoreOpen, SecondOpenOfSameFileChangesNothingAndLogsSkip) {
     testsupport::TempDir tmp;
-    { auto db = fresh_db(tmp); exec(*db, "INSERT INTO app_meta VALUES ('k', 'v')"); }
-    auto db = fresh_db(tmp);
+    { auto db = fresh_db(tmp.path() / "quilm.db"); exec(*db, "INSERT INTO app_meta VALUES ('k', 'v')"); }
+    auto db = fresh_db(tmp.path() / "quilm.db");
     EXPECT_EQ(query_text(*db, "SELECT value FROM app_meta WHERE key = 'k'"), "v");
 }
 
@@ -152,7 +126,7 @@ TEST(StoreOpen, MigratesOlderShapeAndBackfillsWeatherDevices) {
         sqlite3_close(raw);
     }
     StderrCapture cap;
-    auto db = fresh_db(tmp);
+    auto db = fresh_db(tmp.path() / "quilm.db");
     std::string log = cap.take();
 
     EXPECT_EQ(query_text(*db, "SELECT name FROM sessions WHERE id = 'old'"), "Old one");
@@ -177,11 +151,11 @@ TEST(StoreOpen, MigratesOlderShapeAndBackfillsWeatherDevices) {
 
 TEST(StoreOpen, BackfillWithTwoHourlyDevicesMarksUnmatchedUnknown) {
     testsupport::TempDir tmp;
-    auto db = fresh_db(tmp);
+    auto db = fresh_db(tmp.path() / "quilm.db");
     exec(*db, "INSERT INTO telemetry_hourly (device_id, bucket_ts, sample_count) VALUES ('a', 5000, 1), ('b', 6000, 1);"
               "INSERT INTO weather_snapshots (device_id, timestamp, weather_json) VALUES (NULL, 10, '{}'), ('', 20, '{}')");
     StderrCapture cap;
-    auto again = fresh_db(tmp);
+    auto again = fresh_db(tmp.path() / "quilm.db");
     std::string log = cap.take();
     EXPECT_EQ(query_int(*again, "SELECT COUNT(*) FROM weather_snapshots WHERE device_id = 'unknown'"), 2);
     EXPECT_NE(log.find("0 rows updated via telemetry_samples"), std::string::npos) << log;
@@ -192,7 +166,7 @@ TEST(StoreOpen, BackfillWithTwoHourlyDevicesMarksUnmatchedUnknown) {
 // Every reader kind against every storage class.
 TEST(StoreReaders, AcceptOnlyTheirStorageClasses) {
     testsupport::TempDir tmp;
-    auto db = fresh_db(tmp);
+    auto db = fresh_db(tmp.path() / "quilm.db");
     Conn c = db->lock();
     auto st = c.prepare("SELECT NULL, 7, 2.5, 'txt', x'00ff', 4294967296");
     ASSERT_TRUE(st.has_value());
@@ -228,7 +202,7 @@ TEST(StoreReaders, AcceptOnlyTheirStorageClasses) {
 
 TEST(StoreReaders, RefuseTextThatIsNotUtf8) {
     testsupport::TempDir tmp;
-    auto db = fresh_db(tmp);
+    auto db = fresh_db(tmp.path() / "quilm.db");
     Conn c = db->lock();
     auto st = c.prepare("SELECT CAST(x'c328' AS TEXT), CAST(x'c3a9' AS TEXT), CAST(x'eda080' AS TEXT)");
     ASSERT_TRUE(*st->step());
@@ -241,7 +215,7 @@ TEST(StoreReaders, RefuseTextThatIsNotUtf8) {
 // open: otherwise the checkpoint and VACUUM fail.
 TEST(StoreCache, StatementsAreResetWhenDroppedMidway) {
     testsupport::TempDir tmp;
-    auto db = fresh_db(tmp);
+    auto db = fresh_db(tmp.path() / "quilm.db");
     std::vector<TelemetrySample> rows(50);
     for (int i = 0; i < 50; ++i) rows[i].timestamp = i;
     ASSERT_TRUE(insert_telemetry_samples(*db, "d", rows).has_value());
@@ -279,7 +253,7 @@ TEST(StoreJson, RecordsAndMaps) {
 
 TEST(StoreWriters, RollupMatchesKnownBuckets) {
     testsupport::TempDir tmp;
-    auto db = fresh_db(tmp);
+    auto db = fresh_db(tmp.path() / "quilm.db");
     auto s = [](std::int64_t ts, std::optional<double> down, std::optional<double> lat, std::optional<std::int64_t> sats) {
         TelemetrySample x;
         x.timestamp = ts;
@@ -308,7 +282,7 @@ TEST(StoreWriters, RollupMatchesKnownBuckets) {
 
 TEST(StoreWriters, FailingRecordRollsBackTheWholeBatch) {
     testsupport::TempDir tmp;
-    auto db = fresh_db(tmp);
+    auto db = fresh_db(tmp.path() / "quilm.db");
     exec(*db,
          "CREATE TEMP TRIGGER boom BEFORE INSERT ON telemetry_samples WHEN NEW.timestamp = 3 BEGIN SELECT RAISE(ABORT, 'boom'); END;"
          "CREATE TEMP TRIGGER boom2 BEFORE INSERT ON ping_samples WHEN NEW.timestamp = 3 BEGIN SELECT RAISE(ABORT, 'boom'); END;"
@@ -342,7 +316,7 @@ TEST(StoreWriters, FailingRecordRollsBackTheWholeBatch) {
 
 TEST(StoreWriters, SingleRowWriters) {
     testsupport::TempDir tmp;
-    auto db = fresh_db(tmp);
+    auto db = fresh_db(tmp.path() / "quilm.db");
     ASSERT_TRUE(insert_connection_event(*db, "d", 10, "offline", "probe_timeout").has_value());
     ASSERT_TRUE(insert_connection_event(*db, "d", 20, "online", std::nullopt).has_value());
     EXPECT_EQ(query_text(*db, "SELECT group_concat(event_type || '/' || source || '/' || IFNULL(cause, 'N'), ' ') FROM connection_events"),
@@ -368,7 +342,7 @@ TEST(StoreWriters, SingleRowWriters) {
 
 TEST(StoreWriters, BackfillRowReaders) {
     testsupport::TempDir tmp;
-    auto db = fresh_db(tmp);
+    auto db = fresh_db(tmp.path() / "quilm.db");
     Conn c = db->lock();
     auto st = c.prepare("SELECT 'dev', 5, 9 UNION ALL SELECT 'dev', NULL, 1");
     ASSERT_TRUE(*st->step());
@@ -451,7 +425,7 @@ TEST(StoreBatch, DecodesPingsStrictly) {
 
 TEST(StoreBatch, InsertsOrWritesNothing) {
     testsupport::TempDir tmp;
-    auto db = fresh_db(tmp);
+    auto db = fresh_db(tmp.path() / "quilm.db");
     auto n = insert_telemetry_batch(*db, "", R"([{"timestamp":1,"download":12},{"timestamp":2,"satellites":9}])");
     ASSERT_TRUE(n.has_value()) << n.error();
     EXPECT_EQ(*n, 2u);

@@ -10,44 +10,16 @@
 #include "store/database.hpp"
 #include "store/retention.hpp"
 #include "store/stats.hpp"
+#include "support/store_fixture.hpp"
 #include "support/test_support.hpp"
 
 using namespace store;
+using testsupport::exec;
+using testsupport::fresh_db;
+using testsupport::query_int;
+using testsupport::query_text;
 
 namespace {
-
-std::unique_ptr<Database> fresh_db(const std::filesystem::path& file) {
-    testing::internal::CaptureStderr();
-    auto db = open_connection(file);
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(db.has_value()) << db.error();
-    return std::move(*db);
-}
-
-std::int64_t query_int(Database& db, const std::string& sql) {
-    Conn c = db.lock();
-    auto st = c.prepare(sql);
-    EXPECT_TRUE(st.has_value()) << st.error();
-    auto row = st->step();
-    EXPECT_TRUE(row.has_value() && *row) << sql;
-    return *st->col_i64(0);
-}
-
-std::string query_text(Database& db, const std::string& sql) {
-    Conn c = db.lock();
-    auto st = c.prepare(sql);
-    EXPECT_TRUE(st.has_value()) << st.error();
-    auto row = st->step();
-    EXPECT_TRUE(row.has_value() && *row) << sql;
-    auto t = st->col_opt_text(0);
-    return t && *t ? **t : std::string("<null>");
-}
-
-void exec(Database& db, const std::string& sql) {
-    Conn c = db.lock();
-    auto r = c.exec(sql);
-    ASSERT_TRUE(r.has_value()) << r.error() << " in " << sql;
-}
 
 std::int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -58,7 +30,7 @@ std::int64_t now_ms() {
 
 TEST(StoreStats, EmptyDatabase) {
     testsupport::TempDir tmp;
-    auto db = fresh_db(tmp.path() / "quilm.db");
+    auto db = fresh_db(tmp.path() / "quilm.db", true);
     auto text = get_db_stats(*db);
     ASSERT_TRUE(text.has_value());
     auto size = database_file_sizes(db->path());
@@ -70,7 +42,7 @@ TEST(StoreStats, EmptyDatabase) {
 
 TEST(StoreStats, CountsLeaveSettingsRowsOut) {
     testsupport::TempDir tmp;
-    auto db = fresh_db(tmp.path() / "quilm.db");
+    auto db = fresh_db(tmp.path() / "quilm.db", true);
     ASSERT_TRUE(set_retention_days(*db, 30).has_value());
     ASSERT_TRUE(set_session_retention_days(*db, 90).has_value());
     exec(*db,
@@ -115,7 +87,7 @@ TEST(StoreStats, VacuumReportsSizesAndAppliesIncrementalMode) {
                   SQLITE_OK);
         sqlite3_close(raw);
     }
-    auto db = fresh_db(file);
+    auto db = fresh_db(file, true);
     EXPECT_EQ(query_int(*db, "PRAGMA auto_vacuum"), 0);
     auto text = vacuum_db(*db);
     ASSERT_TRUE(text.has_value()) << text.error();
@@ -131,7 +103,7 @@ TEST(StoreStats, VacuumReportsSizesAndAppliesIncrementalMode) {
 TEST(StoreBackup, ContainsRowsStillInTheLog) {
     testsupport::TempDir tmp;
     const auto file = tmp.path() / "quilm.db";
-    auto db = fresh_db(file);
+    auto db = fresh_db(file, true);
     exec(*db, "PRAGMA busy_timeout = 50");
     exec(*db, "INSERT INTO telemetry_samples (timestamp, device_id) VALUES (1, 'd')");
 
@@ -148,7 +120,7 @@ TEST(StoreBackup, ContainsRowsStillInTheLog) {
     // What a plain copy of the database file would have held.
     std::filesystem::copy_file(file, tmp.path() / "plain.db");
     {
-        auto plain = fresh_db(tmp.path() / "plain.db");
+        auto plain = fresh_db(tmp.path() / "plain.db", true);
         EXPECT_LT(query_int(*plain, "SELECT COUNT(*) FROM telemetry_samples"), 500);
     }
     sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
@@ -157,7 +129,7 @@ TEST(StoreBackup, ContainsRowsStillInTheLog) {
     EXPECT_TRUE(std::regex_match(*name, std::regex(R"(quilm-backup-\d{4}-\d{2}-\d{2}\.db)"))) << *name;
     EXPECT_FALSE(std::filesystem::exists(downloads / (*name + ".tmp")));
 
-    auto copy = fresh_db(downloads / *name);
+    auto copy = fresh_db(downloads / *name, true);
     EXPECT_EQ(query_int(*copy, "SELECT COUNT(*) FROM telemetry_samples"), 500);
     Conn c = copy->lock();
     auto st = c.prepare("PRAGMA integrity_check");
@@ -173,7 +145,7 @@ TEST(StoreBackup, ContainsRowsStillInTheLog) {
 
 TEST(StoreRetention, SettingsRowsAndDefaults) {
     testsupport::TempDir tmp;
-    auto db = fresh_db(tmp.path() / "quilm.db");
+    auto db = fresh_db(tmp.path() / "quilm.db", true);
     EXPECT_EQ(read_retention_days(*db), 14);
     EXPECT_EQ(read_session_retention_days(*db), 0);
     ASSERT_TRUE(set_retention_days(*db, 30).has_value());
@@ -194,7 +166,7 @@ TEST(StoreRetention, SettingsRowsAndDefaults) {
 
 TEST(StoreRetention, StoredTextThatIsNotANumberSwitchesDeletesOff) {
     testsupport::TempDir tmp;
-    auto db = fresh_db(tmp.path() / "quilm.db");
+    auto db = fresh_db(tmp.path() / "quilm.db", true);
     exec(*db, "INSERT INTO sessions (id, device_id, start_time, status, type, summary_json) "
               "VALUES ('__retention_config', '__system', 0, 'system', 'system', 'abc')");
     EXPECT_EQ(read_retention_days(*db), 0);
@@ -207,7 +179,7 @@ TEST(StoreRetention, StoredTextThatIsNotANumberSwitchesDeletesOff) {
 // Thirty days of data, retention 14.
 TEST(StoreRetention, RunDeletesTheRightRowsAndShrinksTheFile) {
     testsupport::TempDir tmp;
-    auto db = fresh_db(tmp.path() / "quilm.db");
+    auto db = fresh_db(tmp.path() / "quilm.db", true);
     const std::int64_t now = now_ms();
     const std::int64_t hour = 3600000;
     ASSERT_TRUE(set_retention_days(*db, 14).has_value());
@@ -264,7 +236,7 @@ TEST(StoreRetention, RunDeletesTheRightRowsAndShrinksTheFile) {
 
 TEST(StoreRetention, DaysBelowOneDeleteOnlyOldRouterMetrics) {
     testsupport::TempDir tmp;
-    auto db = fresh_db(tmp.path() / "quilm.db");
+    auto db = fresh_db(tmp.path() / "quilm.db", true);
     const std::int64_t now = now_ms();
     exec(*db, "INSERT INTO router_metrics (device_id, timestamp) VALUES ('d', " + std::to_string(now - 49 * 3600000LL) +
                   "), ('d', " + std::to_string(now - 47 * 3600000LL) + ");"
@@ -283,7 +255,7 @@ TEST(StoreRetention, DaysBelowOneDeleteOnlyOldRouterMetrics) {
 
 TEST(StoreRetention, FailingDeleteStopsTheRunWithItsLead) {
     testsupport::TempDir tmp;
-    auto db = fresh_db(tmp.path() / "quilm.db");
+    auto db = fresh_db(tmp.path() / "quilm.db", true);
     exec(*db, "INSERT INTO telemetry_samples (timestamp, device_id) VALUES (1, 'd');"
               "INSERT INTO ping_samples (device_id, timestamp, address, target_key) VALUES ('d', 1, 'a', 'k');"
               "CREATE TEMP TRIGGER no_ping_delete BEFORE DELETE ON ping_samples BEGIN SELECT RAISE(ABORT, 'refused'); END;");

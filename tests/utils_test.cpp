@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -258,6 +259,69 @@ TEST(RunCommandOutput, LargeOutputOnBothStreams) {
     EXPECT_TRUE(r->success);
     EXPECT_EQ(r->stdout, std::string(3000000, '\0'));
     EXPECT_EQ(r->stderr, std::string(4000000, '\0'));
+}
+
+// Whether `pid` runs (a zombie that nobody reaped yet does not count).
+static bool process_runs(pid_t pid) {
+    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// Past its limit a program is killed with what it started, whether it keeps its output
+// streams open or has closed them; what it wrote until then is kept.
+TEST(RunCommandOutput, TimeLimitEndsTheProgramAndItsProcessGroup) {
+    const shell::RunOptions limited{std::chrono::seconds(1), std::nullopt};
+    auto held = shell::run_command_output("sh", {"-c", "sleep 30 & echo $!; wait"}, limited);
+    ASSERT_TRUE(held) << held.error();
+    EXPECT_TRUE(held->killed_at_limit);
+    EXPECT_FALSE(held->success);
+    EXPECT_EQ(held->code, std::nullopt);
+    ASSERT_FALSE(held->stdout.empty());
+    const pid_t sleeper = std::stoi(held->stdout);
+    int status = 0;
+    if (::waitpid(sleeper, &status, 0) == sleeper) {
+        // Orphans come back here when an earlier test made this process their reaper.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    } else {
+        for (int i = 0; i < 200 && process_runs(sleeper); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(process_runs(sleeper));
+    }
+
+    auto closed = shell::run_command_output("sh", {"-c", "exec >&- 2>&-; exec sleep 30"}, limited);
+    ASSERT_TRUE(closed) << closed.error();
+    EXPECT_TRUE(closed->killed_at_limit);
+
+    auto quick = shell::run_command_output("sh", {"-c", "echo done"}, limited);
+    ASSERT_TRUE(quick) << quick.error();
+    EXPECT_FALSE(quick->killed_at_limit);
+    EXPECT_TRUE(quick->success);
+    EXPECT_EQ(quick->stdout, "done\n");
+}
+
+// The cap keeps the first bytes of each stream and still reads the program to its end.
+TEST(RunCommandOutput, OutputCapKeepsTheStartOfEachStream) {
+    auto r = shell::run_command_output(
+        "sh", {"-c", "head -c 300000 /dev/zero | tr '\\0' a; head -c 200000 /dev/zero | tr '\\0' b >&2; exit 3"},
+        {std::nullopt, 1000});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->code, 3);
+    EXPECT_EQ(r->stdout, std::string(1000, 'a'));
+    EXPECT_EQ(r->stderr, std::string(1000, 'b'));
+}
+
+// A caller thread that blocks signals must not hand that mask to the program.
+TEST(RunCommandOutput, ProgramStartsWithNoBlockedSignals) {
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGALRM);
+    sigaddset(&block, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &block, &old);
+    auto r = shell::run_command_output("sh", {"-c", "exec grep SigBlk /proc/self/status"});
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->stdout, "SigBlk:\t0000000000000000\n");
 }
 
 TEST(RunCommandOutput, ConcurrentCallsLeaveNoZombies) {

@@ -10,6 +10,8 @@
 #include <asio.hpp>
 #include <asio/experimental/as_tuple.hpp>
 
+#include "collector/clock.hpp"
+
 namespace collector {
 
 // Open while the collector's runtime runs; closed before it is destroyed.
@@ -45,19 +47,12 @@ struct ExternalWait {
     std::optional<T> result;
 };
 
-// Starts `start(deliver)` and waits until `deliver(value)` is called from any thread, or until
-// `limit` passes (then the answer is empty). `deliver` after the runtime has gone does nothing.
-// Callers pass `start` as a named object: GCC 12 mishandles temporaries inside co_await.
+// Calls `start(deliver)`; `deliver(value)` stores the value in the answer and cancels its timer.
 template <class T>
-asio::awaitable<std::optional<T>> await_external(
-    std::function<void(std::function<void(T)>)> start,
-    std::optional<std::chrono::steady_clock::duration> limit = std::nullopt) {
-    auto ex = co_await asio::this_coro::executor;
+std::shared_ptr<ExternalWait<T>> begin_external(const asio::any_io_executor& ex,
+                                                const std::function<void(std::function<void(T)>)>& start) {
     auto wait = std::make_shared<ExternalWait<T>>(ex);
-    if (limit)
-        wait->timer.expires_after(*limit);
-    else
-        wait->timer.expires_at(asio::steady_timer::time_point::max());
+    wait->timer.expires_at(asio::steady_timer::time_point::max());
     std::weak_ptr<ExternalWait<T>> weak = wait;
     std::shared_ptr<RuntimeGate> gate = current_gate();
     start([weak, gate](T value) {
@@ -71,7 +66,40 @@ asio::awaitable<std::optional<T>> await_external(
             }
         });
     });
+    return wait;
+}
+
+// Starts `start(deliver)` and waits until `deliver(value)` is called from any thread, or until
+// `limit` passes (then the answer is empty). `deliver` after the runtime has gone does nothing.
+// Callers pass `start` as a named object: GCC 12 mishandles temporaries inside co_await.
+template <class T>
+asio::awaitable<std::optional<T>> await_external(
+    std::function<void(std::function<void(T)>)> start,
+    std::optional<std::chrono::steady_clock::duration> limit = std::nullopt) {
+    auto ex = co_await asio::this_coro::executor;
+    auto wait = begin_external<T>(ex, start);
+    if (limit && !wait->result) wait->timer.expires_after(*limit);
     co_await wait->timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+    co_return std::move(wait->result);
+}
+
+// As await_external, with `limit` measured on the collector's clock: in virtual time the
+// limit passes when the clock has moved on by `limit`, however little real time that took.
+template <class T>
+asio::awaitable<std::optional<T>> await_external_on_clock(std::function<void(std::function<void(T)>)> start,
+                                                          std::chrono::milliseconds limit) {
+    Clock& clock = collector_clock();
+    if (!clock.is_virtual()) {
+        std::optional<std::chrono::steady_clock::duration> real_limit = limit;
+        co_return co_await await_external<T>(std::move(start), real_limit);
+    }
+    const SteadyInstant deadline = clock.steady_now() + limit;
+    auto ex = co_await asio::this_coro::executor;
+    auto wait = begin_external<T>(ex, start);
+    while (!wait->result && clock.steady_now() < deadline) {
+        wait->timer.expires_after(std::chrono::milliseconds(1));
+        co_await wait->timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+    }
     co_return std::move(wait->result);
 }
 

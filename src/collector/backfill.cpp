@@ -24,6 +24,20 @@ std::int64_t read_floor(store::Database& db) {
     return v && *v ? **v : 0;
 }
 
+// The rows of `sql` (its ?1 bound to `since`), read with `map` under one hold of the lock;
+// failures begin with `what`.
+template <class Map>
+auto rows_since(store::Database& db, const char* sql, std::int64_t since, Map map, const std::string& what)
+    -> Result<std::vector<typename std::invoke_result_t<Map, store::Stmt&>::value_type>> {
+    auto c = db.lock();
+    auto st = c.cached(sql);
+    Result<void> r = st ? st->bind_all(since) : fail(st.error());
+    if (!r) return fail(what + r.error());
+    auto rows = store::collect_rows(*st, [&map](store::Stmt& s) { return map(s); });
+    if (!rows) return fail(what + rows.error());
+    return std::move(*rows);
+}
+
 Result<void> run_backfill(store::Database& db) {
     const std::int64_t now = now_ms();
     const std::int64_t floor = read_floor(db);
@@ -32,21 +46,14 @@ Result<void> run_backfill(store::Database& db) {
     std::int64_t since = std::min(now, floor) - hour_ms;
     if (since < 0) since = 0;
 
-    std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> devices;
-    {
-        auto c = db.lock();
-        auto st = c.cached(
-            "SELECT device_id, MIN(timestamp), MAX(timestamp) FROM telemetry_samples "
-            "WHERE timestamp >= ?1 GROUP BY device_id");
-        Result<void> r = st ? st->bind_all(since) : fail(st.error());
-        if (!r) return fail("Backfill span query failed: " + r.error());
-        auto rows = store::collect_rows(*st, [](store::Stmt& s) { return store::map_device_range_row(s); });
-        if (!rows) return fail("Backfill span query failed: " + rows.error());
-        devices = std::move(*rows);
-    }
+    auto devices = rows_since(db,
+                              "SELECT device_id, MIN(timestamp), MAX(timestamp) FROM telemetry_samples "
+                              "WHERE timestamp >= ?1 GROUP BY device_id",
+                              since, store::map_device_range_row, "Backfill span query failed: ");
+    if (!devices) return fail(devices.error());
 
     std::int64_t five_total = 0, hourly_total = 0;
-    for (const auto& [device, first, last] : devices) {
+    for (const auto& [device, first, last] : *devices) {
         const std::int64_t start = std::max(first, since);
         if (std::int64_t end = std::min(last + 1, five_start); start < end) {
             auto r = store::rollup_telemetry_5min(db, device, start, end);
@@ -60,19 +67,12 @@ Result<void> run_backfill(store::Database& db) {
         }
     }
 
-    std::vector<std::pair<std::string, std::int64_t>> missing;
-    {
-        auto c = db.lock();
-        auto st = c.cached(
-            "SELECT device_id, bucket_ts FROM telemetry_hourly WHERE p95_latency IS NULL "
-            "AND bucket_ts >= ?1 ORDER BY bucket_ts ASC LIMIT 10000");
-        Result<void> r = st ? st->bind_all(since) : fail(st.error());
-        if (!r) return fail("p95 sweep query failed: " + r.error());
-        auto rows = store::collect_rows(*st, [](store::Stmt& s) { return store::map_device_bucket_row(s); });
-        if (!rows) return fail("p95 sweep query failed: " + rows.error());
-        missing = std::move(*rows);
-    }
-    for (const auto& [device, bucket] : missing) {
+    auto missing = rows_since(db,
+                              "SELECT device_id, bucket_ts FROM telemetry_hourly WHERE p95_latency IS NULL "
+                              "AND bucket_ts >= ?1 ORDER BY bucket_ts ASC LIMIT 10000",
+                              since, store::map_device_bucket_row, "p95 sweep query failed: ");
+    if (!missing) return fail(missing.error());
+    for (const auto& [device, bucket] : *missing) {
         auto r = fill_p95_latency(db, device, bucket,
                                   {"p95 backfill query failed: ", "p95 backfill update failed: "});
         if (!r) return fail(r.error());

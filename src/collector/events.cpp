@@ -1,40 +1,21 @@
 #include "collector/events.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "collector/state.hpp"
+#include "shell/json_text.hpp"
 
 namespace collector {
 
 std::string json_string_literal(std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
+    // UTF-8 is checked (and mended) by the library's writer; plain ASCII takes the fast path.
+    if (std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::string out;
     out.reserve(text.size() + text.size() / 8 + 2);
-    out.push_back('"');
-    std::size_t run = 0;  // start of the stretch that needs no escaping
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) continue;
-        if (c >= 0x80)  // UTF-8 is checked (and mended) by the library's writer
-            return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        out.append(text, run, i - run);
-        run = i + 1;
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                out += "\\u00";
-                out.push_back(hex[c >> 4]);
-                out.push_back(hex[c & 0xF]);
-        }
-    }
-    out.append(text, run, text.size() - run);
-    out.push_back('"');
+    shell::append_json_string(out, text);
     return out;
 }
 

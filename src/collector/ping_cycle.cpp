@@ -14,7 +14,8 @@ asio::awaitable<nettools::PingResult> ping_with_deadline(std::string address) {
         [address](std::function<void(nettools::PingResult)> deliver) {
             run_blocking([address, deliver] { deliver(nettools::run_system_ping(address)); });
         };
-    auto result = co_await await_external<nettools::PingResult>(std::move(start), std::chrono::seconds(10));
+    // On the collector's clock, so tests in virtual time reach the deadline without waiting it out.
+    auto result = co_await await_external_on_clock<nettools::PingResult>(std::move(start), std::chrono::seconds(10));
     if (result) co_return std::move(*result);
     // The ping runs on to its end by itself; its answer is dropped.
     nettools::PingResult timed_out;

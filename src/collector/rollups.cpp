@@ -9,10 +9,24 @@
 
 namespace collector {
 
+namespace {
+
+// Runs one roll-up INSERT over [from, to) of `device`; answers the number of rows added.
+Result<std::int64_t> insert_range(store::Database& db, const char* sql, const std::string& device,
+                                  std::int64_t from, std::int64_t to) {
+    auto c = db.lock();
+    auto st = c.cached(sql);
+    Result<void> r = st ? st->bind_all(device, from, to) : fail(st.error());
+    if (r) r = st->run();
+    if (!r) return fail(r.error());
+    return c.changes();
+}
+
+}  // namespace
+
 Result<std::int64_t> insert_hourly_telemetry(store::Database& db, const std::string& device,
                                              std::int64_t from, std::int64_t to) {
-    auto c = db.lock();
-    auto st = c.cached(
+    return insert_range(db,
         "INSERT OR IGNORE INTO telemetry_hourly (device_id, bucket_ts, sample_count, avg_download, "
         "max_download, avg_upload, max_upload, avg_latency, min_latency, max_latency, avg_drop_rate, "
         "max_drop_rate, avg_power, avg_satellites, avg_obstruction, max_obstruction, outage_count) "
@@ -21,17 +35,13 @@ Result<std::int64_t> insert_hourly_telemetry(store::Database& db, const std::str
         "MAX(drop_rate), AVG(power), AVG(satellites), AVG(obstruction), MAX(obstruction), "
         "SUM(CASE WHEN drop_rate >= 50.0 THEN 1 ELSE 0 END) "
         "FROM telemetry_samples WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 "
-        "GROUP BY device_id, (timestamp / 3600000)");
-    Result<void> r = st ? st->bind_all(device, from, to) : fail(st.error());
-    if (r) r = st->run();
-    if (!r) return fail(r.error());
-    return c.changes();
+        "GROUP BY device_id, (timestamp / 3600000)",
+        device, from, to);
 }
 
 Result<std::int64_t> insert_hourly_pings(store::Database& db, const std::string& device,
                                          std::int64_t from, std::int64_t to) {
-    auto c = db.lock();
-    auto st = c.cached(
+    return insert_range(db,
         "INSERT OR IGNORE INTO ping_hourly (device_id, bucket_ts, target_key, service, location, "
         "avg_latency_ms, min_latency_ms, max_latency_ms, success_rate, sample_count) "
         "SELECT device_id, (timestamp / 3600000) * 3600000, target_key, MAX(service), MAX(location), "
@@ -39,11 +49,8 @@ Result<std::int64_t> insert_hourly_pings(store::Database& db, const std::string&
         "MAX(CASE WHEN success = 1 THEN latency_ms END), "
         "CAST(SUM(CASE WHEN success = 1 THEN 1 ELSE 0 END) AS REAL) / COUNT(*), COUNT(*) "
         "FROM ping_samples WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 "
-        "GROUP BY device_id, (timestamp / 3600000), target_key");
-    Result<void> r = st ? st->bind_all(device, from, to) : fail(st.error());
-    if (r) r = st->run();
-    if (!r) return fail(r.error());
-    return c.changes();
+        "GROUP BY device_id, (timestamp / 3600000), target_key",
+        device, from, to);
 }
 
 Result<void> fill_p95_latency(store::Database& db, const std::string& device, std::int64_t bucket,

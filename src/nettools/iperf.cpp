@@ -315,7 +315,7 @@ IperfResult iperf_failure_result(std::string_view server, std::uint16_t port, st
 }
 
 IperfResult iperf_result_from_output(std::string_view server, std::uint16_t port, std::uint32_t duration,
-                                     IperfDirection direction, double elapsed_ms, const Result<RunOutcome>& ran) {
+                                     IperfDirection direction, double elapsed_ms, const Result<shell::CommandOutput>& ran) {
     std::string_view name = iperf_direction_name(direction);
     auto failure = [&](std::string error, std::optional<std::string> raw) {
         return iperf_failure_result(server, port, duration, name, elapsed_ms, std::move(error), std::move(raw));
@@ -325,7 +325,7 @@ IperfResult iperf_result_from_output(std::string_view server, std::uint16_t port
         bool missing = why.find("No such file") != std::string::npos || why.find("not found") != std::string::npos;
         return failure(missing ? kNotInstalled : why, std::nullopt);
     }
-    const shell::CommandOutput& out = ran->output;
+    const shell::CommandOutput& out = *ran;
     if (ran->killed_at_limit) {
         return failure(killed_at_limit_text("iperf3", std::chrono::seconds(duration) + std::chrono::seconds(30)),
                        out.stdout.empty() ? out.stderr : out.stdout);

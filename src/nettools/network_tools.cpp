@@ -222,7 +222,7 @@ DnsLookupResult dns_lookup(const std::string& hostname, const std::string& recor
     auto ran = run_program(build_dig_command(server, hostname, upper), kDigLimit);
     r.query_time_ms = elapsed_ms(start);
     if (!ran) return refuse(ran.error());
-    const auto& out = ran->output;
+    const auto& out = *ran;
     r.records = extract_dig_records(out.stdout);
     r.success = !r.records.empty();
     if (!r.success) {

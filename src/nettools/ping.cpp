@@ -66,7 +66,7 @@ PingResult run_system_ping(const std::string& address) {
     auto command = build_ping_command(target, shell::ip_literal_kind(target), 1);
     auto ran = run_program(command, series_limit(1));
     if (!ran) return PingResult{address, std::nullopt, false, ran.error(), std::nullopt};
-    PingResult r = parse_ping_time(address, ran->output);
+    PingResult r = parse_ping_time(address, *ran);
     if (ran->killed_at_limit && !r.success) r.error = killed_at_limit_text("ping", series_limit(1));
     return r;
 }
@@ -190,7 +190,7 @@ PingStats native_ping_multi(const std::string& address, std::uint32_t count) {
     auto ran = run_program(command, series_limit(count));
     if (!ran) return failed_ping_stats(address, count, ran.error());
     if (ran->killed_at_limit) return failed_ping_stats(address, count, killed_at_limit_text("ping", series_limit(count)));
-    return parse_ping_summary(address, count, ran->output);
+    return parse_ping_summary(address, count, *ran);
 }
 
 }  // namespace nettools

@@ -1,10 +1,8 @@
 #pragma once
-// Runs one of the measuring programs (ping, dig, traceroute, iperf3) to its end with both
-// output streams piped. A program that never ends is killed once `limit` has passed, so a
-// stalled tool cannot hold a task for ever; a child also dies when this process dies.
+// Runs one of the measuring programs (ping, dig, traceroute, iperf3) to its end with the
+// shell's runner. A program that never ends is killed with its process group once `limit`
+// has passed, so a stalled tool cannot hold a task for ever.
 #include <chrono>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,14 +16,9 @@ struct ProgramCommand {
     std::vector<std::string> args;
 };
 
-struct RunOutcome {
-    shell::CommandOutput output;
-    bool killed_at_limit = false;  // we ended it because it ran past its limit
-};
-
 // Fails with the system's description and " (os error N)" when the program cannot be
 // started (a missing program's text begins with "No such file").
-Result<RunOutcome> run_program(const ProgramCommand& command, std::chrono::milliseconds limit);
+Result<shell::CommandOutput> run_program(const ProgramCommand& command, std::chrono::milliseconds limit);
 
 // Sentence for a program that had to be killed after running past its limit.
 std::string killed_at_limit_text(const std::string& program, std::chrono::milliseconds limit);

@@ -143,12 +143,25 @@ std::optional<std::uint32_t> read_u32(std::string_view s) {
     return value;
 }
 
-std::string to_upper(std::string_view s) {
+namespace {
+
+// `s` with each character replaced by what `map(out, c)` appends for it.
+template <class F>
+std::string map_chars(std::string_view s, F&& map) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         std::size_t len = 0;
-        char32_t c = decode(s, i, len);
+        map(out, decode(s, i, len));
+        i += len;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string to_upper(std::string_view s) {
+    return map_chars(s, [](std::string& out, char32_t c) {
         if (c < 0x80) {
             out.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
         } else if (c == 0xDF) {
@@ -156,17 +169,11 @@ std::string to_upper(std::string_view s) {
         } else {
             append_utf8(out, g_unichar_toupper(static_cast<gunichar>(c)));
         }
-        i += len;
-    }
-    return out;
+    });
 }
 
 std::string to_lower(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t len = 0;
-        char32_t c = decode(s, i, len);
+    return map_chars(s, [](std::string& out, char32_t c) {
         if (c < 0x80) {
             out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
         } else if (c == 0x130) {
@@ -174,9 +181,7 @@ std::string to_lower(std::string_view s) {
         } else {
             append_utf8(out, g_unichar_tolower(static_cast<gunichar>(c)));
         }
-        i += len;
-    }
-    return out;
+    });
 }
 
 std::string dump(const nlohmann::ordered_json& value) {

@@ -26,9 +26,9 @@ Result<std::string> traceroute_host(const std::string& address) {
     if (!shell::is_valid_hostname(target) || target.starts_with('-')) return fail("Invalid target address");
     auto ran = run_program(build_traceroute_command(target, shell::ip_literal_kind(target)), kTracerouteLimit);
     if (!ran) return fail("Failed to execute traceroute: " + ran.error());
-    if (ran->killed_at_limit && ran->output.stdout.empty())
+    if (ran->killed_at_limit && ran->stdout.empty())
         return fail(killed_at_limit_text("traceroute", kTracerouteLimit));
-    return traceroute_output_text(ran->output);
+    return traceroute_output_text(*ran);
 }
 
 }  // namespace nettools

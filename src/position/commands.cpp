@@ -38,7 +38,7 @@ void register_commands() {
 
     // Stops, connects (up to 5 s) and waits for readers to leave: a blocking body.
     shell::register_command("gps_set_source", Mode::blocking, [](const Args& args) -> shell::Answer {
-        auto config = decode_gps_source_config(args.object("config"));
+        auto config = decode_gps_source_config(args.value("config"));
         if (!config) args.fail_arg("config", config.error());
         auto started = gps_set_source(*config, collector::platform_app_handle());
         if (!started) return fail(std::move(started.error()));

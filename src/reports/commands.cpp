@@ -18,9 +18,9 @@ namespace {
 // The arguments are read in the order payload, images, sessionName; the first that fails
 // ends the command before anything is typeset or written.
 shell::Answer generate_pdf_report(const shell::Args& args) {
-    auto payload = deserialize_report_payload(args.object("payload"));
+    auto payload = deserialize_report_payload(args.value("payload"));
     if (!payload) args.fail_arg("payload", payload.error());
-    auto images = deserialize_report_images(args.object("images"));
+    auto images = deserialize_report_images(args.value("images"));
     if (!images) args.fail_arg("images", images.error());
     const std::string session_name = args.text("sessionName");
     auto name = render_pdf_report(platform::downloads_dir(), std::move(*payload), *images, session_name);

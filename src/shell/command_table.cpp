@@ -161,6 +161,12 @@ std::optional<bool> Args::opt_boolean(std::string_view key) const {
 
 const nlohmann::json& Args::object(std::string_view key) const {
     const json& v = *find(key, false);
+    if (!v.is_object()) fail_arg(key, invalid_type(v, "a map"));
+    return v;
+}
+
+const nlohmann::json& Args::value(std::string_view key) const {
+    const json& v = *find(key, false);
     if (v.is_null()) fail_arg(key, invalid_type(v, "a value"));
     return v;
 }

@@ -46,8 +46,10 @@ public:
     std::optional<double> opt_number(std::string_view key) const;
     bool boolean(std::string_view key) const;
     std::optional<bool> opt_boolean(std::string_view key) const;
-    // An object-kind argument: the raw JSON value, decoded by the owning module's rules.
+    // A JSON object; any other value is refused as the wrong type.
     const nlohmann::json& object(std::string_view key) const;
+    // A record argument: the raw JSON value (not null), decoded by the owning module's rules.
+    const nlohmann::json& value(std::string_view key) const;
 
     // Throws ArgError with the dispatcher's decoding failure text for `key`.
     [[noreturn]] void fail_arg(std::string_view key, std::string_view detail) const;

@@ -253,7 +253,6 @@ void register_glance_commands() {
     });
     register_command("set_glance_strings", Mode::sync, [](const Args& args) -> Answer {
         const nlohmann::json& object = args.object("strings");
-        if (!object.is_object()) args.fail_arg("strings", "invalid type: expected a map");
         std::map<std::string, std::string> strings;
         for (const auto& [k, v] : object.items()) {
             if (!v.is_string()) args.fail_arg("strings", "invalid type: expected a string for `" + k + "`");

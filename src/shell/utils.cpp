@@ -12,9 +12,11 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +177,7 @@ struct ChildSetup {
     int stdin_fd = -1;
     int stdout_fd = -1;
     int stderr_fd = -1;
+    bool own_group = false;  // leads a process group of its own, so a time-out ends it whole
     struct sigaction default_action {};
     sigset_t empty_mask{};
     int error = 0;  // written by the child when exec fails
@@ -190,7 +193,8 @@ int child_main(void* arg) {
     for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &setup->default_action, nullptr);
     // Bound to the spawner thread, which lives as long as the process: the child dies
     // with the process, also when it crashes or is killed.
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || move_fd(setup->stdin_fd, 0) != 0 ||
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || (setup->own_group && ::setpgid(0, 0) != 0) ||
+        move_fd(setup->stdin_fd, 0) != 0 ||
         move_fd(setup->stdout_fd, 1) != 0 || move_fd(setup->stderr_fd, 2) != 0) {
         setup->error = errno;
         ::syscall(SYS_exit_group, 127);
@@ -324,6 +328,28 @@ std::expected<int, int> reap(pid_t pid) {
     return status;
 }
 
+// Waits until the child `pid` (not yet reaped) has ended or `deadline` has passed; answers
+// whether it ended. The child stays unreaped either way.
+bool exits_before(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+    UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (pidfd.get() >= 0) {
+            pollfd p{pidfd.get(), POLLIN, 0};
+            int n = ::poll(&p, 1, static_cast<int>(std::clamp<long long>(left, 0, 60'000)));
+            if (n > 0) return true;
+            if (n < 0 && errno != EINTR) return false;
+        } else {
+            // No process descriptors on this kernel: look every 20 ms.
+            siginfo_t info{};
+            if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+                return true;
+            if (left > 0) ::usleep(20'000);
+        }
+        if (left <= 0) return false;
+    }
+}
+
 }  // namespace
 
 Result<void> validate_path_id(std::string_view value, std::string_view what) {
@@ -424,7 +450,8 @@ IpLiteralKind ip_literal_kind(std::string_view target) {
 }
 
 Result<CommandOutput> run_command_output(std::string_view program,
-                                         const std::vector<std::string>& args) {
+                                         const std::vector<std::string>& args,
+                                         const RunOptions& options) {
     // A NUL byte would silently cut an argument short.
     if (program.find('\0') != program.npos) return os_failure(EINVAL);
     for (const auto& a : args) {
@@ -469,6 +496,7 @@ Result<CommandOutput> run_command_output(std::string_view program,
     setup.stdin_fd = null_in.get();
     setup.stdout_fd = out_write.get();
     setup.stderr_fd = err_write.get();
+    setup.own_group = options.time_limit.has_value();
     auto started = spawner().start(setup);
     out_write.reset();
     err_write.reset();
@@ -476,15 +504,36 @@ Result<CommandOutput> run_command_output(std::string_view program,
     if (!started) return os_failure(started.error());
     pid_t pid = *started;
 
+    using Clock = std::chrono::steady_clock;
+    const bool limited = options.time_limit.has_value();
+    const Clock::time_point deadline = limited ? Clock::now() + *options.time_limit : Clock::time_point::max();
+    // Milliseconds left for poll: -1 without a limit, 0 once it has passed.
+    auto poll_wait = [limited, deadline]() -> int {
+        if (!limited) return -1;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+    };
+    bool killed = false;
+    auto kill_group = [pid, &killed] {
+        ::kill(-pid, SIGKILL);
+        killed = true;
+    };
+
     CommandOutput output;
     std::string raw_out, raw_err;
     int read_error = 0;
     std::array<pollfd, 2> fds{pollfd{out_read.get(), POLLIN, 0}, pollfd{err_read.get(), POLLIN, 0}};
     std::array<std::string*, 2> sinks{&raw_out, &raw_err};
     std::array<char, 65536> buffer;
+    const std::size_t cap = options.output_cap.value_or(std::string::npos);
     int open_streams = 2;
     while (open_streams > 0 && read_error == 0) {
-        int n = ::poll(fds.data(), fds.size(), -1);
+        if (limited && Clock::now() >= deadline) {
+            // Whatever still holds the pipes belongs to the killed group; stop reading.
+            kill_group();
+            break;
+        }
+        int n = ::poll(fds.data(), fds.size(), poll_wait());
         if (n < 0) {
             if (errno != EINTR) read_error = errno;
             continue;
@@ -493,7 +542,9 @@ Result<CommandOutput> run_command_output(std::string_view program,
             if (fds[k].fd < 0 || fds[k].revents == 0) continue;
             ssize_t got = ::read(fds[k].fd, buffer.data(), buffer.size());
             if (got > 0) {
-                sinks[k]->append(buffer.data(), static_cast<std::size_t>(got));
+                std::string& sink = *sinks[k];
+                if (sink.size() < cap)
+                    sink.append(buffer.data(), std::min(static_cast<std::size_t>(got), cap - sink.size()));
             } else if (got == 0) {
                 fds[k].fd = -1;
                 --open_streams;
@@ -505,9 +556,14 @@ Result<CommandOutput> run_command_output(std::string_view program,
     }
     out_read.reset();
     err_read.reset();
+    // The output can no longer be read: the program must not run on unseen.
+    if (read_error != 0) ::kill(setup.own_group ? -pid : pid, SIGKILL);
+    // Both streams closed but the program may run on: it is held to the same limit.
+    if (limited && !killed && read_error == 0 && !exits_before(pid, deadline)) kill_group();
     auto status = reap(pid);
     if (read_error != 0) return os_failure(read_error);
     if (!status) return os_failure(status.error());
+    output.killed_at_limit = killed;
 
     if (WIFEXITED(*status)) {
         output.code = WEXITSTATUS(*status);

@@ -38,27 +38,75 @@ Answer with_db(F&& body) {
     }
 }
 
+// Handlers for the many commands that take no argument, only "sessionId", or a device's
+// time range ("deviceId", "fromTs", "toTs"); the arguments are decoded in that order before
+// the database is obtained.
+template <class F>
+shell::Handler without_args(F fn) {
+    return [fn](const Args&) { return with_db(fn); };
+}
+
+template <class F>
+shell::Handler by_session(F fn) {
+    return [fn](const Args& a) {
+        auto id = a.text("sessionId");
+        return with_db([&](Database& db) { return fn(db, id); });
+    };
+}
+
+template <class F>
+shell::Handler by_device_range(F fn) {
+    return [fn](const Args& a) {
+        auto device_id = a.text("deviceId");
+        auto from = a.integer("fromTs");
+        auto to = a.integer("toTs");
+        return with_db([&](Database& db) { return fn(db, device_id, from, to); });
+    };
+}
+
+// A batch insert: "deviceId" and "samplesJson"; answers the number of rows stored.
+template <class F>
+shell::Handler batch_insert(F fn) {
+    return [fn](const Args& a) {
+        auto device_id = a.text("deviceId");
+        auto samples_json = a.text("samplesJson");
+        return with_db([&](Database& db) { return fn(db, device_id, samples_json); });
+    };
+}
+
+using WholeDbQuery = Result<std::string> (*)(Database&);
+using SessionQuery = Result<std::string> (*)(Database&, const std::string&);
+using RangeQuery = Result<std::string> (*)(Database&, const std::string&, std::int64_t, std::int64_t);
+
 }  // namespace
 
 void register_commands() {
-    register_command("insert_telemetry_batch_cmd", Mode::sync, [](const Args& a) -> Answer {
-        auto device_id = a.text("deviceId");
-        auto samples_json = a.text("samplesJson");
-        auto db = get_database();
-        if (!db) return fail(db.error());
-        auto n = insert_telemetry_batch(**db, device_id, samples_json);
-        if (!n) return fail(n.error());
-        return nlohmann::json(*n);
-    });
-    register_command("insert_ping_batch_cmd", Mode::sync, [](const Args& a) -> Answer {
-        auto device_id = a.text("deviceId");
-        auto samples_json = a.text("samplesJson");
-        auto db = get_database();
-        if (!db) return fail(db.error());
-        auto n = insert_ping_batch(**db, device_id, samples_json);
-        if (!n) return fail(n.error());
-        return nlohmann::json(*n);
-    });
+    const std::pair<const char*, WholeDbQuery> whole_db[] = {
+        {"run_retention_cleanup_cmd", run_retention_cleanup_report},
+        {"get_db_stats_cmd", get_db_stats},
+        {"vacuum_db_cmd", vacuum_db},
+        {"list_sessions_cmd", list_sessions},
+        {"get_incomplete_sessions_cmd", get_incomplete_sessions},
+    };
+    for (const auto& [name, fn] : whole_db) register_command(name, Mode::sync, without_args(fn));
+    const std::pair<const char*, SessionQuery> session_queries[] = {
+        {"get_session_overview", get_session_overview},
+        {"get_session_summary", get_session_summary},
+        {"get_session_speed_tests", get_session_speed_tests},
+        {"get_session_markers_cmd", get_session_markers},
+        {"get_session_diagnostics", get_session_diagnostics},
+    };
+    for (const auto& [name, fn] : session_queries) register_command(name, Mode::sync, by_session(fn));
+    const std::pair<const char*, RangeQuery> range_queries[] = {
+        {"query_router_metrics_cmd", query_router_metrics},
+        {"query_router_snapshots_cmd", query_router_snapshots},
+        {"query_ping_samples_cmd", query_ping_samples},
+    };
+    for (const auto& [name, fn] : range_queries) register_command(name, Mode::sync, by_device_range(fn));
+    register_command("delete_session_cmd", Mode::sync, by_session(delete_session));
+    register_command("get_session_snapshot", Mode::sync, by_session(get_session_snapshot));
+    register_command("insert_telemetry_batch_cmd", Mode::sync, batch_insert(insert_telemetry_batch));
+    register_command("insert_ping_batch_cmd", Mode::sync, batch_insert(insert_ping_batch));
 
     register_command("get_retention_config", Mode::sync, [](const Args&) {
         return with_db([](Database& db) -> Result<std::int32_t> { return read_retention_days(db); });
@@ -67,21 +115,12 @@ void register_commands() {
         auto days = a.i32("days");
         return with_db([&](Database& db) { return set_retention_days(db, days); });
     });
-    register_command("run_retention_cleanup_cmd", Mode::sync, [](const Args&) {
-        return with_db([](Database& db) { return run_retention_cleanup_report(db); });
-    });
     register_command("get_session_retention_config", Mode::sync, [](const Args&) {
         return with_db([](Database& db) -> Result<std::int32_t> { return read_session_retention_days(db); });
     });
     register_command("set_session_retention_config", Mode::sync, [](const Args& a) {
         auto days = a.i32("days");
         return with_db([&](Database& db) { return set_session_retention_days(db, days); });
-    });
-    register_command("get_db_stats_cmd", Mode::sync, [](const Args&) {
-        return with_db([](Database& db) { return get_db_stats(db); });
-    });
-    register_command("vacuum_db_cmd", Mode::sync, [](const Args&) {
-        return with_db([](Database& db) { return vacuum_db(db); });
     });
     register_command("export_db_backup_cmd", Mode::sync, [](const Args&) {
         return with_db([](Database& db) { return export_db_backup(db, platform::downloads_dir()); });
@@ -109,42 +148,16 @@ void register_commands() {
         auto summary = a.opt_text("summaryJson");
         return with_db([&](Database& db) { return update_session_bookmark(db, id, status, end_time, name, summary); });
     });
-    register_command("list_sessions_cmd", Mode::sync, [](const Args&) {
-        return with_db([](Database& db) { return list_sessions(db); });
-    });
-    register_command("delete_session_cmd", Mode::sync, [](const Args& a) {
-        auto id = a.text("sessionId");
-        return with_db([&](Database& db) { return delete_session(db, id); });
-    });
-    register_command("get_incomplete_sessions_cmd", Mode::sync, [](const Args&) {
-        return with_db([](Database& db) { return get_incomplete_sessions(db); });
-    });
-    register_command("get_session_overview", Mode::sync, [](const Args& a) {
-        auto id = a.text("sessionId");
-        return with_db([&](Database& db) { return get_session_overview(db, id); });
-    });
     register_command("get_session_range", Mode::sync, [](const Args& a) {
         auto id = a.text("sessionId");
         auto from = a.integer("fromTs");
         auto to = a.integer("toTs");
         return with_db([&](Database& db) { return get_session_range(db, id, from, to); });
     });
-    register_command("get_session_summary", Mode::sync, [](const Args& a) {
-        auto id = a.text("sessionId");
-        return with_db([&](Database& db) { return get_session_summary(db, id); });
-    });
     register_command("save_session_snapshot", Mode::sync, [](const Args& a) {
         auto id = a.text("sessionId");
         auto snapshot = a.text("snapshotJson");
         return with_db([&](Database& db) { return save_session_snapshot(db, id, snapshot); });
-    });
-    register_command("get_session_snapshot", Mode::sync, [](const Args& a) {
-        auto id = a.text("sessionId");
-        return with_db([&](Database& db) { return get_session_snapshot(db, id); });
-    });
-    register_command("get_session_speed_tests", Mode::sync, [](const Args& a) {
-        auto id = a.text("sessionId");
-        return with_db([&](Database& db) { return get_session_speed_tests(db, id); });
     });
     register_command("insert_session_marker", Mode::sync, [](const Args& a) {
         auto id = a.text("sessionId");
@@ -158,10 +171,6 @@ void register_commands() {
         return with_db([&](Database& db) {
             return insert_session_marker_row(db, id, timestamp, type, label, color, icon, lat, lon);
         });
-    });
-    register_command("get_session_markers_cmd", Mode::sync, [](const Args& a) {
-        auto id = a.text("sessionId");
-        return with_db([&](Database& db) { return get_session_markers(db, id); });
     });
     register_command("insert_diagnostic_result_cmd", Mode::sync, [](const Args& a) {
         auto device_id = a.text("deviceId");
@@ -221,34 +230,12 @@ void register_commands() {
         auto device_id = a.text("deviceId");
         return with_db([&](Database& db) { return query_telemetry_bounds(db, device_id); });
     });
-    register_command("query_router_metrics_cmd", Mode::sync, [](const Args& a) {
-        auto device_id = a.text("deviceId");
-        auto from = a.integer("fromTs");
-        auto to = a.integer("toTs");
-        return with_db([&](Database& db) { return query_router_metrics(db, device_id, from, to); });
-    });
-    register_command("query_router_snapshots_cmd", Mode::sync, [](const Args& a) {
-        auto device_id = a.text("deviceId");
-        auto from = a.integer("fromTs");
-        auto to = a.integer("toTs");
-        return with_db([&](Database& db) { return query_router_snapshots(db, device_id, from, to); });
-    });
-    register_command("query_ping_samples_cmd", Mode::sync, [](const Args& a) {
-        auto device_id = a.text("deviceId");
-        auto from = a.integer("fromTs");
-        auto to = a.integer("toTs");
-        return with_db([&](Database& db) { return query_ping_samples(db, device_id, from, to); });
-    });
     register_command("query_ping_samples_bucketed_cmd", Mode::sync, [](const Args& a) {
         auto device_id = a.text("deviceId");
         auto from = a.integer("fromTs");
         auto to = a.integer("toTs");
         auto bucket = a.integer("bucketMs");
         return with_db([&](Database& db) { return query_ping_samples_bucketed(db, device_id, from, to, bucket); });
-    });
-    register_command("get_session_diagnostics", Mode::sync, [](const Args& a) {
-        auto id = a.text("sessionId");
-        return with_db([&](Database& db) { return get_session_diagnostics(db, id); });
     });
 }
 

@@ -261,25 +261,20 @@ Result<void> weather_backfill(Conn& c) {
     }
     log_line("[Database] Weather backfill: " + std::to_string(*count) + " rows to process");
 
-    auto pass1 = exec_changes(
-        c, (std::string("UPDATE weather_snapshots SET device_id = (SELECT t.device_id FROM telemetry_samples t "
-                        "WHERE t.timestamp <= weather_snapshots.timestamp ORDER BY t.timestamp DESC LIMIT 1) "
-                        "WHERE ") +
-            unassigned +
-            " AND EXISTS (SELECT 1 FROM telemetry_samples t WHERE t.timestamp <= weather_snapshots.timestamp)")
-               .c_str());
-    if (!pass1) return fail("Weather backfill pass 1 failed: " + pass1.error());
-    log_line("[Database] Weather backfill: " + std::to_string(*pass1) + " rows updated via telemetry_samples");
-
-    auto pass2 = exec_changes(
-        c, (std::string("UPDATE weather_snapshots SET device_id = (SELECT h.device_id FROM telemetry_hourly h "
-                        "WHERE h.bucket_ts <= weather_snapshots.timestamp ORDER BY h.bucket_ts DESC LIMIT 1) "
-                        "WHERE ") +
-            unassigned +
-            " AND EXISTS (SELECT 1 FROM telemetry_hourly h WHERE h.bucket_ts <= weather_snapshots.timestamp)")
-               .c_str());
-    if (!pass2) return fail("Weather backfill pass 2 failed: " + pass2.error());
-    log_line("[Database] Weather backfill: " + std::to_string(*pass2) + " rows updated via telemetry_hourly");
+    // Passes 1 and 2: the device of the latest `table` row (time column `ts`) at or before
+    // the snapshot.
+    auto from_nearest = [&](int pass, const std::string& table, const std::string& ts) -> Result<void> {
+        const std::string nearest = "FROM " + table + " x WHERE x." + ts + " <= weather_snapshots.timestamp";
+        auto n = exec_changes(c, ("UPDATE weather_snapshots SET device_id = (SELECT x.device_id " + nearest +
+                                  " ORDER BY x." + ts + " DESC LIMIT 1) WHERE " + unassigned +
+                                  " AND EXISTS (SELECT 1 " + nearest + ")")
+                                     .c_str());
+        if (!n) return fail("Weather backfill pass " + std::to_string(pass) + " failed: " + n.error());
+        log_line("[Database] Weather backfill: " + std::to_string(*n) + " rows updated via " + table);
+        return {};
+    };
+    if (auto r = from_nearest(1, "telemetry_samples", "timestamp"); !r) return r;
+    if (auto r = from_nearest(2, "telemetry_hourly", "bucket_ts"); !r) return r;
 
     auto devices = one_integer(c, "SELECT COUNT(DISTINCT device_id) FROM telemetry_hourly");
     if (devices && *devices == 1) {

@@ -13,36 +13,17 @@ namespace {
 
 // ---------------------------------------------------------------- column reading
 
-Result<void> read_col(const Stmt& r, int col, std::int64_t& out) {
-    auto v = r.col_i64(col);
-    if (!v) return fail(v.error());
-    out = *v;
+template <class T>
+Result<void> take(Result<T> value, T& out) {
+    if (!value) return fail(value.error());
+    out = std::move(*value);
     return {};
 }
-Result<void> read_col(const Stmt& r, int col, std::optional<std::int64_t>& out) {
-    auto v = r.col_opt_i64(col);
-    if (!v) return fail(v.error());
-    out = *v;
-    return {};
-}
-Result<void> read_col(const Stmt& r, int col, std::optional<double>& out) {
-    auto v = r.col_opt_f64(col);
-    if (!v) return fail(v.error());
-    out = *v;
-    return {};
-}
-Result<void> read_col(const Stmt& r, int col, std::string& out) {
-    auto v = r.col_text(col);
-    if (!v) return fail(v.error());
-    out = std::move(*v);
-    return {};
-}
-Result<void> read_col(const Stmt& r, int col, std::optional<std::string>& out) {
-    auto v = r.col_opt_text(col);
-    if (!v) return fail(v.error());
-    out = std::move(*v);
-    return {};
-}
+Result<void> read_col(const Stmt& r, int col, std::int64_t& out) { return take(r.col_i64(col), out); }
+Result<void> read_col(const Stmt& r, int col, std::optional<std::int64_t>& out) { return take(r.col_opt_i64(col), out); }
+Result<void> read_col(const Stmt& r, int col, std::optional<double>& out) { return take(r.col_opt_f64(col), out); }
+Result<void> read_col(const Stmt& r, int col, std::string& out) { return take(r.col_text(col), out); }
+Result<void> read_col(const Stmt& r, int col, std::optional<std::string>& out) { return take(r.col_opt_text(col), out); }
 
 // Reads columns 0, 1, ... into `fields` in order; stops at the first failure.
 template <class... Ts>
@@ -131,6 +112,21 @@ auto run_query(Conn& c, const char* sql, const Prefixes& p, F&& map, const Binds
     if (!rows) return fail(p.rows + rows.error());
     return std::move(*rows);
 }
+
+// Runs the query with the connection's lock held, then writes the rows with `write` after
+// releasing it.
+template <class F, class W, class... Binds>
+Result<std::string> query_json(Database& db, const char* sql, const Prefixes& p, F&& map, W&& write,
+                               const Binds&... binds) {
+    auto rows = [&] {
+        Conn c = db.lock();
+        return run_query(c, sql, p, map, binds...);
+    }();
+    if (!rows) return fail(rows.error());
+    return write(*rows);
+}
+
+constexpr Prefixes kRangePrefixes{"Prepare failed: ", "Query failed: ", "Row mapping failed: "};
 
 }  // namespace
 
@@ -253,20 +249,14 @@ std::string write_ping_buckets_json(const std::vector<PingBucket>& rows) {
 
 Result<std::string> query_telemetry(Database& db, const std::string& device_id, std::int64_t from_ms,
                                     std::int64_t to_ms, std::uint32_t limit) {
-    std::vector<TelemetryRow> rows;
-    {
-        Conn c = db.lock();
-        auto r = run_query(c,
-                           "SELECT id, timestamp, device_id, session_id, download, upload, latency, drop_rate, power, "
-                           "satellites, obstruction, gps_lat, gps_lon, gps_alt FROM telemetry_samples "
-                           "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
-                           "ORDER BY timestamp ASC LIMIT ?4",
-                           {"Prepare query failed: ", "Query telemetry failed: ", "Row collection failed: "},
-                           map_telemetry_row, device_id, from_ms, to_ms, static_cast<std::int64_t>(limit));
-        if (!r) return fail(r.error());
-        rows = std::move(*r);
-    }
-    return write_telemetry_rows_json(rows);
+    return query_json(db,
+                      "SELECT id, timestamp, device_id, session_id, download, upload, latency, drop_rate, power, "
+                      "satellites, obstruction, gps_lat, gps_lon, gps_alt FROM telemetry_samples "
+                      "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
+                      "ORDER BY timestamp ASC LIMIT ?4",
+                      {"Prepare query failed: ", "Query telemetry failed: ", "Row collection failed: "},
+                      map_telemetry_row, write_telemetry_rows_json, device_id, from_ms, to_ms,
+                      static_cast<std::int64_t>(limit));
 }
 
 Result<std::string> query_telemetry_bounds(Database& db, const std::string& device_id) {
@@ -277,75 +267,53 @@ Result<std::string> query_telemetry_bounds(Database& db, const std::string& devi
 
 Result<std::string> query_router_metrics(Database& db, const std::string& device_id, std::int64_t from_ms,
                                          std::int64_t to_ms) {
-    Conn c = db.lock();
-    auto rows = run_query(c,
-                          "SELECT timestamp, dish_latency, pop_latency, pop_ipv6_latency, internet_latency, dish_drop, "
-                          "pop_drop, pop_ipv6_drop, internet_drop FROM router_metrics "
-                          "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 "
-                          "ORDER BY timestamp LIMIT 90000",
-                          {"Prepare failed: ", "Query failed: ", "Row mapping failed: "}, map_router_metrics_row,
-                          device_id, from_ms, to_ms);
-    if (!rows) return fail(rows.error());
-    return write_router_metrics_json(*rows);
+    return query_json(db,
+                      "SELECT timestamp, dish_latency, pop_latency, pop_ipv6_latency, internet_latency, dish_drop, "
+                      "pop_drop, pop_ipv6_drop, internet_drop FROM router_metrics "
+                      "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 "
+                      "ORDER BY timestamp LIMIT 90000",
+                      kRangePrefixes, map_router_metrics_row, write_router_metrics_json, device_id, from_ms, to_ms);
 }
 
 Result<std::string> query_router_snapshots(Database& db, const std::string& device_id, std::int64_t from_ms,
                                            std::int64_t to_ms) {
-    Conn c = db.lock();
-    auto rows = run_query(c,
-                          "SELECT timestamp, router_json FROM router_snapshots "
-                          "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 "
-                          "ORDER BY timestamp LIMIT 2000",
-                          {"Prepare failed: ", "Query failed: ", "Row mapping failed: "}, map_router_snapshot_row,
-                          device_id, from_ms, to_ms);
-    if (!rows) return fail(rows.error());
-    std::string out;
-    out.reserve(128);
-    out += '[';
-    for (std::size_t i = 0; i < rows->size(); ++i) {
-        if (i) out += ',';
-        out += json_text((*rows)[i]);
-    }
-    out += ']';
-    return out;
+    auto write = [](const std::vector<nlohmann::json>& rows) {
+        std::string out = "[";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i) out += ',';
+            out += json_text(rows[i]);
+        }
+        return out + ']';
+    };
+    return query_json(db,
+                      "SELECT timestamp, router_json FROM router_snapshots "
+                      "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 "
+                      "ORDER BY timestamp LIMIT 2000",
+                      kRangePrefixes, map_router_snapshot_row, write, device_id, from_ms, to_ms);
 }
 
 Result<std::string> query_ping_samples(Database& db, const std::string& device_id, std::int64_t from_ms,
                                        std::int64_t to_ms) {
-    std::vector<PingSampleRow> rows;
-    {
-        Conn c = db.lock();
-        auto r = run_query(c,
-                           "SELECT id, timestamp, device_id, session_id, address, target_key, service, location, "
-                           "latency_ms, success FROM ping_samples "
-                           "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
-                           "ORDER BY timestamp ASC LIMIT 100000",
-                           {"Prepare ping query failed: ", "Query ping samples failed: ", "Row collection failed: "},
-                           map_ping_sample_row, device_id, from_ms, to_ms);
-        if (!r) return fail(r.error());
-        rows = std::move(*r);
-    }
-    return write_ping_samples_json(rows);
+    return query_json(db,
+                      "SELECT id, timestamp, device_id, session_id, address, target_key, service, location, "
+                      "latency_ms, success FROM ping_samples "
+                      "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
+                      "ORDER BY timestamp ASC LIMIT 100000",
+                      {"Prepare ping query failed: ", "Query ping samples failed: ", "Row collection failed: "},
+                      map_ping_sample_row, write_ping_samples_json, device_id, from_ms, to_ms);
 }
 
 Result<std::string> query_ping_samples_bucketed(Database& db, const std::string& device_id, std::int64_t from_ms,
                                                 std::int64_t to_ms, std::int64_t bucket_ms) {
-    std::vector<PingBucket> rows;
-    {
-        Conn c = db.lock();
-        auto r = run_query(c,
-                           "SELECT (timestamp / ?4) * ?4 AS bucket_ts, target_key, service, location, "
-                           "AVG(CASE WHEN success THEN latency_ms END) AS avg_latency_ms, "
-                           "SUM(CASE WHEN success THEN 1 ELSE 0 END) AS success_count, COUNT(*) AS total_count "
-                           "FROM ping_samples WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
-                           "GROUP BY bucket_ts, target_key ORDER BY bucket_ts ASC",
-                           {"Prepare bucketed ping query failed: ", "Bucketed ping query failed: ",
-                            "Bucketed ping row collection failed: "},
-                           map_ping_bucket_row, device_id, from_ms, to_ms, bucket_ms);
-        if (!r) return fail(r.error());
-        rows = std::move(*r);
-    }
-    return write_ping_buckets_json(rows);
+    return query_json(db,
+                      "SELECT (timestamp / ?4) * ?4 AS bucket_ts, target_key, service, location, "
+                      "AVG(CASE WHEN success THEN latency_ms END) AS avg_latency_ms, "
+                      "SUM(CASE WHEN success THEN 1 ELSE 0 END) AS success_count, COUNT(*) AS total_count "
+                      "FROM ping_samples WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
+                      "GROUP BY bucket_ts, target_key ORDER BY bucket_ts ASC",
+                      {"Prepare bucketed ping query failed: ", "Bucketed ping query failed: ",
+                       "Bucketed ping row collection failed: "},
+                      map_ping_bucket_row, write_ping_buckets_json, device_id, from_ms, to_ms, bucket_ms);
 }
 
 }  // namespace store

@@ -353,4 +353,53 @@ TEST(UiFeed, SnapshotAndArchiveFromStoreRowsPlainTimeScalesStayPlain) {
     EXPECT_EQ(a["resetHidden"], true);
 
     save_shot(app, "ui-feed-archive");
+
+    // A stored session: static charts with the session's points and markers; a 4 px drag zooms
+    // nothing, a wider one hands whole-millisecond times to the zoom callback.
+    auto session = app.run(R"JS(
+        const charts = await import('/js/charts/index.js');
+        const host = document.createElement('div');
+        host.id = 'session-charts-container';
+        host.style.cssText = 'position:relative;width:600px';
+        document.body.prepend(host);
+        charts.showSessionChartsEmpty(host);
+        const empty = host.textContent.replace(/\s+/g, ' ').trim();
+        const t0 = Date.now() - 3600000;
+        const data = Array.from({ length: 60 }, (_, i) => ({ timestamp: t0 + i * 60000, download: 100 + i, upload: 10,
+                                                               latency: i === 30 ? null : 25, dropRate: 0.2, power: 50 }));
+        const loaded = charts.loadSessionCharts({ data, markers: [{ timestamp: t0 + 1800000, label: 'Tunnel In', colorName: 'amber' }],
+                                                  timeBounds: { start: t0, end: t0 + 3540000 } });
+        await window.__sleep(200);
+        const c = charts.getSessionCharts().download;
+        const zooms = [];
+        charts.enableSessionBrush((from, to) => zooms.push([from, to]), () => zooms.push('reset'));
+        const rect = c.canvas.getBoundingClientRect();
+        const a = c.chartArea;
+        const drag = (x0, x1) => {
+          const at = (x) => ({ clientX: rect.left + x, clientY: rect.top + (a.top + a.bottom) / 2, pointerId: 1, bubbles: true });
+          c.canvas.dispatchEvent(new PointerEvent('pointerdown', at(x0)));
+          c.canvas.dispatchEvent(new PointerEvent('pointermove', at(x1)));
+          c.canvas.dispatchEvent(new PointerEvent('pointerup', at(x1)));
+        };
+        drag(a.left + 50, a.left + 54);
+        const afterSmall = zooms.length;
+        drag(a.left + 50, a.left + 250);
+        charts.resetSessionBrush();
+        const lat = charts.getSessionCharts().latency.data.datasets[0].data;
+        return { empty, loaded, afterSmall, zooms, min: c.options.scales.x.min - t0, yMax: c.options.scales.y.max,
+                 nullKept: lat[30].y === null, markers: Object.keys(c.options.plugins.annotation.annotations) };)JS");
+    ASSERT_TRUE(session) << session.error();
+    const json& se = *session;
+    EXPECT_EQ(se["empty"], "Start recording or load a session to see chart data");
+    EXPECT_EQ(se["loaded"], true);
+    EXPECT_EQ(se["afterSmall"], 0) << "a 4 px drag zooms nothing";
+    ASSERT_EQ(se["zooms"].size(), 2u) << se.dump();
+    EXPECT_TRUE(se["zooms"][0][0].is_number_integer());
+    EXPECT_TRUE(se["zooms"][0][1].is_number_integer());
+    EXPECT_LT(se["zooms"][0][0].get<long long>(), se["zooms"][0][1].get<long long>());
+    EXPECT_EQ(se["zooms"][1], "reset");
+    EXPECT_EQ(se["min"], 0);
+    EXPECT_DOUBLE_EQ(se["yMax"].get<double>(), 300.0) << "the suggested maximum wins over 1.1 x 159";
+    EXPECT_EQ(se["nullKept"], true);
+    EXPECT_EQ(se["markers"], json::array({"marker0"}));
 }

@@ -34,7 +34,8 @@ function parsePayload(payload) {
 // charts {pushLiveChartSample, updateChartValueLabels, backfillLiveCharts, resetLiveCharts,
 // clearMiniCharts, pauseRealtimeCharts, refreshSnapshotCharts, isLiveBackfilled, setChartDeviceId},
 // banner {lost(), restored(), hide()}, registerTerminal(id, hw), displayName(id, hw),
-// isRecording(), onFocus(handler), onVisibility(handler), startGps().
+// isRecording(), onFocus(handler), onVisibility(handler), startGps(),
+// recordConnectionPoll(dishOnline, routerOnline) (usage statistics).
 export function createTelemetryFeed(deps) {
   const d = deps;
   const telemetry = createLiveTelemetry();
@@ -249,6 +250,11 @@ export function createTelemetryFeed(deps) {
       return;
     }
     applyRouterStatus(telemetry, parsed);
+    try {
+      d.recordConnectionPoll?.(telemetry.dishOnline, telemetry.routerOnline);
+    } catch (e) {
+      feedError('usage statistics', errorText(e));
+    }
     hooks.onRouterUpdate?.(telemetry);
     d.emit('telemetry:update', telemetry);
   }
@@ -485,6 +491,8 @@ async function pageDeps() {
   const banner = await import('./offline-banner.js');
   let addLog = null;
   import('./activity-log.js').then((m) => (addLog = m.addLog ?? null)).catch(() => {});
+  let recordConnectionPoll = null;
+  import('./analytics.js').then((m) => (recordConnectionPoll = m.recordConnectionPoll ?? null)).catch(() => {});
   return {
     invoke: bridge.invoke,
     listen: bridge.listen,
@@ -515,6 +523,7 @@ async function pageDeps() {
     onFocus: (handler) => window.addEventListener('focus', handler),
     onVisibility: (handler) => document.addEventListener('visibilitychange', handler),
     startGps: null,
+    recordConnectionPoll: (dish, router) => recordConnectionPoll?.(dish, router),
   };
 }
 

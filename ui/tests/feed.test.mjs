@@ -92,6 +92,7 @@ function harness({ visible = true, recording = false, diagnostics = [], publicIp
     registerTerminal: async () => {},
     displayName: (id) => `Dish ${id}`,
     isRecording: () => recording,
+    recordConnectionPoll: (dishOnline, routerOnline) => calls.push(['poll', dishOnline, routerOnline]),
   };
   const feed = createTelemetryFeed(deps);
   const dish = (id, extra = {}) => JSON.stringify({
@@ -201,6 +202,14 @@ test('start: listeners before start_collector; the first id restarts the collect
   assert.ok(h.calls.some(([c]) => c === 'resetLiveCharts'));
   const glance = h.calls.filter(([c]) => c === 'set_glance_identity').map(([, a]) => a.terminalName);
   assert.ok(glance.includes('Dish A') && glance.includes('Dish B'));
+
+  // A router event raises telemetry:update and counts the poll for the usage statistics.
+  const before = h.events.filter(([n]) => n === 'telemetry:update').length;
+  h.fire('collector:router', JSON.stringify({ wifiGetStatus: { ipv4WanAddress: '100.64.1.2/10' } }));
+  h.fire('collector:router', 'not json');
+  assert.equal(h.events.filter(([n]) => n === 'telemetry:update').length, before + 1, 'a malformed event changes nothing');
+  assert.equal(h.feed.telemetry.router.wanIp, '100.64.1.2');
+  assert.deepEqual(h.calls.filter(([c]) => c === 'poll'), [['poll', true, true]]);
 
   h.fire('collector:power', '12.5');
   assert.equal(h.feed.telemetry.power, 12.5);

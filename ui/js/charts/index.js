@@ -11,7 +11,7 @@ import { eventBus } from '../core/event-bus.js';
 import { registerChartPlugins } from './plugins.js';
 import { setLiveChartHooks, recolourLiveCharts, relabelLiveCharts, wireArchiveControls, initLiveCharts as buildLive } from './live-charts.js';
 import { setSessionChartHooks, recolourSessionCharts, relabelSessionCharts } from './session-charts.js';
-import { openChartModal, retitleChartModal, getChartModalChart } from './chart-modal.js';
+import { openChartModal, retitleChartModal, getChartModalChart, setChartModalUsage } from './chart-modal.js';
 import { recolourChart } from './factory.js';
 import { translatePage } from '../i18n.js';
 
@@ -41,6 +41,9 @@ export function initCharts() {
   registerChartPlugins();
   setLiveChartHooks({ openChartModal });
   setSessionChartHooks({ openChartModal });
+  import('../analytics.js')
+    .then((m) => setChartModalUsage((name) => m.trackEvent?.(name)))
+    .catch(() => {});
   eventBus.on('theme:change', () => {
     recolourLiveCharts();
     recolourSessionCharts();

@@ -349,8 +349,8 @@ TEST(InterfaceFoundation, BridgeTemplatesComponentsDialogsAndTexts) {
             platform::spawn([responder] { responder->reject("Vacuum failed: database is locked"); });
         } else if (cmd == "run_retention_cleanup_cmd") {
             responder->resolve(nlohmann::json("{not json"));
-        } else if (cmd == "set_glance_identity" || cmd == "plugin:fs|exists") {
-            responder->resolve(cmd == "plugin:fs|exists" ? nlohmann::json(false) : nlohmann::json(nullptr));
+        } else if (cmd == "set_glance_identity") {
+            responder->resolve(nlohmann::json(nullptr));
         } else if (cmd == "set_glance_strings") {
             std::lock_guard guard(seen.lock);
             seen.glance_strings_calls.push_back(request.payload.dump());
@@ -402,8 +402,9 @@ TEST(InterfaceFoundation, BridgeTemplatesComponentsDialogsAndTexts) {
     EXPECT_NE(r["badJson"]["err"].get<std::string>().find("run_retention_cleanup_cmd answered text that is not JSON"),
               std::string::npos) << r["badJson"];
     EXPECT_EQ(seen.payloads["set_glance_identity"], (nlohmann::json{{"terminalName", nullptr}}));
+    // Plugin calls go to the real file-system plugin, not the command handler.
     EXPECT_EQ(r["fsExists"], (nlohmann::json{{"ok", false}}));
-    EXPECT_EQ(seen.payloads["plugin:fs|exists"]["path"], "config.json");
+    EXPECT_FALSE(seen.payloads.contains("plugin:fs|exists"));
     EXPECT_EQ(r["textPayload"], (nlohmann::json{{"a", 1}}));
     EXPECT_EQ(r["objectPayload"], (nlohmann::json{{"b", 2}}));
 

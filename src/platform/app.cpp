@@ -93,6 +93,14 @@ Result<void> init_app(AppOptions options) {
     webkit_web_context_set_cache_model(g_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
     detail::register_asset_scheme(g_context);
+    // Desktop notifications are granted to the application's own pages and nobody else.
+    {
+        WebKitSecurityOrigin* own = webkit_security_origin_new_for_uri(std::string(detail::app_origin).c_str());
+        GList* allowed = g_list_append(nullptr, own);
+        webkit_web_context_initialize_notification_permissions(g_context, allowed, nullptr);
+        g_list_free(allowed);
+        webkit_security_origin_unref(own);
+    }
     detail::set_invoke_key(g_options.invoke_key);
 
     if (g_options.automation) {

@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/detail.hpp"
+#include "platform/plugins/router.hpp"
 #include "platform/runtime.hpp"
 
 namespace platform {
@@ -174,6 +175,12 @@ gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitSc
     request.payload = message.contains("args") ? std::move(message["args"]) : nlohmann::json::object();
     request.window_label = label;
     request.responder = responder;
+
+    // Plugin commands are checked against the calling window's grants before they run.
+    if (plugins::is_plugin_command(command)) {
+        plugins::dispatch(std::move(request));
+        return TRUE;
+    }
 
     InvokeHandler handler;
     {

@@ -11,6 +11,7 @@
 
 #include "platform/app.hpp"
 #include "platform/detail.hpp"
+#include "platform/plugins/notification.hpp"
 
 namespace platform {
 
@@ -111,6 +112,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
+// The page's standard notification object shows desktop notifications through the
+// notification service, like the notification plugin.
+gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer) {
+    const char* title = webkit_notification_get_title(notification);
+    const char* body = webkit_notification_get_body(notification);
+    plugins::send_notification_later(title ? title : "", body ? body : "");
+    return TRUE;
+}
+
 bool name_is_dark(const char* name) {
     if (!name) return false;
     std::string lower(name);
@@ -174,6 +184,7 @@ Result<void> create_window(const WindowConfig& config) {
     g_signal_connect(raw->window, "focus-out-event", G_CALLBACK(on_focus), raw);
     g_signal_connect(raw->view, "close", G_CALLBACK(on_view_close), raw);
     g_signal_connect(raw->view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
+    g_signal_connect(raw->view, "show-notification", G_CALLBACK(on_show_notification), raw);
     registry().emplace(config.label, std::move(record));
 
     std::string uri = std::string(detail::app_origin) + "/" + config.page;
@@ -368,6 +379,13 @@ Result<bool> is_focused(std::string_view label) {
     auto w = find(label);
     if (!w) return fail(w.error());
     return bool(gtk_window_has_toplevel_focus((*w)->window));
+}
+
+Result<bool> is_fullscreen(std::string_view label) {
+    auto w = find(label);
+    if (!w) return fail(w.error());
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET((*w)->window));
+    return gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
 }
 
 Result<void> close(std::string_view label) {

@@ -82,6 +82,7 @@ Result<void> unminimize(std::string_view label);
 Result<bool> is_visible(std::string_view label);
 Result<bool> is_minimized(std::string_view label);
 Result<bool> is_focused(std::string_view label);
+Result<bool> is_fullscreen(std::string_view label);
 
 // Asks the window to close: the close handler may keep it open; otherwise it is destroyed.
 Result<void> close(std::string_view label);

@@ -15,7 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include <glib.h>
+
+#include "platform/app.hpp"
 #include "platform/plugins/notification.hpp"
+#include "platform/windows.hpp"
+#include "support/test_support.hpp"
 #include "platform/plugins/router.hpp"
 
 extern char** environ;
@@ -120,6 +125,11 @@ public:
     bool owned() const { return owned_; }
 
     // Waits until `n` notifications arrived or the wait gives up; answers what arrived.
+    std::size_t count() {
+        std::lock_guard lock(mutex_);
+        return received_.size();
+    }
+
     std::vector<Received> wait_for(std::size_t n) {
         std::unique_lock lock(mutex_);
         cv_.wait_for(lock, std::chrono::seconds(20), [&] { return received_.size() >= n; });
@@ -210,4 +220,43 @@ TEST(NotificationPlugin, TitleAndBodyReachTheNotificationService) {
     EXPECT_EQ(got[1].title, "Dish offline");
     EXPECT_EQ(got[1].body, "No answer since the last poll");
     EXPECT_FALSE(got[0].app.empty());
+
+    // The page's standard notification object, in a window of this process, reaches the same
+    // service: the application's own page has the permission.
+    testsupport::TempDir tmp;
+    testsupport::isolate_home(tmp.path());
+    platform::AppOptions options;
+    options.product_name = "Notification test";
+    options.version = "1.0.14";
+    options.invoke_key = "notification-test-k.";
+    options.data_dir = tmp.path() / "data";
+    options.assets = [](std::string_view path) -> std::optional<std::string> {
+        if (path == "/index.html") {
+            return std::string(R"(<!doctype html><html><head><meta charset="utf-8"><script src="/n.js"></script></head></html>)");
+        }
+        if (path == "/n.js") {
+            return std::string("document.title = Notification.permission;"
+                               "new Notification('From the page', { body: 'Shown by the page' });");
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(platform::init_app(std::move(options)));
+    platform::WindowConfig window;
+    window.label = "main";
+    window.width = 200;
+    window.height = 100;
+    ASSERT_TRUE(platform::create_window(window));
+    static NotificationListener* watched = nullptr;
+    watched = &listener;
+    g_timeout_add(50, [](gpointer) -> gboolean {
+        if (watched->count() < 3) return G_SOURCE_CONTINUE;
+        platform::exit_app(0);
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+    g_timeout_add_seconds(60, [](gpointer) -> gboolean { platform::exit_app(3); return G_SOURCE_REMOVE; }, nullptr);
+    ASSERT_EQ(platform::run_main_loop([] { return Result<void>{}; }), 0) << "the page's notification never arrived";
+    got = listener.wait_for(3);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[2].title, "From the page");
+    EXPECT_EQ(got[2].body, "Shown by the page");
 }

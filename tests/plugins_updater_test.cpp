@@ -8,11 +8,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 
 #include "fakes/http_server.hpp"
 #include "platform/plugins/minisign.hpp"
+#include "platform/plugins/router.hpp"
 #include "platform/plugins/updater.hpp"
 #include "support/test_support.hpp"
 
@@ -242,4 +244,53 @@ TEST(Updater, MinisignChecks) {
     ASSERT_NE(at, std::string::npos);
     file.replace(at, 20, "timestamp:1800000000");
     EXPECT_FALSE(verify_minisign(data, base64(file), key.public_key_setting()));
+}
+
+namespace {
+
+class Capture final : public platform::Responder {
+public:
+    void resolve(json value) override { promise_.set_value(std::move(value)); }
+    void reject(std::string sentence) override { promise_.set_value(fail(std::move(sentence))); }
+    std::promise<Result<json>> promise_;
+};
+
+Result<json> call(const std::string& key) {
+    auto capture = std::make_shared<Capture>();
+    auto answer = capture->promise_.get_future();
+    platform::plugins::dispatch(platform::InvokeRequest{key, json::object(), "main", capture});
+    return answer.get();
+}
+
+}  // namespace
+
+TEST(Updater, PageCommandsCheckThenInstallTheFoundUpdate) {
+    testsupport::TempDir dir;
+    const TestKey key;
+    UpdateServer server(package_bytes());
+    server.offer("1.0.15", key.sign_file(server.package));
+
+    platform::plugins::set_updater_config({"", "", "1.0.14"});
+    auto off = call("plugin:updater|check");
+    ASSERT_FALSE(off);
+    EXPECT_EQ(off.error(), "The updater does not have any endpoints set.");
+
+    platform::plugins::set_updater_config(server.config(key.public_key_setting()));
+    const stdfs::path image = dir.path() / "Quilm.AppImage";
+    std::ofstream(image) << "old";
+    setenv("APPIMAGE", image.c_str(), 1);
+    auto found = call("plugin:updater|check");
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(*found, (json{{"version", "1.0.15"},
+                            {"currentVersion", "1.0.14"},
+                            {"date", "2026-12-01T10:00:00Z"},
+                            {"body", "### Fixes\n- **faster** start"}}));
+    auto installed = call("plugin:updater|download_and_install");
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_EQ(slurp(image), server.package);
+
+    // Nothing newer on offer: the check answers null.
+    server.offer("1.0.14", key.sign_file(server.package));
+    EXPECT_EQ(*call("plugin:updater|check"), nullptr);
+    unsetenv("APPIMAGE");
 }

@@ -46,32 +46,46 @@ struct AccountServer {
     }
 };
 
-// Loads the settings through the file facility and starts the consent screens without waiting.
+// The page's own start-up shows the screens once the splash is passed; a page without it gets
+// them started here, after the settings are loaded through the file facility.
 constexpr const char* kStart = R"JS(
-    for (const href of ['/css/foundation.css', '/css/theme.css', '/css/components.css']) {
-      if (document.querySelector(`link[href="${href}"]`)) continue;
-      const link = document.createElement('link');
-      link.rel = 'stylesheet';
-      link.href = href;
-      document.head.appendChild(link);
-      await new Promise((resolve) => { link.onload = resolve; link.onerror = resolve; });
-    }
-    document.documentElement.classList.add('ready');
-    const config = await import('/js/config.js');
-    const { initI18n } = await import('/js/i18n.js');
-    await config.loadConfig();
-    await initI18n('en');
-    const consent = await import('/js/consent.js');
-    window.__consentDone = consent.runConsentScreens().then(() => 'done');
     const visible = (id) => { const el = document.getElementById(id); return !!el && !el.hidden; };
-    for (let i = 0; i < 300 && !visible('analytics-consent'); i += 1) await new Promise((r) => setTimeout(r, 20));
-    await new Promise((r) => setTimeout(r, 300));
+    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    if (document.querySelector('script[src$="main.js"]')) {
+      window.__consentDone = (async () => {
+        for (let i = 0; i < 1200 && document.documentElement.dataset.started !== 'true'; i += 1) await sleep(50);
+        return document.documentElement.dataset.started === 'true' ? 'done' : 'start-up did not finish';
+      })();
+      for (let i = 0; i < 600 && !visible('analytics-consent'); i += 1) {
+        const enter = document.querySelector('app-splash [data-ref=enter]');
+        if (enter && !enter.disabled && enter.offsetParent !== null) enter.click();
+        await sleep(50);
+      }
+    } else {
+      for (const href of ['/css/foundation.css', '/css/theme.css', '/css/components.css']) {
+        const link = document.createElement('link');
+        link.rel = 'stylesheet';
+        link.href = href;
+        document.head.appendChild(link);
+        await new Promise((resolve) => { link.onload = resolve; link.onerror = resolve; });
+      }
+      document.documentElement.classList.add('ready');
+      const config = await import('/js/config.js');
+      const { initI18n } = await import('/js/i18n.js');
+      await config.loadConfig();
+      await initI18n('en');
+      const consent = await import('/js/consent.js');
+      window.__consentDone = consent.runConsentScreens().then(() => 'done');
+      for (let i = 0; i < 300 && !visible('analytics-consent'); i += 1) await sleep(20);
+    }
+    await sleep(600);
     return { analytics: visible('analytics-consent'), hardware: visible('hardware-consent'),
              title: document.querySelector('#analytics-consent .consent-title')?.textContent };)JS";
 
 constexpr const char* kScreens = R"JS(
     const visible = (id) => { const el = document.getElementById(id); return !!el && !el.hidden; };
-    await new Promise((r) => setTimeout(r, 300));
+    for (let i = 0; i < 100 && !visible('hardware-consent'); i += 1) await new Promise((r) => setTimeout(r, 20));
+    await new Promise((r) => setTimeout(r, 600));
     return { analytics: visible('analytics-consent'), hardware: visible('hardware-consent'),
              title: document.querySelector('#hardware-consent .consent-title')?.textContent };)JS";
 

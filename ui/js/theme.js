@@ -176,13 +176,6 @@ export async function changeThemePreference(pref) {
   return result;
 }
 
-// Start-up: the stored `appearance.theme` wins over what the pre-paint script found.
-export function initThemeFromConfig(settings = config.currentConfig) {
-  const pref = settings?.appearance?.theme ?? 'dark';
-  storePreference(pref);
-  return initTheme(pref);
-}
-
 // On a Mac the title-bar inset goes away in full screen; the root class follows the window.
 function startFullscreenTracking() {
   const el = root();
@@ -233,13 +226,6 @@ export async function setUiScale(percent) {
   }
   eventBus.emit('scale:change', { scale: value });
   return value;
-}
-
-// Start-up: the stored scale, and the Ctrl/Cmd shortcuts.
-export function initScale(settings = config.currentConfig) {
-  const stored = config.getUiScale(settings);
-  if (stored !== 100) applyScale(stored);
-  installScaleShortcuts();
 }
 
 export function installScaleShortcuts() {

@@ -137,6 +137,7 @@ let annotationGuarded = false;
 let originals = null;
 
 function captureOriginals(lib) {
+  if (originals || !lib) return;
   try {
     const get = (name) => lib.registry.getElement(name).prototype;
     originals = {
@@ -190,6 +191,10 @@ const annotationGuard = {
     guardAnnotations(chartLib());
   },
 };
+
+// Taken as soon as this module loads (the library scripts run before any module), so charts
+// that other modules make before ours still leave the untouched resolution to fall back on.
+captureOriginals(chartLib());
 
 export function registerChartPlugins() {
   const lib = chartLib();

@@ -80,11 +80,9 @@ Result<void> run_backfill(store::Database& db) {
 
     {
         auto c = db.lock();
-        auto st = c.cached(
+        Result<void> r = c.run(
             "INSERT INTO app_meta (key, value) VALUES (?1, ?2) "
-            "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-        Result<void> r = st ? st->bind_all(floor_key, std::to_string(now)) : fail(st.error());
-        if (r) r = st->run();
+            "ON CONFLICT(key) DO UPDATE SET value = excluded.value", floor_key, std::to_string(now));
         if (!r) return fail("Backfill floor update failed: " + r.error());
     }
     if (five_total > 0 || hourly_total > 0)

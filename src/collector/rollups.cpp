@@ -15,9 +15,7 @@ namespace {
 Result<std::int64_t> insert_range(store::Database& db, const char* sql, const std::string& device,
                                   std::int64_t from, std::int64_t to) {
     auto c = db.lock();
-    auto st = c.cached(sql);
-    Result<void> r = st ? st->bind_all(device, from, to) : fail(st.error());
-    if (r) r = st->run();
+    Result<void> r = c.run(sql, device, from, to);
     if (!r) return fail(r.error());
     return c.changes();
 }
@@ -86,11 +84,9 @@ Result<void> fill_p95_latency(store::Database& db, const std::string& device, st
         p95 = *v;
     }
     if (!p95) return {};
-    auto st = c.cached(
+    Result<void> r = c.run(
         "UPDATE telemetry_hourly SET p95_latency = ?3 WHERE device_id = ?1 AND bucket_ts = ?2 "
-        "AND p95_latency IS NULL");
-    Result<void> r = st ? st->bind_all(device, bucket, *p95) : fail(st.error());
-    if (r) r = st->run();
+        "AND p95_latency IS NULL", device, bucket, *p95);
     if (!r) return fail(texts.update + r.error());
     return {};
 }
@@ -111,9 +107,7 @@ void run_hourly_rollups(store::Database& db, const std::string& device, std::int
         std::cerr << "[Collector] Hourly ping aggregation failed: Hourly ping aggregation failed: "
                   << r.error() << std::endl;
     auto c = db.lock();
-    auto st = c.cached("DELETE FROM router_metrics WHERE timestamp < ?1");
-    Result<void> r = st ? st->bind_all(now - 172'800'000) : fail(st.error());
-    if (r) r = st->run();
+    Result<void> r = c.run("DELETE FROM router_metrics WHERE timestamp < ?1", now - 172'800'000);
     if (!r)
         std::cerr << "[Collector] Router metrics prune failed: Router metrics prune failed: " << r.error()
                   << std::endl;

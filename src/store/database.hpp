@@ -106,6 +106,14 @@ public:
     Result<Stmt> prepare(std::string_view sql);
     // Runs a batch of statements, stopping at the first failure.
     Result<void> exec(const std::string& sql);
+    // Runs one statement from the cache with `binds` as ?1, ?2, ... to its end.
+    template <class... Ts>
+    Result<void> run(std::string_view sql, const Ts&... binds) {
+        auto st = cached(sql);
+        if (!st) return fail(st.error());
+        if (auto b = st->bind_all(binds...); !b) return b;
+        return st->run();
+    }
     std::int64_t last_insert_rowid() const;
     std::int64_t changes() const;
 

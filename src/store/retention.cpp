@@ -27,12 +27,10 @@ std::int32_t read_days(Database& db, const char* sql, std::optional<std::int64_t
 Result<void> store_days(Database& db, const char* id, std::int32_t days, const char* lead) {
     const std::string text = std::to_string(days);
     Conn c = db.lock();
-    auto st = c.prepare(std::string("INSERT INTO sessions (id, device_id, name, start_time, status, type, summary_json) "
-                                    "VALUES ('") +
-                        id + "', '__system', NULL, 0, 'system', 'system', ?1) "
-                             "ON CONFLICT(id) DO UPDATE SET summary_json = ?1");
-    Result<void> r = st ? st->bind_all(text) : fail(st.error());
-    if (r) r = st->run();
+    Result<void> r = c.run("INSERT INTO sessions (id, device_id, name, start_time, status, type, summary_json) "
+                           "VALUES (?2, '__system', NULL, 0, 'system', 'system', ?1) "
+                           "ON CONFLICT(id) DO UPDATE SET summary_json = ?1",
+                           text, id);
     if (!r) return fail(lead + r.error());
     return {};
 }
@@ -43,9 +41,7 @@ std::int64_t now_ms() {
 }
 
 Result<std::int64_t> delete_rows(Conn& c, const char* sql, std::int64_t cutoff, const char* lead) {
-    auto st = c.prepare(sql);
-    Result<void> r = st ? st->bind_all(cutoff) : fail(st.error());
-    if (r) r = st->run();
+    Result<void> r = c.run(sql, cutoff);
     if (!r) return fail(lead + r.error());
     return c.changes();
 }

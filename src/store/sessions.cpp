@@ -350,15 +350,11 @@ Result<void> delete_session(Database& db, const std::string& session_id) {
     auto rollback = [&] { (void)c.exec("ROLLBACK"); };
     std::optional<std::string> error;
     {
-        auto st = c.prepare("DELETE FROM telemetry_samples WHERE session_id = ?1");
-        Result<void> r = st ? st->bind_all(session_id) : fail(st.error());
-        if (r) r = st->run();
+        Result<void> r = c.run("DELETE FROM telemetry_samples WHERE session_id = ?1", session_id);
         if (!r) error = "Delete session telemetry failed: " + r.error();
     }
     if (!error) {
-        auto st = c.prepare("DELETE FROM sessions WHERE id = ?1");
-        Result<void> r = st ? st->bind_all(session_id) : fail(st.error());
-        if (r) r = st->run();
+        Result<void> r = c.run("DELETE FROM sessions WHERE id = ?1", session_id);
         if (!r) error = "Delete session failed: " + r.error();
     }
     if (!error) {
@@ -548,9 +544,7 @@ Result<std::string> get_session_summary(Database& db, const std::string& session
 Result<void> save_session_snapshot(Database& db, const std::string& session_id, const std::string& snapshot_json) {
     if (auto v = check_session_id(session_id); !v) return v;
     Conn c = db.lock();
-    auto st = c.prepare("UPDATE sessions SET snapshot_json = ?1 WHERE id = ?2");
-    Result<void> r = st ? st->bind_all(snapshot_json, session_id) : fail(st.error());
-    if (r) r = st->run();
+    Result<void> r = c.run("UPDATE sessions SET snapshot_json = ?1 WHERE id = ?2", snapshot_json, session_id);
     if (!r) return fail("Save session snapshot failed: " + r.error());
     return {};
 }

@@ -101,10 +101,9 @@ Result<std::size_t> insert_router_metrics(Database& db, const std::string& devic
 Result<void> insert_connection_event(Database& db, const std::string& device_id, std::int64_t timestamp,
                                      const std::string& event_type, const std::optional<std::string>& cause) {
     Conn c = db.lock();
-    auto st = c.cached(
-        "INSERT INTO connection_events (device_id, timestamp, event_type, source, cause) VALUES (?1, ?2, ?3, ?4, ?5)");
-    Result<void> r = st ? st->bind_all(device_id, timestamp, event_type, "collector", cause) : fail(st.error());
-    if (r) r = st->run();
+    Result<void> r = c.run(
+        "INSERT INTO connection_events (device_id, timestamp, event_type, source, cause) VALUES (?1, ?2, ?3, ?4, ?5)",
+        device_id, timestamp, event_type, "collector", cause);
     if (!r) return fail("Insert connection event failed: " + r.error());
     return {};
 }
@@ -145,7 +144,7 @@ Result<bool> insert_speed_test_result(Database& db, const std::string& device_id
 Result<std::int64_t> rollup_telemetry_5min(Database& db, const std::string& device_id, std::int64_t from_ms,
                                            std::int64_t to_ms) {
     Conn c = db.lock();
-    auto st = c.cached(
+    Result<void> r = c.run(
         "INSERT OR IGNORE INTO telemetry_5min (device_id, bucket_ts, sample_count, avg_download, max_download, "
         "avg_upload, max_upload, avg_latency, min_latency, max_latency, avg_drop_rate, max_drop_rate, avg_power, "
         "avg_satellites, avg_obstruction, max_obstruction) "
@@ -153,9 +152,7 @@ Result<std::int64_t> rollup_telemetry_5min(Database& db, const std::string& devi
         "MAX(upload), AVG(latency), MIN(latency), MAX(latency), AVG(drop_rate), MAX(drop_rate), AVG(power), "
         "AVG(satellites), AVG(obstruction), MAX(obstruction) "
         "FROM telemetry_samples WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 "
-        "GROUP BY device_id, (timestamp / 300000)");
-    Result<void> r = st ? st->bind_all(device_id, from_ms, to_ms) : fail(st.error());
-    if (r) r = st->run();
+        "GROUP BY device_id, (timestamp / 300000)", device_id, from_ms, to_ms);
     if (!r) return fail("5-min aggregation failed: " + r.error());
     return c.changes();
 }

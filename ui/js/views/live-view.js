@@ -89,16 +89,14 @@ export function initLiveView(options = {}) {
       // After the visit time is stored by the switch itself.
       if (payload?.view === 'alerts') setTimeout(() => updateAlertsBanner(), 0);
     });
-    listen('collector:speed-test', (payload) => {
-      let result = null;
-      try {
-        result = parseEventPayload(payload);
-      } catch (error) {
-        console.warn('[Index] Speed-test event could not be read:', error);
+    listen('collector:speed-test', (event) => {
+      const result = parseEventPayload(event?.payload);
+      if (!result || typeof result !== 'object') {
+        console.warn('[Index] Speed-test event could not be read');
         return;
       }
       handleSpeedTestResult(result);
-    }).catch((error) => console.error('[Index] Could not listen to speed-test results:', error));
+    }).catch((error) => console.error('[Index] Could not listen to speed-test results:', errorText(error)));
     initObstructionView({ telemetry: () => deps.getTelemetry() });
     state.connected = connectNeighbours(options);
   }

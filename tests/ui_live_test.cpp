@@ -1,0 +1,320 @@
+// The live view in the real program, fed by the loopback dish and router through the collector
+// and the telemetry feed: health score and label, health bar pills and restriction texts, the
+// speed-test button with and without a router and its result banner, and the obstruction dialog
+// of a known sky map. The page's own start-up shows the view when it is there; otherwise the
+// test mounts the strip and the view and starts the feed the way start-up does.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "support/ui_app.hpp"
+
+namespace {
+
+using nlohmann::json;
+using testsupport::UiApp;
+
+// Screenshots for a person to look at, only when asked for.
+void keep_screenshot(UiApp& app, const std::string& name) {
+    const char* dir = std::getenv("QUILM_SHOT_DIR");
+    if (!dir || !*dir) return;
+    // The driver answers the last painted picture: one to flush, one to keep.
+    (void)app.screenshot_png();
+    (void)app.run("await new Promise((r) => setTimeout(r, 300));");
+    auto png = app.screenshot_png();
+    if (png) std::ofstream(std::filesystem::path(dir) / (name + ".png"), std::ios::binary) << *png;
+}
+
+// Waits in the page until `condition` (an expression) is truthy; answers its last value.
+Result<json> wait_for(UiApp& app, const std::string& condition, int timeout_ms = 20000) {
+    return app.run("const until = Date.now() + args[1];\n"
+                   "for (;;) {\n"
+                   "  let value = null;\n"
+                   "  try { value = (() => " + condition + ")(); } catch { value = null; }\n"
+                   "  if (value || Date.now() > until) return value ?? null;\n"
+                   "  await new Promise((r) => setTimeout(r, 50));\n"
+                   "}",
+                   json::array({condition, timeout_ms}));
+}
+
+bool wait_requests(fakes::DeviceServer& device, const std::string& command, std::size_t count, int timeout_ms = 20000) {
+    for (int waited = 0; waited < timeout_ms; waited += 100) {
+        if (device.request_count(command) >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+json fixture(const std::string& device, const std::string& command) {
+    std::ifstream in(std::string(QUILM_SOURCE_DIR) + "/tests/fixtures/device/" + device + "/" + command + ".json");
+    return json::parse(in);
+}
+
+std::string answer(const json& value) { return value.dump(); }
+
+// The fixture's status with the given link figures and a health bar worth reading.
+json dish_status(double latency_ms, double drop_fraction) {
+    json status = fixture("dish", "get_status");
+    auto& s = status["dishGetStatus"];
+    s["popPingLatencyMs"] = latency_ms;
+    s["popPingDropRate"] = drop_fraction;
+    // A rev4 dish: its CADY flag reads false and is not shown.
+    s["readyStates"] = {{"cady", false}, {"scp", true}, {"l1l2", true}, {"xphy", true}, {"aap", true}, {"rf", false}};
+    s["disablementCode"] = "NO_ACTIVE_ACCOUNT";
+    s["dlBandwidthRestrictedReason"] = "POLICY_LIMIT";
+    s["ulBandwidthRestrictedReason"] = "NO_LIMIT";
+    s["obstructionStats"] = {{"fractionObstructed", 0.034}, {"validS", 3725}, {"timeObstructed", 42},
+                             {"patchesValid", 2876}, {"currentlyObstructed", true}};
+    s["alignmentStats"] = {{"hasActuators", "HAS_ACTUATORS_NO"},
+                           {"boresightAzimuthDeg", 359.0},
+                           {"desiredBoresightAzimuthDeg", 1.0},
+                           {"boresightElevationDeg", 10.0},
+                           {"desiredBoresightElevationDeg", 4.0},
+                           {"tiltAngleDeg", 12.5},
+                           {"attitudeEstimationState", "FILTER_CONVERGED"}};
+    s["initializationDurationSeconds"] = {{"rfReady", 12}, {"stableConnection", 95}, {"gpsValid", 0}};
+    return status;
+}
+
+// A 40 x 40 sky map of known make-up: 1200 clear, 150 partial, 100 obstructed, 150 unmapped.
+json obstruction_map() {
+    json snr = json::array();
+    for (int i = 0; i < 1600; ++i) {
+        if (i < 1200) snr.push_back(i % 2 ? 0.75 : 1.0);
+        else if (i < 1350) snr.push_back(0.5);
+        else if (i < 1450) snr.push_back(i == 1400 ? 0.0 : 0.25);
+        else snr.push_back(-1.0);
+    }
+    return {{"apiVersion", "25"},
+            {"dishGetObstructionMap",
+             {{"numRows", 40}, {"numCols", 40}, {"snr", snr}, {"minElevationDeg", 25.0}, {"maxThetaDeg", 65.0}}}};
+}
+
+// The strip and the live view without the page's start-up: the shared cards, the view's template,
+// the feed, the charts and the router check of the splash.
+const char* kMountLiveView = R"JS(
+  const { initI18n, translatePage } = await import('/js/i18n.js');
+  await initI18n('en');
+  const config = await import('/js/config.js');
+  await config.loadConfig();
+  if (args[0]) await config.setNetworkSettings({ routerAbsent: true });
+  for (const css of ['theme', 'foundation', 'components', 'charts', 'live']) {
+    const link = document.createElement('link');
+    link.rel = 'stylesheet';
+    link.href = `css/${css}.css`;
+    document.head.append(link);
+  }
+  const { BaseComponent } = await import('/js/core/base-component.js');
+  const { appState } = await import('/js/core/state-store.js');
+  BaseComponent.state = appState;
+  (await import('/js/components/shared-elements.js')).registerSharedElements();
+  document.body.style.margin = '0';
+  document.body.innerHTML = `
+    <div id="action-banner" role="status" hidden><span id="action-banner-text"></span>
+      <button type="button" id="action-banner-dismiss">×</button></div>
+    <div style="display:flex;height:100vh;background:var(--color-bg-primary)">
+      <aside style="width:200px;flex:none;overflow:auto;padding:8px;display:flex;flex-direction:column;gap:8px">
+        <div id="strip-terminal-name"></div>
+        <metric-card id="strip-download" label="Download" colour="cyan" unit="Mbps" max="300"></metric-card>
+        <metric-card id="strip-upload" label="Upload" colour="cyan" unit="Mbps" max="40"></metric-card>
+        <metric-card id="strip-latency" label="Latency" colour="yellow" peak-glyph="▼" unit="ms" max="100" value="0"></metric-card>
+        <metric-card id="strip-droprate" label="Drop Rate" colour="green" unit="%" max="10" value="0.00"></metric-card>
+        <power-card id="strip-power" label="Power" max="150"></power-card>
+        <metric-card id="strip-satellites" label="Satellites" colour="cyan" max="30"></metric-card>
+        <obstruction-card id="strip-obstruction" label="Obstruction"></obstruction-card>
+        <strip-footer id="strip-footer"></strip-footer>
+      </aside>
+      <div id="view-live" style="flex:1;min-width:0;height:100vh"></div>
+    </div>`;
+  const { loadTemplate, createTemplateFragment } = await import('/js/core/template-loader.js');
+  document.getElementById('view-live').append(createTemplateFragment(await loadTemplate('views/live')));
+  translatePage(document.body);
+  (await import('/js/core/a11y.js')).initAnnouncer();
+  (await import('/js/core/action-banner.js')).initActionBanner();
+  window.__liveLog = [];
+  const live = await import('/js/views/live-view.js');
+  const bridge = await import('/js/bridge.js');
+  const charts = await import('/js/charts/index.js');
+  charts.initLiveChartsView(document.getElementById('charts-container'));
+  await live.initLiveView({ addLog: (level, message) => window.__liveLog.push({ level, message }) });
+  live.setSpeedTestAvailable(args[0] ? false : await bridge.isRouterReachable().catch(() => false));
+  const feed = await import('/js/telemetry-feed.js');
+  await feed.resetDeviceChannels();
+  await feed.startTelemetryFeed();
+  return true;
+)JS";
+
+// The live view on screen: through the page's start-up (and its splash) when the page has one,
+// else mounted by the test. `no_router` takes the splash's "Continue Without Router".
+Result<json> show_live_view(UiApp& app, bool no_router) {
+    auto page = app.run("return document.querySelector('view-panel#view-live') !== null;");
+    if (!page) return page;
+    if (*page == false) return app.run(kMountLiveView, json::array({no_router}));
+    auto outcome = wait_for(app, "document.querySelector('app-splash')?.dataset.outcome");
+    if (!outcome) return outcome;
+    if (outcome->is_string()) {
+        auto clicked = app.click(no_router ? "app-splash [data-ref=without-router]" : "app-splash [data-ref=enter]");
+        if (!clicked) return fail(clicked.error());
+    }
+    return wait_for(app, "!document.querySelector('app-splash') && document.getElementById('health-score') !== null");
+}
+
+// The live view's own log lines (the page's activity log when there is one).
+Result<json> log_messages(UiApp& app) {
+    return app.run("if (window.__liveLog) return window.__liveLog.map((e) => e.message);\n"
+                   "const { getLogs } = await import('/js/activity-log.js');\n"
+                   "return getLogs().map((e) => e.message);");
+}
+
+Result<json> texts(UiApp& app, const std::string& selector) {
+    return app.run("return [...document.querySelectorAll(args[0])].map((el) => el.textContent.trim());",
+                   json::array({selector}));
+}
+
+Result<json> attribute(UiApp& app, const std::string& selector, const std::string& name) {
+    return app.run("const el = document.querySelector(args[0]); return el ? el.getAttribute(args[1]) : null;",
+                   json::array({selector, name}));
+}
+
+}  // namespace
+
+TEST(UiLive, HealthBarSpeedTestAndObstructionDialog) {
+    auto started = UiApp::start();
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    app.dish()->set_behaviour("get_status", fakes::Behaviour::answer_json(answer(dish_status(150.0, 0.05))));
+    app.dish()->set_behaviour("dish_get_obstruction_map", fakes::Behaviour::answer_json(answer(obstruction_map())));
+    app.router()->set_behaviour("start_speedtest",
+                                fakes::Behaviour::answer_json(R"({"apiVersion":"25","startSpeedtest":{}})"));
+    auto shown = show_live_view(app, false);
+    ASSERT_TRUE(shown) << shown.error();
+    ASSERT_EQ(*shown, true) << "the live view never showed";
+
+    // Latency 150 ms and 5 % drops: 100 - 30 - 40.
+    auto score = wait_for(app, "document.getElementById('health-score').textContent === '30'");
+    ASSERT_TRUE(score) << score.error();
+    EXPECT_EQ(*score, true) << *app.text("#health-score");
+    EXPECT_EQ(*app.text("#health-label"), "Poor");
+    EXPECT_EQ(*attribute(app, "#health-indicator", "data-level"), "error");
+    EXPECT_EQ(*app.text("#health-detail"), "Stable for 1d 0h");
+
+    // Ready states as pills (the rev4 dish's false CADY is dropped), restriction reasons.
+    EXPECT_EQ(*texts(app, "#subsystem-pills .hb-pill"), (json{"SCP", "L1L2", "XPHY", "AAP", "RF"}));
+    EXPECT_EQ(*texts(app, "#subsystem-pills .hb-pill[data-level=error]"), (json{"RF"}));
+    EXPECT_EQ(*attribute(app, ".hb-pill[data-key=scp]", "title"), "System Control Processor — main SoC readiness");
+    EXPECT_EQ(*app.run("return document.getElementById('disablement-status').hidden;"), false);
+    EXPECT_EQ(*app.text("#disablement-text"), "No active account");
+    EXPECT_EQ(*app.text("#bw-down-status"), "POLICY_LIMIT");
+    EXPECT_EQ(*attribute(app, "#bw-down-status", "data-level"), "warning");
+    EXPECT_EQ(*app.text("#bw-up-status"), "Unrestricted");
+    EXPECT_EQ(*attribute(app, "#bw-up-status", "data-level"), "success");
+    EXPECT_EQ(*app.text("#eth-speed-status"), "1000 Mbps");
+    EXPECT_EQ(*app.text("#actuator-status"), "—");
+
+    // The strip: drop rate above 0.5 % in red, obstruction graded.
+    EXPECT_EQ(*attribute(app, "#strip-droprate", "colour"), "red");
+    EXPECT_EQ(*attribute(app, "#strip-droprate", "value"), "5.00");
+    EXPECT_EQ(*attribute(app, "#strip-latency", "value"), "150");
+
+    // Latency 60 ms and 0.5 % drops: 100 - 5 - 5.
+    app.dish()->set_behaviour("get_status", fakes::Behaviour::answer_json(answer(dish_status(60.0, 0.005))));
+    score = wait_for(app, "document.getElementById('health-score').textContent === '90'");
+    ASSERT_TRUE(score) << score.error();
+    EXPECT_EQ(*score, true) << *app.text("#health-score");
+    EXPECT_EQ(*app.text("#health-label"), "Excellent");
+    EXPECT_EQ(*attribute(app, "#health-indicator", "data-level"), "success");
+    keep_screenshot(app, "live-view");
+
+    // The router runs a speed test: the button waits, the collector reports the result.
+    auto enabled = wait_for(app, "!document.getElementById('btn-speedtest-live').disabled");
+    ASSERT_TRUE(enabled) << enabled.error();
+    ASSERT_EQ(*enabled, true);
+    const std::size_t polled = app.router()->request_count("get_speedtest_status");
+    json running = fixture("router", "get_speedtest_status");
+    running["getSpeedtestStatus"]["status"] = {{"running", true}, {"id", 18}};
+    app.router()->set_behaviour("get_speedtest_status", fakes::Behaviour::answer_json(answer(running)));
+    ASSERT_TRUE(app.click("#btn-speedtest-live"));
+    auto testing = wait_for(app, "document.getElementById('btn-speedtest-live').disabled && "
+                                 "document.querySelector('#btn-speedtest-live .live-btn-text').textContent === 'Testing...'");
+    ASSERT_TRUE(testing) << testing.error();
+    EXPECT_EQ(*testing, true);
+    EXPECT_EQ(*app.text("#action-banner-text"), "Speed test started");
+    ASSERT_TRUE(wait_requests(*app.router(), "start_speedtest", 1));
+    ASSERT_TRUE(wait_requests(*app.router(), "get_speedtest_status", polled + 1)) << "the collector never looked";
+    json finished = fixture("router", "get_speedtest_status");
+    finished["getSpeedtestStatus"]["status"]["id"] = 18;
+    app.router()->set_behaviour("get_speedtest_status", fakes::Behaviour::answer_json(answer(finished)));
+    // Averages of the router's samples; the latency is the dish's present one.
+    auto banner = wait_for(app, "document.getElementById('action-banner-text').textContent.startsWith('Speed test:')",
+                           30000);
+    ASSERT_TRUE(banner) << banner.error();
+    EXPECT_EQ(*app.text("#action-banner-text"), "Speed test: 168.6↓ 21.3↑ Mbps, 60ms");
+    EXPECT_EQ(*attribute(app, "#action-banner", "class"), "banner-success");
+    EXPECT_EQ(*app.run("return document.getElementById('btn-speedtest-live').disabled;"), false);
+    auto logged = log_messages(app);
+    ASSERT_TRUE(logged) << logged.error();
+    EXPECT_NE(std::find(logged->begin(), logged->end(), "Speed test: 168.6↓ 21.3↑ Mbps, 60ms"), logged->end()) << *logged;
+
+    // The obstruction dialog opens from the strip card and reads the dish's sky map.
+    ASSERT_TRUE(app.click("#strip-obstruction [data-ref=card-wrapper]"));
+    auto opened = wait_for(app, "(() => { const m = document.getElementById('obstruction-modal');"
+                                " return m && !m.hidden && document.getElementById('obs-modal-count-clear').textContent === '1,200'; })()");
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(*opened, true) << *app.text("#obs-modal-count-clear");
+    EXPECT_EQ(*texts(app, "#obs-modal-count-clear, #obs-modal-count-partial, #obs-modal-count-obstructed, #obs-modal-count-unmapped"),
+              (json{"1,200", "150", "100", "150"}));
+    EXPECT_EQ(*texts(app, "#obs-modal-snr-mean, #obs-modal-snr-min, #obs-modal-snr-max"),
+              (json{"0.793", "0.000", "1.000"}));
+    auto widths = app.run("return [...document.querySelectorAll('#obs-modal-coverage-bar .obs-cov')].map((el) => el.style.width);");
+    EXPECT_EQ(*widths, (json{"75%", "9.4%", "6.3%", "9.4%"}));
+    EXPECT_EQ(*app.text("#obs-modal-percent"), "3.4%");
+    EXPECT_EQ(*app.text("#obs-modal-quality"), "Good");
+    EXPECT_EQ(*app.text("#obs-modal-impact"), "Minor drops possible");
+    EXPECT_EQ(*app.text("#obs-modal-live-text"), "Currently Obstructed");
+    EXPECT_EQ(*app.text("#obs-modal-azimuth-delta"), "Δ2.0°");
+    EXPECT_EQ(*attribute(app, "#obs-modal-azimuth-delta", "data-level"), "success");
+    EXPECT_EQ(*app.text("#obs-modal-elevation-delta"), "Δ6.0°");
+    EXPECT_EQ(*attribute(app, "#obs-modal-elevation-delta", "data-level"), "error");
+    EXPECT_EQ(*app.text("#obs-modal-attitude"), "Filter Converged");
+    EXPECT_EQ(*app.text("#obs-modal-valid-s"), "1h 2m");
+    EXPECT_EQ(*app.text("#obs-modal-min-elevation"), "25.0°");
+    EXPECT_EQ(*texts(app, "#obs-modal-boot-tiles .obs-boot-tile"), (json{"12sRF Ready", "1m 35sStable Connection"}));
+    EXPECT_EQ(*app.text("#obs-modal-boot-summary"), "Stable connection in 1m 35s");
+    // The heat map drew the clear cells opaque and left the unmapped ones (the last rows) clear.
+    auto pixels = app.run("const c = document.getElementById('obs-modal-heatmap').getContext('2d');\n"
+                          "return [c.getImageData(140, 30, 1, 1).data[3], c.getImageData(140, 272, 1, 1).data[3]];");
+    EXPECT_EQ(*pixels, (json{255, 0}));
+    keep_screenshot(app, "obstruction-dialog");
+
+    auto closed = app.run("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));\n"
+                          "return document.getElementById('obstruction-modal').hidden;");
+    EXPECT_EQ(*closed, true);
+}
+
+TEST(UiLive, WithoutRouterSpeedTestIsUnavailable) {
+    auto started = UiApp::start();
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    app.router()->stop();
+    auto shown = show_live_view(app, true);
+    ASSERT_TRUE(shown) << shown.error();
+    ASSERT_EQ(*shown, true);
+    auto sampled = wait_for(app, "document.getElementById('health-score').textContent !== '--'");
+    ASSERT_TRUE(sampled) << sampled.error();
+    ASSERT_EQ(*sampled, true);
+    EXPECT_EQ(*app.run("return document.getElementById('btn-speedtest-live').disabled;"), true);
+    EXPECT_EQ(*attribute(app, "#btn-speedtest-live", "title"), "Speed test unavailable — Starlink router not found");
+
+    // Asked directly, the unreachable router stops the test before any request.
+    auto skipped = app.run("const live = await import('/js/views/live-view.js');\n"
+                           "await live.onSpeedTest();\n"
+                           "return document.getElementById('action-banner-text').textContent;");
+    ASSERT_TRUE(skipped) << skipped.error();
+    EXPECT_EQ(*skipped, "Speed test skipped — Starlink router not reachable");
+    EXPECT_EQ(*attribute(app, "#action-banner", "class"), "banner-error");
+    EXPECT_EQ(*app.run("return document.getElementById('btn-speedtest-live').disabled;"), true);
+}

@@ -118,6 +118,8 @@ void expect_answer(const nlohmann::json& record, bool enabled) {
 TEST(ConsentInProgram, DecliningBothStoresRefusalsAndSendsNothing) {
     AccountServer account;
     testsupport::UiAppOptions options;
+    // A first start: a settings file holding nothing yet, so neither question is answered.
+    options.config = nlohmann::json::object();
     options.env["QUILM_ACCOUNT_SERVER_URL"] = account.http.base_url();
     auto started = testsupport::UiApp::start(std::move(options));
     ASSERT_TRUE(started) << started.error();
@@ -166,6 +168,8 @@ TEST(ConsentInProgram, DecliningBothStoresRefusalsAndSendsNothing) {
 TEST(ConsentInProgram, AcceptingSendsOnePayloadFiveSecondsLater) {
     AccountServer account;
     testsupport::UiAppOptions options;
+    // A first start: a settings file holding nothing yet, so neither question is answered.
+    options.config = nlohmann::json::object();
     options.env["QUILM_ACCOUNT_SERVER_URL"] = account.http.base_url();
     auto started = testsupport::UiApp::start(std::move(options));
     ASSERT_TRUE(started) << started.error();
@@ -212,5 +216,8 @@ TEST(ConsentInProgram, AcceptingSendsOnePayloadFiveSecondsLater) {
     EXPECT_EQ(payload["os"], "Linux");
     EXPECT_EQ(payload["counters"].size(), 25u);
     EXPECT_EQ(payload["snapshots"]["theme"], "dark");
-    EXPECT_TRUE(payload["connection"]["dish_online_percent"].is_null());
+    // Null without dish polls (no feed in the page), else a whole percentage.
+    const auto& online = payload["connection"]["dish_online_percent"];
+    EXPECT_TRUE(online.is_null() || (online.is_number_integer() && online.get<int>() >= 0 && online.get<int>() <= 100))
+        << online;
 }

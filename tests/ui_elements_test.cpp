@@ -25,7 +25,7 @@ nlohmann::json answered_config() {
                                {"consent_asked", true},
                                {"consent_at", "2026-01-01T00:00:00.000Z"},
                                {"consent_version", "1.0"}};
-    return {{"version", 26}, {"analytics", answered}, {"hardware_insights", answered}, {"language", "en"}};
+    return {{"analytics", answered}, {"hardware_insights", answered}, {"language", "en"}};
 }
 
 // A stage above whatever the page shows, with the real stylesheets and the elements registered.

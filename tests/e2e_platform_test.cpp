@@ -2,13 +2,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "fakes/device_server.hpp"
 #include "support/test_support.hpp"
 #include "support/webdriver.hpp"
 
 namespace {
+
+// The page probes the devices at start: a settings file naming loopback ports where nothing
+// listens keeps it off the built-in addresses.
+void write_loopback_settings(const std::filesystem::path& home) {
+    auto dir = home / ".local/share" / QUILM_APP_IDENTIFIER;
+    std::filesystem::create_directories(dir);
+    nlohmann::json network = {
+        {"dishAddress", "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port())},
+        {"routerAddress", "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port())},
+    };
+    std::ofstream(dir / "config.json") << nlohmann::json{{"network", network}}.dump();
+}
 
 struct Launch {
     testsupport::TempDir home;
@@ -19,6 +33,7 @@ struct Launch {
 std::unique_ptr<Launch> launch(std::vector<std::string> extra_args = {}) {
     auto l = std::make_unique<Launch>();
     testsupport::isolate_home(l->home.path());
+    write_loopback_settings(l->home.path());
     auto display = testsupport::PrivateDisplay::start();
     EXPECT_TRUE(display) << display.error();
     if (!display) return nullptr;
@@ -170,6 +185,7 @@ TEST(EndToEnd, PageOriginAssetsCspAndBridge) {
 TEST(EndToEnd, HiddenStartMapsNoWindowAndLocalStorageSurvivesARestart) {
     testsupport::TempDir home;
     testsupport::isolate_home(home.path());
+    write_loopback_settings(home.path());
     auto run = [](std::vector<std::string> args, const std::string& script) -> nlohmann::json {
         auto display = testsupport::PrivateDisplay::start();
         EXPECT_TRUE(display) << display.error();

@@ -36,14 +36,28 @@ Result<std::string> base64_decode(const std::string& text) {
 Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
     std::unique_ptr<UiApp> app(new UiApp());
     isolate_home(app->home_.path());
-    if (options.config) {
-        std::filesystem::path dir = app->data_dir();
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "config.json") << options.config->dump(2);
-    }
     if (options.devices) {
         app->dish_ = std::make_unique<fakes::DeviceServer>(fakes::FakeDevice::dish);
         app->router_ = std::make_unique<fakes::DeviceServer>(fakes::FakeDevice::router);
+        if (options.prepare_devices) options.prepare_devices(*app->dish_, *app->router_);
+    }
+    // The page talks to the devices as soon as it has read its settings, before a test could
+    // point them anywhere: the settings file names loopback addresses (the test's own, if set).
+    nlohmann::json config = options.config ? *options.config : nlohmann::json::object();
+    if (!config.contains("network") || !config["network"].is_object()) config["network"] = nlohmann::json::object();
+    auto& network = config["network"];
+    auto loopback = [](fakes::DeviceServer* server) {
+        return server ? server->url() : "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port());
+    };
+    for (auto [key, server] : {std::pair{"dishAddress", app->dish_.get()}, std::pair{"routerAddress", app->router_.get()}}) {
+        if (!network.contains(key) || !network[key].is_string() || network[key].get<std::string>().empty()) {
+            network[key] = loopback(server);
+        }
+    }
+    {
+        std::filesystem::path dir = app->data_dir();
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "config.json") << config.dump(2);
     }
     auto display = PrivateDisplay::start();
     if (!display) return fail(display.error());
@@ -67,12 +81,11 @@ Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
         return document.readyState;)JS");
     if (!ready) return fail(ready.error());
 
-    if (app->dish_) {
-        // The built-in device addresses are never contacted from a test.
-        auto pointed = app->invoke("set_device_addresses",
-                                   {{"dishAddress", app->dish_->url()}, {"routerAddress", app->router_->url()}});
-        if (!pointed && pointed.error() != "Command set_device_addresses not found") return fail(pointed.error());
-    }
+    // Commands a test sends itself go to the same addresses (the settings file reaches the
+    // backend only through the page).
+    auto pointed = app->invoke("set_device_addresses",
+                               {{"dishAddress", network["dishAddress"]}, {"routerAddress", network["routerAddress"]}});
+    if (!pointed && pointed.error() != "Command set_device_addresses not found") return fail(pointed.error());
     return app;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The real program for interface tests: a temporary home, an X server of the test's own, the
-// loopback dish and router, an optional pre-seeded config.json and outside-service addresses,
+// loopback dish and router, a config.json (the test's, if any) whose device addresses point at
+// loopback (the page probes the devices from its first moment), outside-service addresses,
 // driven through WebKitWebDriver. Helpers call commands, run page scripts that import the
 // interface's modules, read and click the DOM, wait for in-page bus events and take screenshots.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +27,9 @@ struct UiAppOptions {
     std::map<std::string, std::string> env;      // e.g. QUILM_WEATHER_URL -> a loopback server
     std::vector<std::string> extra_args;
     bool window_manager = false;                 // openbox on the test's display
+    // Runs once the loopback dish and router exist, before the program starts (to script
+    // answers the page asks for at start, or to stop one of them).
+    std::function<void(fakes::DeviceServer& dish, fakes::DeviceServer& router)> prepare_devices;
 };
 
 class UiApp {

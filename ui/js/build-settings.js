@@ -3,6 +3,9 @@
 export const BUILD_SETTINGS = Object.freeze({
   // The account server (translation suggestions; uploads go through the backend).
   accountServerUrl: '',
+  // The start-up splash's help links; a link without an address is not shown.
+  docsUrl: '',
+  starlinkSupportUrl: '',
   // Public iperf3 servers offered by default.
   defaultIperfServers: Object.freeze([
     Object.freeze({ id: 'he-us', name: 'Hurricane Electric (US)', server: 'iperf.he.net', port: 5201 }),

@@ -22,6 +22,9 @@ import reboot from './en/reboot.js';
 import chart from './en/chart.js';
 import history from './en/history.js';
 import connection from './en/connection.js';
+import splash from './en/splash.js';
+import blur from './en/blur.js';
+import screenshot from './en/screenshot.js';
 
 export default {
   common,
@@ -46,4 +49,7 @@ export default {
   chart,
   history,
   connection,
+  splash,
+  blur,
+  screenshot,
 };

@@ -14,4 +14,13 @@ export default {
   stoppingRecordingDishSwitch: 'Stopping recording due to dish switch',
   dishSwitchRefreshFailed: 'Could not refresh data after dish switch',
   backfillingAfterGap: 'Backfilling charts after {{seconds}}s gap',
+  noLogs: 'No logs yet',
+  connectedToDish: 'Connected to dish',
+  fetchingHistory: 'Fetching history data...',
+  chartsBackfilled: 'Live charts backfilled',
+  backfillFailed: 'Could not backfill charts',
+  routerDetected: 'Starlink router detected — router features enabled',
+  selfTestFailed: 'Dish hardware self-test failed',
+  selfTestFailedCodes: 'Dish hardware self-test failed: {{codes}}',
+  selfTestRecovered: 'Dish hardware self-test recovered',
 };

@@ -11,4 +11,5 @@ export default {
   blur: 'Blur Mode',
   screenshot: 'Screenshot',
   settings: 'Settings',
+  export: 'Export',
 };

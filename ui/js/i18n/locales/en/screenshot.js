@@ -1,0 +1,4 @@
+export default {
+  saved: 'Screenshot saved to Downloads: {{filename}}',
+  failed: 'Screenshot failed',
+};

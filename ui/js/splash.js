@@ -157,7 +157,9 @@ export class AppSplash extends BaseComponent {
     if (!line) return;
     line.li.hidden = false;
     line.li.dataset.state = 'active';
-    requestAnimationFrame(() => line.li.classList.add('shown'));
+    // A layout pass between showing and the class lets the line fade in.
+    void line.li.offsetWidth;
+    line.li.classList.add('shown');
   }
 
   #markLine(id, good) {

@@ -80,6 +80,15 @@ Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
         }
         return document.readyState;)JS");
     if (!ready) return fail(ready.error());
+    // The page pushes its stored settings at start; a test's own settings calls come after.
+    auto pushed = app->run(R"JS(
+        let startup = null;
+        try { startup = await import('/js/main.js'); } catch { return 'no main module'; }
+        for (let i = 0; i < 1000 && ['loading', 'settings'].includes(startup.startupPhase?.()); i += 1) {
+          await new Promise((resolve) => setTimeout(resolve, 20));
+        }
+        return startup.startupPhase?.() ?? null;)JS");
+    if (!pushed) return fail(pushed.error());
 
     // Commands a test sends itself go to the same addresses (the settings file reaches the
     // backend only through the page).

@@ -96,6 +96,13 @@ const ELEMENT_MODULES = ['./components/shared-elements.js', './components/weathe
 // ---- start-up ----
 
 const registry = elementRegistry();
+
+// How far start-up has come: loading, settings (read and being pushed), splash, modules,
+// running. Anything that changes backend settings from outside the page waits for `splash`.
+let phase = 'loading';
+export function startupPhase() {
+  return phase;
+}
 let splashConnection = { dish: false, router: false, failedAt: null };
 
 function registerOwnElements() {
@@ -456,10 +463,12 @@ async function bootstrap() {
   // 2. Templates.
   await preloadTemplates();
 
-  // 3. Settings. The network settings go to the backend at once, so that the splash probes the
-  // configured addresses rather than the built-in ones.
+  // 3. Settings. The stored settings go to the backend at once: the splash then probes the
+  // configured addresses rather than the built-in ones, and closing the window during the
+  // splash already follows the tray setting.
+  phase = 'settings';
   const config = await loadConfig();
-  await pushNetworkSettingsAtStart(config);
+  await Promise.all([pushNetworkSettingsAtStart(config), pushTraySettingsAtStart(config)]);
   const devicesKnown = await settingsFacilityPresent();
   if (!devicesKnown) console.warn('[Index] No settings facility: the devices are not contacted');
 
@@ -502,6 +511,7 @@ async function bootstrap() {
     autostart = false;
   }
   let splash = null;
+  phase = 'splash';
   if (!autostart && devicesKnown) {
     const result = await runSplash(config);
     splash = result.splash;
@@ -515,8 +525,8 @@ async function bootstrap() {
   watchRouterPresence();
   watchSelfTest();
 
-  // 13. The remaining settings pushes.
-  await pushTraySettingsAtStart(config);
+  // 13. The settings pushes went out with the settings (step 3).
+  phase = 'modules';
 
   // 14. Modules (plug-ins), then the page itself.
   await callOptional('./notification-settings.js', 'syncNotificationSettings');
@@ -591,6 +601,7 @@ async function bootstrap() {
   // 19. Update checks: 10 s from now, then hourly.
   callOptional('./updates.js', 'startUpdateChecks', { addLog });
 
+  phase = 'running';
   document.documentElement.dataset.started = 'true';
   eventBus.emit('app:started', { connection: splashConnection });
 }
@@ -601,6 +612,7 @@ export function startupConnection() {
 
 bootstrap().catch((error) => {
   console.error('[Index] Start-up failed:', error);
+  phase = 'failed';
   document.documentElement.classList.add('ready');
   document.getElementById('startup-backdrop')?.remove();
   document.querySelector('app-splash')?.remove();

@@ -43,7 +43,11 @@ Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
     }
     // The page talks to the devices as soon as it has read its settings, before a test could
     // point them anywhere: the settings file names loopback addresses (the test's own, if set).
-    nlohmann::json config = options.config ? *options.config : nlohmann::json::object();
+    // Without a settings file of the test's own, the user has answered both consent questions,
+    // so that the consent screens do not hold the page's start-up.
+    nlohmann::json config = options.config ? *options.config
+                                           : nlohmann::json{{"analytics", {{"consent_asked", true}}},
+                                                            {"hardware_insights", {{"consent_asked", true}}}};
     if (!config.contains("network") || !config["network"].is_object()) config["network"] = nlohmann::json::object();
     auto& network = config["network"];
     auto loopback = [](fakes::DeviceServer* server) {

@@ -1,7 +1,8 @@
 #pragma once
 // The real program for interface tests: a temporary home, an X server of the test's own, the
 // loopback dish and router, a config.json (the test's, if any) whose device addresses point at
-// loopback (the page probes the devices from its first moment), outside-service addresses,
+// loopback (the page probes the devices from its first moment) and, unless the test brings
+// its own, both consent questions answered; outside-service addresses,
 // driven through WebKitWebDriver. Helpers call commands, run page scripts that import the
 // interface's modules, read and click the DOM, wait for in-page bus events and take screenshots.
 #include <filesystem>

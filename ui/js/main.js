@@ -205,7 +205,8 @@ async function runSplash(config) {
 }
 
 // Whether the build has the file system facility the settings come from. Without it the
-// configured device addresses are unknown, and no device is contacted in their place.
+// configured device addresses are unknown, so no device is contacted in their place, and
+// consent answers could not be kept, so nobody is asked.
 async function settingsFacilityPresent() {
   try {
     await bridge.fs.exists('config.json');
@@ -451,6 +452,31 @@ function installPageHandlers() {
   installViewWork();
 }
 
+async function startFeeds(feed, liveView) {
+  const feedStart = (async () => {
+    if (!feed) return;
+    await callOptional('./telemetry-feed.js', 'resetDeviceChannels');
+    await callOptional('./telemetry-feed.js', 'startTelemetryFeed', {});
+  })();
+  const ping = callOptional('./views/ping-view.js', 'startPingFeed');
+  const backfill = (async () => {
+    if (typeof feed?.backfillLiveChartsAtStart !== 'function') return;
+    try {
+      const result = await feed.backfillLiveChartsAtStart();
+      if (result?.success) {
+        addLog('success', t('log.chartsBackfilled'));
+        liveView?.liveViewHooks?.onBackfill?.(result);
+        callOptional('./views/alerts-view.js', 'updateAlerts', result.eventLog, result.outages);
+      } else {
+        addLog('warn', t('log.backfillFailed'));
+      }
+    } catch {
+      addLog('warn', t('log.backfillFailed'));
+    }
+  })();
+  await Promise.allSettled([feedStart, ping, backfill]);
+}
+
 // ---- bootstrap ----
 
 async function bootstrap() {
@@ -469,8 +495,8 @@ async function bootstrap() {
   phase = 'settings';
   const config = await loadConfig();
   await Promise.all([pushNetworkSettingsAtStart(config), pushTraySettingsAtStart(config)]);
-  const devicesKnown = await settingsFacilityPresent();
-  if (!devicesKnown) console.warn('[Index] No settings facility: the devices are not contacted');
+  const settingsAvailable = await settingsFacilityPresent();
+  if (!settingsAvailable) console.warn('[Index] No settings facility: no device is contacted and no consent asked');
 
   // 4. Language.
   const language = await chooseStartLanguage(config.language, {
@@ -512,7 +538,7 @@ async function bootstrap() {
   }
   let splash = null;
   phase = 'splash';
-  if (!autostart && devicesKnown) {
+  if (!autostart && settingsAvailable) {
     const result = await runSplash(config);
     splash = result.splash;
     splashConnection = result.connection;
@@ -558,7 +584,7 @@ async function bootstrap() {
   }
 
   // 15. Consent (plug-in).
-  await callOptional('./consent.js', 'runConsentScreens');
+  if (settingsAvailable) await callOptional('./consent.js', 'runConsentScreens');
 
   // 16. The first view.
   if (splash) await splash.dismiss();
@@ -567,35 +593,14 @@ async function bootstrap() {
   addLog('info', t('log.connectedToDish'));
   addLog('info', t('log.fetchingHistory'));
 
-  // 17. Feed, ping targets and chart backfill, together.
-  const feedStart = (async () => {
-    if (!devicesKnown || !feed) return;
-    await callOptional('./telemetry-feed.js', 'resetDeviceChannels');
-    await callOptional('./telemetry-feed.js', 'startTelemetryFeed', {});
-  })();
-  const ping = callOptional('./views/ping-view.js', 'startPingFeed');
-  const backfill = (async () => {
-    if (typeof feed?.backfillLiveChartsAtStart !== 'function') return;
-    try {
-      const result = await feed.backfillLiveChartsAtStart();
-      if (result?.success) {
-        addLog('success', t('log.chartsBackfilled'));
-        liveView?.liveViewHooks?.onBackfill?.(result);
-        callOptional('./views/alerts-view.js', 'updateAlerts', result.eventLog, result.outages);
-      } else {
-        addLog('warn', t('log.backfillFailed'));
-      }
-    } catch {
-      addLog('warn', t('log.backfillFailed'));
-    }
-  })();
-  await Promise.allSettled([feedStart, ping, backfill]);
+  // 17. Feed, ping targets and chart backfill, together (each reaches the devices).
+  if (settingsAvailable) await startFeeds(feed, liveView);
 
   // 18. Background features.
   callOptional('./weather.js', 'initWeather');
   callOptional('./consent.js', 'startAnalyticsIfEnabled');
   if (config.hardware_insights?.enabled) callOptional('./firmware-snapshots.js', 'initFirmwareSnapshots');
-  callOptional('./consent.js', 'scheduleLateConsentPrompts');
+  if (settingsAvailable) callOptional('./consent.js', 'scheduleLateConsentPrompts');
   initTranslationMode(config.translationMode && getCurrentLanguage() !== 'en' ? config : { ...config, translationMode: false });
 
   // 19. Update checks: 10 s from now, then hourly.

@@ -527,9 +527,11 @@ async function pageDeps() {
   };
 }
 
-async function pageFeed() {
-  if (!feed) feed = createTelemetryFeed(await pageDeps());
-  return feed;
+// One instance even when several callers ask before the first has been built.
+let feedBuilt = null;
+function pageFeed() {
+  feedBuilt ??= pageDeps().then((deps) => (feed = createTelemetryFeed(deps)));
+  return feedBuilt;
 }
 
 // Starts the feed once: listeners first, then the collector. `callbacks` are the live view's

@@ -302,8 +302,11 @@ TEST(UiStartup, RailKeysBlurModeAndScreenshot) {
     // Blur mode from its key: the root class, the banner, the rail item, the marked elements.
     auto blur = app.run(R"JS(
         document.body.dispatchEvent(new KeyboardEvent('keydown', { key: '0', bubbles: true }));
-        await new Promise((r) => setTimeout(r, 300));
         const marked = document.getElementById('strip-terminal-name');
+        // The blur eases in over 0.2 s.
+        for (let i = 0; i < 100 && getComputedStyle(marked).filter !== 'blur(6px)'; i += 1) {
+          await new Promise((r) => setTimeout(r, 50));
+        }
         return { root: document.documentElement.classList.contains('privacy-mode'),
                  banner: document.getElementById('action-banner-text').textContent,
                  bannerShown: !document.getElementById('action-banner').hidden,

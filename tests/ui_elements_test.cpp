@@ -176,7 +176,8 @@ TEST(SharedElements, CardsGaugeAndRebootDialogInThePage) {
         up.update(99.95, 100);
         const upEl = up.getElement();
         // Animation frames may start late on a loaded machine.
-        for (let i = 0; i < 250 && upEl.querySelector('.speed-gauge-value').textContent !== '100.0Mbps'; i += 1) {
+        const until = Date.now() + 25000;
+        while (Date.now() < until && upEl.querySelector('.speed-gauge-value').textContent !== '100.0Mbps') {
           await new Promise((r) => setTimeout(r, 20));
         }
         const el = down.getElement();

@@ -7,16 +7,12 @@
 
 #include <libsecret/secret.h>
 
+#include "shell/secret_schema.hpp"
 #include "shell/utils.hpp"
 
 namespace shell {
 
-namespace {
-
-std::mutex service_mutex;
-std::optional<std::string> keyring_service;
-
-const SecretSchema* schema() {
+const SecretSchema* secret_schema() {
     static const SecretSchema s = {
         "org.freedesktop.Secret.Generic",
         SECRET_SCHEMA_DONT_MATCH_NAME,
@@ -28,6 +24,11 @@ const SecretSchema* schema() {
         0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     return &s;
 }
+
+namespace {
+
+std::mutex service_mutex;
+std::optional<std::string> keyring_service;
 
 struct ErrorDeleter {
     void operator()(GError* e) const { g_error_free(e); }
@@ -53,7 +54,7 @@ Result<void> write_value(const std::string& service, const std::string& key, con
                          const char* failure_prefix) {
     GError* raw = nullptr;
     const std::string label = service + " " + key;
-    const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
+    const gboolean ok = secret_password_store_sync(secret_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
                                                    nullptr, &raw, "service", service.c_str(), "username",
                                                    key.c_str(), nullptr);
     ErrorPtr error(raw);
@@ -79,7 +80,7 @@ Result<std::optional<std::string>> secret_store_get(const std::string& key) {
     if (!service) return fail(service.error());
     GError* raw = nullptr;
     std::unique_ptr<gchar, SecretDeleter> value(
-        secret_password_lookup_sync(schema(), nullptr, &raw, "service", service->c_str(), "username", key.c_str(),
+        secret_password_lookup_sync(secret_schema(), nullptr, &raw, "service", service->c_str(), "username", key.c_str(),
                                     nullptr));
     ErrorPtr error(raw);
     if (error) return fail(std::string("keyring_read_failed: ") + error->message);
@@ -94,7 +95,7 @@ Result<void> secret_store_delete(const std::string& key) {
     auto service = secret_store_entry(key);
     if (!service) return fail(service.error());
     GError* raw = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &raw, "service", service->c_str(), "username", key.c_str(), nullptr);
+    secret_password_clear_sync(secret_schema(), nullptr, &raw, "service", service->c_str(), "username", key.c_str(), nullptr);
     ErrorPtr error(raw);
     if (!error) return {};  // removed, or there was nothing to remove
     // The store refused the delete: blank the value so later reads report it absent.

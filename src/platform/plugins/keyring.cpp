@@ -6,23 +6,11 @@
 
 #include "platform/plugins/modules.hpp"
 #include "platform/runtime.hpp"
+#include "shell/secret_schema.hpp"
 
 namespace platform::plugins {
 
 namespace {
-
-const SecretSchema* schema() {
-    static const SecretSchema s = {
-        "org.freedesktop.Secret.Generic",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    return &s;
-}
 
 struct ErrorFree {
     void operator()(GError* e) const { g_error_free(e); }
@@ -49,7 +37,7 @@ void with_entry(Call&& call, bool need_password,
 
 Result<nlohmann::json> get_password(const std::string& service, const std::string& user, const std::string&) {
     GError* raw = nullptr;
-    gchar* value = secret_password_lookup_sync(schema(), nullptr, &raw, "service", service.c_str(), "username",
+    gchar* value = secret_password_lookup_sync(shell::secret_schema(), nullptr, &raw, "service", service.c_str(), "username",
                                                user.c_str(), nullptr);
     std::unique_ptr<GError, ErrorFree> error(raw);
     if (error) return fail("Reading the password failed: " + message(error.get(), "unknown error"));
@@ -62,7 +50,7 @@ Result<nlohmann::json> get_password(const std::string& service, const std::strin
 Result<nlohmann::json> set_password(const std::string& service, const std::string& user, const std::string& password) {
     GError* raw = nullptr;
     const std::string label = service + " " + user;
-    gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(),
+    gboolean ok = secret_password_store_sync(shell::secret_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(),
                                              nullptr, &raw, "service", service.c_str(), "username", user.c_str(),
                                              nullptr);
     std::unique_ptr<GError, ErrorFree> error(raw);
@@ -72,7 +60,7 @@ Result<nlohmann::json> set_password(const std::string& service, const std::strin
 
 Result<nlohmann::json> delete_password(const std::string& service, const std::string& user, const std::string&) {
     GError* raw = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &raw, "service", service.c_str(), "username", user.c_str(), nullptr);
+    secret_password_clear_sync(shell::secret_schema(), nullptr, &raw, "service", service.c_str(), "username", user.c_str(), nullptr);
     std::unique_ptr<GError, ErrorFree> error(raw);
     if (error) return fail("Deleting the password failed: " + message(error.get(), "unknown error"));
     return nlohmann::json(nullptr);

@@ -3,8 +3,8 @@
 // the page-wide handlers: view switching, blur mode, the screenshot action and the catch-up
 // when the window becomes visible again.
 //
-// Modules built elsewhere are reached through `optional(...)`: a module that is not there yet
-// leaves its step out, so the page still starts. The call sites are marked "plug-in:".
+// This is the composition root: every module the page runs is imported here, statically, or
+// through the view registry (views/index.js) and the feature list (app/features.js).
 import { appState } from './core/state-store.js';
 import { eventBus } from './core/event-bus.js';
 import { loadTemplate } from './core/template-loader.js';
@@ -41,57 +41,37 @@ import { displayAddress, DEFAULT_DISH_ADDRESS, DEFAULT_ROUTER_ADDRESS } from './
 import { addLog } from './activity-log.js';
 import { elementRegistry } from './element-registry.js';
 import { PRELOAD_TEMPLATES, VIEW_PANELS, getCurrentView, navigationState, onViewSwitch, switchView } from './navigation.js';
+import { registerSharedElements } from './components/shared-elements.js';
+import { createRebootDialog } from './components/reboot-dialog.js';
+import { initTheme, installScaleShortcuts } from './theme.js';
+import { runConsentScreens, scheduleLateConsentPrompts, startAnalyticsIfEnabled } from './consent.js';
+import { startUpdateChecks } from './updates.js';
+import * as feed from './telemetry-feed.js';
+import * as liveView from './views/live-view.js';
+import { initCharts } from './charts/index.js';
+import { setLiveTimeRange } from './charts/live-charts.js';
+import { VIEWS, viewById } from './views/index.js';
+import { FEATURES } from './app/features.js';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
-// ---- modules of other areas, loaded when present ----
-
-const optionalModules = new Map();
-
-function optional(path) {
-  if (!optionalModules.has(path)) {
-    optionalModules.set(
-      path,
-      import(path).catch((error) => {
-        console.warn('[Index] Module not available:', path, String(error?.message ?? error));
-        return null;
-      }),
-    );
-  }
-  return optionalModules.get(path);
-}
-
-// Calls module[name](...args) when the module and the function exist; failures are logged.
-async function callOptional(path, name, ...args) {
-  const mod = await optional(path);
-  const fn = mod?.[name];
+// Runs `fn` and logs a failure instead of letting it end start-up: one view or feature that
+// fails must not keep the others from starting.
+async function guarded(label, fn, ...args) {
   if (typeof fn !== 'function') return undefined;
   try {
     return await fn(...args);
   } catch (error) {
-    console.error(`[Index] ${name} failed:`, error);
+    console.error(`[Index] ${label} failed:`, error);
     return undefined;
   }
 }
 
-// Registers every element class a module exports (classes with a static `register`).
-async function registerElements(path) {
-  const mod = await optional(path);
-  for (const value of Object.values(mod ?? {})) {
-    if (typeof value === 'function' && value.prototype instanceof HTMLElement && typeof value.register === 'function') {
-      try {
-        value.register();
-      } catch (error) {
-        console.error('[Index] Could not register element from', path, error);
-      }
-    }
-  }
+// Features' hooks of one kind, in list order.
+function featureHooks(kind) {
+  return FEATURES.filter((f) => typeof f[kind] === 'function').map((f) => [`${f.id} ${kind}`, f[kind].bind(f)]);
 }
-
-// plug-in: the shared strip elements (metric, power, obstruction and location cards, strip
-// footer, session bar) and the weather card.
-const ELEMENT_MODULES = ['./components/shared-elements.js', './components/weather-card.js'];
 
 // ---- start-up ----
 
@@ -113,8 +93,8 @@ function registerOwnElements() {
 
 async function markReady() {
   await Promise.allSettled([
-    callOptional('./components/shared-elements.js', 'registerSharedElements'),
-    ...ELEMENT_MODULES.map((path) => registerElements(path)),
+    guarded('registerSharedElements', registerSharedElements),
+    ...featureHooks('elements').map(([label, fn]) => guarded(label, fn)),
   ]);
   document.documentElement.classList.add('ready');
 }
@@ -226,8 +206,8 @@ function watchRouterPresence() {
     const online = Boolean(payload?.routerOnline ?? appState.get('telemetry.routerOnline'));
     if (online !== lastRouterOnline) {
       lastRouterOnline = online;
-      // plug-in: the live view's speed-test button follows the router.
-      callOptional('./views/live-view.js', 'setSpeedTestAvailable', online);
+      // The live view's speed-test button follows the router.
+      liveView.setSpeedTestAvailable(online);
     }
     if (online && currentConfig?.network?.routerAbsent && !clearingRouterAbsent) {
       clearingRouterAbsent = true;
@@ -245,22 +225,15 @@ function watchRouterPresence() {
   });
 }
 
+// The alerts list and the session markers follow 'self-test:transition' themselves.
 function watchSelfTest() {
   eventBus.on('self-test:transition', (payload) => {
     const edge = payload?.edge;
     if (edge === 'fault') {
       const codes = Array.isArray(payload?.state?.codes) ? payload.state.codes : [];
-      const text = codes.length ? t('log.selfTestFailedCodes', { codes: codes.join(', ') }) : t('log.selfTestFailed');
-      // plug-in: the alerts list and the session markers.
-      callOptional('./alerts.js', 'addAlertEvent', { type: 'warning', message: text });
-      if (appState.get('session.recording')) {
-        callOptional('./session.js', 'addMarker', { type: 'hardware-fault', label: text });
-      }
-      addLog('warn', text);
+      addLog('warn', codes.length ? t('log.selfTestFailedCodes', { codes: codes.join(', ') }) : t('log.selfTestFailed'));
     } else if (edge === 'recovery') {
-      const text = t('log.selfTestRecovered');
-      callOptional('./alerts.js', 'addAlertEvent', { type: 'info', message: text });
-      addLog('info', text);
+      addLog('info', t('log.selfTestRecovered'));
     }
   });
 }
@@ -312,95 +285,50 @@ export async function takeScreenshot() {
 // ---- views ----
 
 const initialisedViews = new Set();
+const viewContext = Object.freeze({ registry, addLog, switchView, navigation: navigationState });
 
-// plug-in: each view's one-time wiring, run when its template is in the page.
-const viewContext = () => ({ registry, addLog, switchView });
-const VIEW_INITS = {
-  live: async () => {
-    const charts = await optional('./charts/index.js');
-    if (typeof charts?.initLiveChartsView === 'function') {
-      try {
-        charts.initLiveChartsView(document.getElementById('charts-container'));
-      } catch (error) {
-        console.error('[Index] initLiveChartsView failed:', error);
-      }
-    }
-    await callOptional('./views/live-view.js', 'wireLiveView');
-  },
-  session: () => callOptional('./views/session-view.js', 'initSessionView', viewContext()),
-  network: () => callOptional('./views/ping-view.js', 'initPingView', viewContext()),
-  tools: () => callOptional('./views/tools-view.js', 'initToolsView', viewContext()),
-  devices: () => callOptional('./views/devices-view.js', 'initDevicesView', viewContext()),
-  router: () => callOptional('./views/router-view.js', 'initRouterView', { ...viewContext(), diagnose: openDiagnostics }),
-  starlink: () => callOptional('./views/starlink-view.js', 'initStarlinkView', viewContext()),
-  alerts: () => callOptional('./views/alerts-view.js', 'initAlertsView', viewContext()),
-  debug: () => callOptional('./views/debug-view.js', 'initDebugView', viewContext()),
-  export: () => callOptional('./views/export-view.js', 'initExportView', viewContext()),
-  settings: () => callOptional('./views/settings-view.js', 'initSettingsView', viewContext()),
-};
-
-async function initView(view) {
-  if (initialisedViews.has(view)) return;
-  initialisedViews.add(view);
-  await VIEW_INITS[view]?.();
-  const panel = document.getElementById(`view-${view}`);
+async function initView(id) {
+  if (initialisedViews.has(id)) return;
+  initialisedViews.add(id);
+  const view = viewById(id);
+  await guarded(`${id} init`, view?.init?.bind(view), viewContext);
+  const panel = document.getElementById(`view-${id}`);
   if (panel) translatePage(panel);
 }
 
-// Work that starts and stops with the views.
+// Whether the user can see the page at all (minimised to the tray, it cannot).
+const pageVisible = () => document.visibilityState !== 'hidden';
+
+function viewShown(id, previous) {
+  const view = viewById(id);
+  guarded(`${id} shown`, view?.shown?.bind(view), viewContext, previous);
+}
+
+function viewHidden(id, next) {
+  const view = viewById(id);
+  guarded(`${id} hidden`, view?.hidden?.bind(view), viewContext, next);
+}
+
+// A view is told when it starts and stops being seen: by switching views, and by the window
+// being hidden or shown again with the view current.
 function installViewWork() {
-  onViewSwitch((view, previous) => {
-    if (previous === 'router' && view !== 'router') callOptional('./views/router-view.js', 'stopRouterPolling');
-    if (previous === 'starlink' && view !== 'starlink') callOptional('./views/starlink-view.js', 'pauseViewer');
-    if (view !== 'network') callOptional('./views/ping-view.js', 'stopPingTableRefresh');
-    switch (view) {
-      case 'session':
-        requestAnimationFrame(() => callOptional('./views/session-view.js', 'resizeSessionCharts'));
-        break;
-      case 'network':
-        requestAnimationFrame(() => callOptional('./views/ping-view.js', 'setupPingCharts'));
-        callOptional('./views/ping-view.js', 'startPingTableRefresh');
-        break;
-      case 'devices':
-        callOptional('./views/devices-view.js', 'refreshDevices');
-        break;
-      case 'router':
-        callOptional('./views/router-view.js', 'startRouterPolling');
-        break;
-      case 'starlink':
-        callOptional('./views/starlink-view.js', 'resumeViewer');
-        break;
-      case 'alerts':
-        setLastAlertsViewedAt(Date.now())
-          .then(() => saveConfig())
-          .catch((error) => console.error('[Index] Could not store lastAlertsViewedAt:', error));
-        callOptional('./views/alerts-view.js', 'refreshAlertsBanner');
-        break;
-      case 'debug':
-        callOptional('./views/debug-view.js', 'refreshDebugTab', navigationState().debugTab);
-        break;
-      default:
-        break;
-    }
-    document.body.classList.toggle('settings-overlay-active', view === 'settings');
-    if (view === 'settings') {
-      const nav = navigationState();
-      callOptional('./views/settings-view.js', 'refreshSettingsView', {
-        section: nav.pendingSettingsSection,
-        showUpdate: nav.showUpdatePanel,
-      });
-      nav.pendingSettingsSection = null;
-      nav.showUpdatePanel = false;
-      const panel = document.getElementById('view-settings');
-      if (panel) translatePage(panel);
-    }
+  onViewSwitch((id, previous) => {
+    if (previous && previous !== id) viewHidden(previous, id);
+    document.body.classList.toggle('settings-overlay-active', id === 'settings');
+    if (pageVisible()) viewShown(id, previous);
+  });
+  document.addEventListener('visibilitychange', () => {
+    const id = getCurrentView();
+    if (pageVisible()) viewShown(id, id);
+    else viewHidden(id, id);
   });
 }
 
+// The router view's "Diagnose" and the offline banner: the debug view's network checks.
 function openDiagnostics() {
   navigationState().debugTab = 'network';
   switchView('debug');
-  callOptional('./views/debug-view.js', 'runNetworkDiagnostics');
+  eventBus.emit('diagnostics:run');
 }
 
 // ---- page-wide handlers (step 14) ----
@@ -429,44 +357,31 @@ function installPageHandlers() {
     nav.showUpdatePanel = true;
     switchView('settings');
   });
-  eventBus.on('session:open-saved', async (payload) => {
-    switchView('session');
-    await callOptional('./session.js', 'openSavedSession', payload?.sessionId ?? payload?.id ?? payload);
-  });
-  for (const name of ['session-bar:record', 'session-bar:stop', 'session-bar:route-toggle', 'session-bar:marker']) {
-    eventBus.on(name, (payload) => callOptional('./session.js', 'handleSessionBarEvent', name, payload));
-  }
-  document.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape') callOptional('./views/debug-view.js', 'closeDebugLogDialog');
-  });
+  // The session view opens the saved session itself; the session bar's events go to the
+  // session recording module, which listens for them.
+  eventBus.on('session:open-saved', () => switchView('session'));
   eventBus.on('i18n:languageChanged', () => stripLabels());
   eventBus.on('view-panel:ready', (payload) => {
     if (payload?.viewId) initView(payload.viewId);
   });
   // The feed pauses the charts, switches the collector's events and catches up when the page
-  // becomes visible again; the ping table's refresh follows here.
-  document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'hidden') callOptional('./views/ping-view.js', 'stopPingTableRefresh');
-    else if (getCurrentView() === 'network') callOptional('./views/ping-view.js', 'startPingTableRefresh');
-  });
+  // becomes visible again.
   installViewWork();
 }
 
-async function startFeeds(feed, liveView) {
+async function startFeeds() {
   const feedStart = (async () => {
-    if (!feed) return;
-    await callOptional('./telemetry-feed.js', 'resetDeviceChannels');
-    await callOptional('./telemetry-feed.js', 'startTelemetryFeed', {});
+    await guarded('resetDeviceChannels', feed.resetDeviceChannels);
+    await guarded('startTelemetryFeed', feed.startTelemetryFeed, {});
   })();
-  const ping = callOptional('./views/ping-view.js', 'startPingFeed');
+  const viewStarts = VIEWS.filter((v) => typeof v.start === 'function').map((v) => guarded(`${v.id} start`, v.start.bind(v), viewContext));
   const backfill = (async () => {
-    if (typeof feed?.backfillLiveChartsAtStart !== 'function') return;
     try {
       const result = await feed.backfillLiveChartsAtStart();
       if (result?.success) {
         addLog('success', t('log.chartsBackfilled'));
-        liveView?.liveViewHooks?.onBackfill?.(result);
-        callOptional('./views/alerts-view.js', 'updateAlerts', result.eventLog, result.outages);
+        liveView.liveViewHooks.onBackfill?.(result);
+        eventBus.emit('history:backfilled', result);
       } else {
         addLog('warn', t('log.backfillFailed'));
       }
@@ -474,7 +389,7 @@ async function startFeeds(feed, liveView) {
       addLog('warn', t('log.backfillFailed'));
     }
   })();
-  await Promise.allSettled([feedStart, ping, backfill]);
+  await Promise.allSettled([feedStart, ...viewStarts, backfill]);
 }
 
 // ---- bootstrap ----
@@ -512,12 +427,12 @@ async function bootstrap() {
   } catch (error) {
     console.warn('[Theme] Could not persist preference:', error);
   }
-  await callOptional('./theme.js', 'initTheme', theme);
+  await guarded('initTheme', initTheme, theme);
 
-  // 6. Scale (plug-in: the scale shortcuts live with the theme).
+  // 6. Scale (the scale shortcuts live with the theme).
   const scale = Number(config.uiScale ?? 100);
   if (Number.isFinite(scale) && scale !== 100) document.documentElement.style.zoom = String(scale / 100);
-  await callOptional('./theme.js', 'installScaleShortcuts');
+  await guarded('installScaleShortcuts', installScaleShortcuts);
 
   // 7. Blur mode.
   if (config.privacy?.enabled) {
@@ -547,34 +462,29 @@ async function bootstrap() {
   }
 
   // 11, 12.
-  callOptional('./views/live-view.js', 'setSpeedTestAvailable', Boolean(splashConnection.router));
+  liveView.setSpeedTestAvailable(Boolean(splashConnection.router));
   watchRouterPresence();
   watchSelfTest();
 
   // 13. The settings pushes went out with the settings (step 3).
   phase = 'modules';
 
-  // 14. Modules (plug-ins), then the page itself.
-  await callOptional('./notification-settings.js', 'syncNotificationSettings');
-  const feed = await optional('./telemetry-feed.js');
-  const liveView = await optional('./views/live-view.js');
-  const charts = await optional('./charts/index.js');
-  const liveCharts = await optional('./charts/live-charts.js');
-  const reboot = await callOptional('./components/reboot-dialog.js', 'createRebootDialog', {
+  // 14. Modules, then the page itself.
+  for (const [label, fn] of featureHooks('modules')) await guarded(label, fn, viewContext);
+  const reboot = await guarded('createRebootDialog', createRebootDialog, {
     onConfirm: () => bridge.rebootDish(),
     onCancel: () => {},
   });
-  await callOptional('./views/live-view.js', 'initLiveView', {
-    getTelemetry: () => feed?.getTelemetry?.() ?? null,
-    getPublicIp: () => feed?.getPublicIpText?.() ?? null,
+  await guarded('initLiveView', liveView.initLiveView, {
+    getTelemetry: () => feed.getTelemetry() ?? null,
+    getPublicIp: () => feed.getPublicIpText() ?? null,
     addLog,
     switchView,
-    setLiveTimeRange: liveCharts?.setLiveTimeRange,
+    setLiveTimeRange,
     openRebootDialog: reboot ? () => reboot.open() : undefined,
   });
-  await callOptional('./telemetry-feed.js', 'setTelemetryHooks', { ...(liveView?.liveViewHooks ?? {}) });
-  await callOptional('./charts/index.js', 'initCharts');
-  if (!charts) console.warn('[Index] No charts module');
+  await guarded('setTelemetryHooks', feed.setTelemetryHooks, { ...liveView.liveViewHooks });
+  await guarded('initCharts', initCharts);
   translatePage(document.body);
   stripLabels();
   installPageHandlers();
@@ -583,8 +493,8 @@ async function bootstrap() {
     if (panel?.isLoaded?.()) initView(view);
   }
 
-  // 15. Consent (plug-in).
-  if (settingsAvailable) await callOptional('./consent.js', 'runConsentScreens');
+  // 15. Consent.
+  if (settingsAvailable) await guarded('runConsentScreens', runConsentScreens);
 
   // 16. The first view.
   if (splash) await splash.dismiss();
@@ -594,17 +504,16 @@ async function bootstrap() {
   addLog('info', t('log.fetchingHistory'));
 
   // 17. Feed, ping targets and chart backfill, together (each reaches the devices).
-  if (settingsAvailable) await startFeeds(feed, liveView);
+  if (settingsAvailable) await startFeeds();
 
   // 18. Background features.
-  callOptional('./weather.js', 'initWeather');
-  callOptional('./consent.js', 'startAnalyticsIfEnabled');
-  if (config.hardware_insights?.enabled) callOptional('./firmware-snapshots.js', 'initFirmwareSnapshots');
-  if (settingsAvailable) callOptional('./consent.js', 'scheduleLateConsentPrompts');
+  for (const [label, fn] of featureHooks('background')) guarded(label, fn, viewContext, config);
+  guarded('startAnalyticsIfEnabled', startAnalyticsIfEnabled);
+  if (settingsAvailable) guarded('scheduleLateConsentPrompts', scheduleLateConsentPrompts);
   initTranslationMode(config.translationMode && getCurrentLanguage() !== 'en' ? config : { ...config, translationMode: false });
 
   // 19. Update checks: 10 s from now, then hourly.
-  callOptional('./updates.js', 'startUpdateChecks', { addLog });
+  guarded('startUpdateChecks', startUpdateChecks, { addLog });
 
   phase = 'running';
   document.documentElement.dataset.started = 'true';

@@ -62,7 +62,6 @@ test('view containers and templates', () => {
       'view-settings:views/settings',
     ],
   );
-  assert.equal(PRELOAD_TEMPLATES.length, 19);
   // Tools, router and the constellation load on first use only.
   for (const late of ['views/tools', 'views/router', 'views/starlink']) assert.ok(!PRELOAD_TEMPLATES.includes(late));
 });

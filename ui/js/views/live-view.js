@@ -31,6 +31,7 @@ import {
   speedTestSummary,
 } from '../health.js';
 import { drawObstructionThumbnail, ensureLiveStyles, trackUsage, initObstructionView } from './obstruction-view.js';
+import { initLiveChartsView } from '../charts/index.js';
 
 const SPEED_TEST_TIMEOUT_MS = 60_000;
 const RANGES = new Set(['2', '5', '15', '60', '360', '1440', 'archive']);
@@ -589,3 +590,18 @@ export function onReboot() {
     })
     .catch((error) => console.error('[Index] Could not open the reboot dialog:', error));
 }
+
+// The view's entry in the page's view registry.
+export const liveView = Object.freeze({
+  id: 'live',
+  init() {
+    try {
+      initLiveChartsView(document.getElementById('charts-container'));
+    } catch (error) {
+      console.error('[Index] initLiveChartsView failed:', error);
+    }
+    wireLiveView();
+  },
+  shown() {},
+  hidden() {},
+});

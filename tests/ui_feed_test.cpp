@@ -309,6 +309,8 @@ TEST(UiFeed, SnapshotAndArchiveFromStoreRowsPlainTimeScalesStayPlain) {
         const chart = () => charts.getLiveCharts().download;
         for (let i = 0; i < 100 && !document.querySelector('.archive-loading-cover'); i += 1) await window.__sleep(20);
         const covered = Boolean(document.querySelector('.archive-loading-cover'));
+        // The overview query runs on the blocking pool: give a loaded machine time.
+        for (let i = 0; i < 600 && document.querySelector('.archive-loading-cover'); i += 1) await window.__sleep(50);
         for (let i = 0; i < 150 && !chart().data.datasets[0].data.length; i += 1) await window.__sleep(50);
         await window.__sleep(700);
         const c = chart();

@@ -6,6 +6,8 @@ export const BUILD_SETTINGS = Object.freeze({
   // The start-up splash's help links; a link without an address is not shown.
   docsUrl: '',
   starlinkSupportUrl: '',
+  // The product's web address, printed with its name at the end of PDF reports (empty: name only).
+  productWebAddress: '',
   // Public iperf3 servers offered by default.
   defaultIperfServers: Object.freeze([
     Object.freeze({ id: 'he-us', name: 'Hurricane Electric (US)', server: 'iperf.he.net', port: 5201 }),

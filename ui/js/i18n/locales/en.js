@@ -25,6 +25,8 @@ import connection from './en/connection.js';
 import splash from './en/splash.js';
 import blur from './en/blur.js';
 import screenshot from './en/screenshot.js';
+import reports from './en/reports.js';
+import ping from './en/ping.js';
 
 export default {
   common,
@@ -52,4 +54,6 @@ export default {
   splash,
   blur,
   screenshot,
+  reports,
+  ping,
 };

@@ -1,0 +1,5 @@
+export default {
+  summary: {
+    best: 'Best:',
+  },
+};

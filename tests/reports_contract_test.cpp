@@ -17,6 +17,7 @@
 #include "reports/pdf_report.hpp"
 #include "reports/report_input.hpp"
 #include "support/test_support.hpp"
+#include "support/ui_app.hpp"
 
 extern char** environ;
 
@@ -168,6 +169,44 @@ TEST_F(ReportContract, RichestPayloadsTypeset) {
         in.read(head.data(), 5);
         EXPECT_EQ(head, "%PDF-");
     }
+}
+
+// The same modules as the real page loads them from the embedded assets, in the browser engine.
+TEST(ReportSectionsInPage, LabelsAndSectionsInTheRealPage) {
+    auto started = testsupport::UiApp::start();
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    auto answer = app.run(R"js(
+        const { reportLabels } = await import('/js/reports/report-texts.js');
+        const h = await import('/js/reports/helpers.js');
+        const s = await import('/js/reports/sections.js');
+        const labels = reportLabels();
+        const evening = new Date(2024, 2, 9, 23, 30).getTime();
+        return {
+          labels,
+          across: h.formatReportDateRange(evening, evening + 75 * 60000),
+          time: h.formatReportTime(new Date(2024, 0, 2, 7, 8, 9).getTime()),
+          regional: s.buildRegionalLatency({
+            a: { latencyMs: 31, service: 'AWS', location: 'Frankfurt', address: 'ec2.us-west-2.amazonaws.com' },
+            b: { latencyMs: 9, service: 'Your Starlink' },
+          }),
+          methodology: s.buildMethodology('QTP-1'),
+        };
+    )js");
+    ASSERT_TRUE(answer) << answer.error();
+    const auto& a = *answer;
+    ASSERT_EQ(a["labels"].size(), 76u);
+    for (const auto& [key, text] : a["labels"].items()) {
+        ASSERT_TRUE(text.is_string()) << key;
+        EXPECT_EQ(text.get<std::string>().find("reports."), std::string::npos) << key;
+    }
+    EXPECT_EQ(a["labels"]["headerReachable"], "REACHABLE");
+    EXPECT_EQ(a["across"], "9 Mar 2024 – 10 Mar 2024");
+    EXPECT_EQ(a["time"], "07:08:09");
+    EXPECT_EQ(a["regional"]["pingRegions"][0]["region"], "US West");
+    EXPECT_EQ(a["regional"]["pingSummary"], "1 target reachable · Best: 31ms (AWS) · Starlink: 9ms");
+    EXPECT_EQ(a["methodology"]["referenceLine"], "Report reference QTP-1");
+    EXPECT_EQ(a["methodology"]["paragraphs"].size(), 7u);
 }
 
 }  // namespace

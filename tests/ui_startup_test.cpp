@@ -157,6 +157,13 @@ TEST(UiStartup, DishAbsentOffersRetryAndOpenAnyway) {
     EXPECT_EQ(*shown, true);
     auto live = app.run("return document.getElementById('view-live').isVisible();");
     EXPECT_EQ(*live, true);
+    // No dish has answered: the header grades nothing (no "100 Excellent" from empty figures),
+    // however long the page runs.
+    auto health = app.run("await new Promise((r) => setTimeout(r, 1500));\n"
+                          "return [document.getElementById('health-score').textContent,"
+                          " document.getElementById('health-label').textContent];");
+    ASSERT_TRUE(health) << health.error();
+    EXPECT_EQ(*health, (json{"--", "\u2014"}));
 }
 
 TEST(UiStartup, RouterAbsentIsRememberedAndSkippedAtTheNextStart) {

@@ -1,5 +1,6 @@
 #include "support/webdriver.hpp"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -107,8 +108,10 @@ Result<std::unique_ptr<PrivateDisplay>> PrivateDisplay::start() {
     int write_end = dup(fds[1]);
     close(fds[1]);
     auto display = std::make_unique<PrivateDisplay>();
+    // QUILM_TEST_SCREEN (e.g. "1280x720x24") lets a person look at screens at another size.
+    const char* screen = std::getenv("QUILM_TEST_SCREEN");
     auto server = ChildProcess::start({"Xvfb", "-displayfd", std::to_string(write_end), "-screen", "0",
-                                       "1920x1080x24", "-nolisten", "tcp", "-noreset"});
+                                       screen && *screen ? screen : "1920x1080x24", "-nolisten", "tcp", "-noreset"});
     close(write_end);
     if (!server) {
         close(fds[0]);

@@ -265,10 +265,14 @@ export async function takeScreenshot() {
   const rail = document.querySelector('rail-nav');
   rail?.setCapturing?.(true);
   const wasBlurred = document.documentElement.classList.contains('privacy-mode');
+  const root = document.documentElement;
   try {
     if (!wasBlurred) {
+      // Blur at once (no transition), then let two frames paint it before the capture.
+      root.classList.add('screenshot-capture');
       applyPrivacyClass(true);
-      await sleep(100);
+      await Promise.race([nextFrame().then(nextFrame), sleep(500)]);
+      await sleep(50);
     }
     const filename = await bridge.captureScreenshot();
     showActionBanner(t('screenshot.saved', { filename }), { type: 'success' });
@@ -277,6 +281,7 @@ export async function takeScreenshot() {
     showActionBanner(t('screenshot.failed'), { type: 'error' });
   } finally {
     if (!wasBlurred) applyPrivacyClass(appState.get('ui.privacyMode', false));
+    root.classList.remove('screenshot-capture');
     rail?.setCapturing?.(false);
     capturing = false;
   }

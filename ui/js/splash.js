@@ -1,6 +1,7 @@
 // The start-up splash: probes the dish and the router, shows the outcome, and completes with
 // the connection it found when the user goes on.
 import { BaseComponent } from './core/base-component.js';
+import { focusableElements } from './core/a11y.js';
 import { app, os, shell } from './bridge.js';
 import { BUILD_SETTINGS } from './build-settings.js';
 import {
@@ -44,7 +45,31 @@ export class AppSplash extends BaseComponent {
   onMount() {
     this.#setupChrome();
     this.#maybeStart();
+    if (!this.hasAttribute('tabindex')) this.setAttribute('tabindex', '-1');
+    document.addEventListener('keydown', this.#keepFocus, true);
   }
+
+  disconnectedCallback() {
+    document.removeEventListener('keydown', this.#keepFocus, true);
+    super.disconnectedCallback?.();
+  }
+
+  // While the splash shows, Tab cycles through its own controls: the page behind it is not
+  // reachable from the keyboard.
+  #keepFocus = (event) => {
+    if (event.key !== 'Tab' || !this.isConnected || this.classList.contains('leaving')) return;
+    const items = focusableElements(this);
+    const index = items.indexOf(document.activeElement);
+    let target = null;
+    if (!items.length) target = this;
+    else if (index === -1) target = event.shiftKey ? items.at(-1) : items[0];
+    else if (!event.shiftKey && index === items.length - 1) target = items[0];
+    else if (event.shiftKey && index === 0) target = items.at(-1);
+    if (target) {
+      event.preventDefault();
+      target.focus();
+    }
+  };
 
   get connection() {
     return this.#connection;

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   chartBucketMs, insertGapBreaks, rotateRing, historyToPoints, mergeStoreAndDish, storeRowsToPoints,
   bucketedToSeries, overviewRefinement, pointCap, streamTiming, modeForRange, withOpacity, nearestIndex,
-  describeChart, markerAnnotations, brushRange, yMaxFor, pointStats, telemetryValue, formatSeriesValue, SERIES,
+  describeChart, markerAnnotations, brushRange, yMaxFor, niceAxis, evenTicks, pointStats, telemetryValue, formatSeriesValue, SERIES,
 } from '../js/charts/series.js';
 import { backfillLiveCharts, queryArchive, loadArchiveOverview } from '../js/charts/live-charts.js';
 
@@ -163,7 +163,7 @@ test('colours, hover search, value texts and y maxima', () => {
   assert.equal(formatSeriesValue(power, null), '—');
   assert.equal(telemetryValue({ dropRate: 1.5 }, 'droprate'), 1.5);
   assert.equal(telemetryValue({}, 'power'), 0, 'a missing power counts as 0');
-  assert.equal(yMaxFor([{ x: 0, y: 500 }], 300), 550);
+  assert.equal(yMaxFor([{ x: 0, y: 500 }], 300), 600, '550 rounds up to a top of three 200 steps');
   assert.equal(yMaxFor([{ x: 0, y: null }], 300), 300);
   assert.deepEqual(pointStats([{ y: 1 }, { y: null }, { y: 3 }]), { current: 3, min: 1, max: 3, avg: 2 });
 });
@@ -191,4 +191,23 @@ test('accessible description, marker annotations and the brush threshold', () =>
   const toTime = (px) => px * 1000.4;
   assert.equal(brushRange(100, 104, toTime), null, 'a 4 px drag zooms nothing');
   assert.deepEqual(brushRange(110, 100, toTime), { from: 100040, to: 110044 }, 'ordered, whole ms');
+});
+
+test('y axes get round, even ticks', () => {
+  // [largest value, intervals, top, step]
+  const cases = [
+    [13.8, 3, 15, 5], [55, 3, 60, 20], [300, 3, 300, 100], [330, 3, 400, 200], [2, 3, 2, 1],
+    [0.042, 3, 0.06, 0.02], [165, 3, 200, 100], [550, 7, 600, 100], [1, 3, 1, 0.5], [0, 3, 1, 0.5],
+  ];
+  for (const [value, intervals, max, step] of cases) {
+    assert.deepEqual(niceAxis(value, intervals), { max, step }, `${value}/${intervals}`);
+    const ticks = evenTicks(max, intervals);
+    assert.ok(ticks, `${max} gives even ticks`);
+    assert.equal(ticks[0], 0);
+    assert.equal(ticks.at(-1), max);
+    assert.ok(ticks.length - 1 <= intervals);
+    const gaps = ticks.slice(1).map((v, i) => Number((v - ticks[i]).toPrecision(9)));
+    assert.ok(gaps.every((g) => g === gaps[0]), `${ticks}`);
+  }
+  assert.equal(evenTicks(13.8, 3), null, 'a top that is not a whole number of steps keeps the library ticks');
 });

@@ -99,3 +99,23 @@ test('gauge readout, max text and ticks', () => {
   assert.equal(gauge.easeOut(1), 1);
   assert.equal(gauge.easeOut(0.5), 0.875);
 });
+
+test('the language menu opens inside the window', async () => {
+  const { menuPlacement } = await import('../js/components/menu-placement.js');
+  const cases = [
+    // [button rect, window w, h, expected]
+    [{ top: 20, bottom: 50, right: 900 }, 1280, 720, { top: 56, left: 420, width: 480, maxHeight: 520 }],
+    // Near the bottom: opens above, as tall as the room there allows.
+    [{ top: 660, bottom: 690, right: 300 }, 1280, 720, { top: 134, left: 8, width: 480, maxHeight: 520 }],
+    // A narrow window: the menu shrinks to the window less the margins.
+    [{ top: 20, bottom: 50, right: 300 }, 400, 600, { top: 56, left: 8, width: 384, maxHeight: 520 }],
+    // A button at the right edge: the menu is pulled back inside.
+    [{ top: 20, bottom: 50, right: 1300 }, 1280, 720, { top: 56, left: 792, width: 480, maxHeight: 520 }],
+  ];
+  for (const [rect, w, h, expected] of cases) {
+    const got = menuPlacement(rect, w, h);
+    assert.deepEqual(got, expected, JSON.stringify(rect));
+    assert.ok(got.left >= 8 && got.left + got.width <= w - 8);
+    assert.ok(got.top >= 0 && got.top + got.maxHeight <= h);
+  }
+});

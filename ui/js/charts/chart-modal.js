@@ -93,7 +93,7 @@ function copyFrom(src, series) {
       chart.options.scales.x.max = bounds.max;
     }
   }
-  if (!isStreaming(chart)) chart.options.scales.y.max = yMaxFor(points, series.suggestedMax);
+  if (!isStreaming(chart)) chart.options.scales.y.max = yMaxFor(points, series.suggestedMax, (chart.options.scales.y.ticks?.maxTicksLimit ?? 4) - 1);
   safeUpdate(chart, isStreaming(chart) ? 'quiet' : 'none');
   writeFooter(series, points);
 }

@@ -1,8 +1,8 @@
 // Builds one Chart.js line chart for a telemetry series: streaming (realtime x scale) or a plain
 // time scale, with the common look, theme colours and the optional latency band.
 import { t } from '../i18n.js';
-import { seriesByKey, withOpacity, DARK_SERIES_COLOURS } from './series.js';
-import { chartLib, cssVar, registerChartPlugins } from './plugins.js';
+import { seriesByKey, withOpacity, DARK_SERIES_COLOURS, evenTicks } from './series.js';
+import { chartLib, cssVar, pageZoom, registerChartPlugins } from './plugins.js';
 
 export const ARCHIVE_FORMATS = Object.freeze({
   millisecond: 'MMM d HH:mm:ss',
@@ -14,7 +14,30 @@ export const ARCHIVE_FORMATS = Object.freeze({
   month: 'MMM yyyy',
 });
 
-export const SHORT_FORMATS = Object.freeze({ minute: 'HH:mm', second: 'HH:mm:ss' });
+// Every unit in 24-hour form (the adapter's defaults mix in 12-hour ones such as 'ha').
+export const SHORT_FORMATS = Object.freeze({
+  millisecond: 'HH:mm:ss',
+  second: 'HH:mm:ss',
+  minute: 'HH:mm',
+  hour: 'HH:mm',
+  day: 'MMM d',
+  week: 'MMM d',
+  month: 'MMM yyyy',
+});
+
+export function chartPixelRatio() {
+  const dpr = typeof window === 'undefined' ? 1 : window.devicePixelRatio || 1;
+  return dpr * pageZoom();
+}
+
+// After the interface scale changes, every chart redraws at the new pixel ratio.
+export function rescaleCharts() {
+  const lib = chartLib();
+  for (const chart of Object.values(lib?.instances ?? {})) {
+    chart.options.devicePixelRatio = chartPixelRatio();
+    chart.resize();
+  }
+}
 
 export function seriesColour(key) {
   const series = seriesByKey(key);
@@ -124,6 +147,12 @@ export function createSeriesChart(canvas, key, options = {}) {
       font: { size: options.ticks?.fontSize ?? 10 },
       callback: options.yLabel ?? ((v) => Number(v).toFixed(decimals)),
     },
+    // With a fixed top, Chart.js adds the top as a last, closer tick (0 / 200 / 300): space the
+    // ticks evenly instead when the top is a whole number of nice steps.
+    afterBuildTicks(scale) {
+      const ticks = evenTicks(scale.max, (scale.options.ticks?.maxTicksLimit ?? 4) - 1);
+      if (ticks && scale.min === 0) scale.ticks = ticks.map((value) => ({ value }));
+    },
   };
   if (options.yMax !== undefined) y.max = options.yMax;
 
@@ -147,6 +176,9 @@ export function createSeriesChart(canvas, key, options = {}) {
     options: {
       responsive: true,
       maintainAspectRatio: false,
+      // The interface scale is a CSS zoom, which the window's pixel ratio does not include:
+      // without it the canvas is drawn at 100 % and stretched (blurred at 150 %).
+      devicePixelRatio: chartPixelRatio(),
       animation: false,
       parsing: false,
       normalized: true,

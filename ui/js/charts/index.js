@@ -12,7 +12,8 @@ import { registerChartPlugins } from './plugins.js';
 import { setLiveChartHooks, recolourLiveCharts, relabelLiveCharts, wireArchiveControls, initLiveCharts as buildLive } from './live-charts.js';
 import { setSessionChartHooks, recolourSessionCharts, relabelSessionCharts } from './session-charts.js';
 import { openChartModal, retitleChartModal, getChartModalChart, setChartModalUsage } from './chart-modal.js';
-import { recolourChart } from './factory.js';
+import { recolourChart, rescaleCharts } from './factory.js';
+import { onScaleChange } from '../theme.js';
 import { translatePage } from '../i18n.js';
 
 export * from './series.js';
@@ -49,6 +50,7 @@ export function initCharts() {
     recolourSessionCharts();
     recolourChart(getChartModalChart());
   });
+  onScaleChange(() => rescaleCharts());
   eventBus.on('i18n:languageChanged', () => {
     relabelLiveCharts();
     relabelSessionCharts();

@@ -1,7 +1,7 @@
 // Chart.js plugins shared by every chart, registered once: pointer zoom correction, crosshair,
 // brush shading, the streaming y range and the accessible description. Also keeps the streaming
 // plugin's annotation hooks from leaking onto plain time scales.
-import { describeChart, maxValue } from './series.js';
+import { describeChart, maxValue, niceAxis } from './series.js';
 
 let registered = false;
 
@@ -113,7 +113,8 @@ const visibleRange = {
       if (m !== null && (max === null || m > max)) max = m;
     }
     const suggested = chart.$series?.suggestedMax ?? chart.options.scales.y.suggestedMax ?? 0;
-    chart.options.scales.y.max = max === null ? suggested : Math.max(max * 1.1, suggested);
+    const intervals = (chart.options.scales.y.ticks?.maxTicksLimit ?? 4) - 1;
+    chart.options.scales.y.max = niceAxis(max === null ? suggested : Math.max(max * 1.1, suggested), intervals).max;
   },
 };
 

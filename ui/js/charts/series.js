@@ -215,10 +215,35 @@ export function maxValue(points) {
   return max;
 }
 
-// Y maximum: 1.1 × the largest value, never below the suggested maximum.
-export function yMaxFor(points, suggestedMax) {
+// A y-axis top and tick step giving round, evenly spaced ticks from zero: the smallest step of
+// 1, 2, 2.5 or 5 × 10^k that reaches `value` in at most `intervals` steps, and the first
+// multiple of it at or above `value`.
+export function niceAxis(value, intervals = 3) {
+  const v = Number.isFinite(value) && value > 0 ? value : 1;
+  const n = Math.max(1, Math.floor(intervals));
+  const magnitude = 10 ** Math.floor(Math.log10(v / n));
+  const round = (x) => Number(x.toPrecision(12));
+  for (const factor of [1, 2, 2.5, 5, 10]) {
+    const step = round(factor * magnitude);
+    if (step * n >= v * (1 - 1e-12)) return { max: round(Math.ceil(v / step - 1e-9) * step), step };
+  }
+  return { max: round(10 * magnitude * n), step: round(10 * magnitude) };
+}
+
+// Evenly spaced ticks from zero to `max` when it is a whole number of nice steps, else null.
+export function evenTicks(max, intervals = 3) {
+  if (!(Number.isFinite(max) && max > 0)) return null;
+  const { max: top, step } = niceAxis(max, intervals);
+  if (Math.abs(top - max) > step * 1e-9) return null;
+  const count = Math.round(top / step);
+  return Array.from({ length: count + 1 }, (_, i) => Number((i * step).toPrecision(12)));
+}
+
+// Y maximum: 1.1 × the largest value, never below the suggested maximum, rounded up to a nice
+// axis top for `intervals` tick steps.
+export function yMaxFor(points, suggestedMax, intervals = 3) {
   const max = maxValue(points);
-  return max === null ? suggestedMax : Math.max(max * 1.1, suggestedMax);
+  return niceAxis(max === null ? suggestedMax : Math.max(max * 1.1, suggestedMax), intervals).max;
 }
 
 // Current / min / max / average of the non-null values.

@@ -2,6 +2,7 @@
 // search field over a grid of every language. Choosing one emits `language-picker:change`; the
 // listener switches the language.
 import { BaseComponent } from '../core/base-component.js';
+import { menuPlacement } from './menu-placement.js';
 
 const GLOBE = 'M12 2a10 10 0 1 0 0 20 10 10 0 0 0 0-20Zm0 0c2.5 2.7 3.8 6 3.8 10S14.5 19.3 12 22m0-20C9.5 4.7 8.2 8 8.2 12s1.3 7.3 3.8 10M2 12h20';
 const CHEVRON = 'm6 9 6 6 6-6';
@@ -121,9 +122,11 @@ export class LanguagePicker extends BaseComponent {
     search.value = '';
     this.#filter();
     const rect = button.getBoundingClientRect();
-    panel.style.top = `${rect.bottom + 6}px`;
-    panel.style.left = `${Math.max(8, rect.right - 480)}px`;
-    panel.style.maxHeight = `${Math.min(520, window.innerHeight - rect.bottom - 16)}px`;
+    const place = menuPlacement(rect, window.innerWidth, window.innerHeight);
+    panel.style.top = `${place.top}px`;
+    panel.style.left = `${place.left}px`;
+    panel.style.width = `${place.width}px`;
+    panel.style.maxHeight = `${place.maxHeight}px`;
     backdrop.hidden = false;
     panel.hidden = false;
     button.setAttribute('aria-expanded', 'true');

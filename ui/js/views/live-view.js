@@ -64,6 +64,8 @@ const state = {
   routerAvailable: false,
   lastEventLog: null,
   lastOutages: [],
+  // Whether the dish has answered since start: before that there is no health to grade.
+  sawDish: false,
 };
 
 // ---- set-up ----
@@ -317,6 +319,8 @@ function pageVisible() {
 export function redrawHealthIndicator(telemetry) {
   const indicator = byId('health-indicator');
   if (!indicator || !telemetry) return;
+  if (telemetry.dishOnline) state.sawDish = true;
+  if (!state.sawDish) return;
   const score = healthScore(telemetry.latency, telemetry.dropRate);
   if (score !== state.lastScore || state.forceHealthRewrite) {
     state.lastScore = score;
@@ -554,7 +558,9 @@ export async function onSpeedTest() {
     await startRouterSpeedTest();
   } catch (error) {
     finishSpeedTest();
-    deps.addLog('error', t('live.speedTest.failed', { error: errorText(error) }));
+    const text = t('live.speedTest.failed', { error: errorText(error) });
+    deps.addLog('error', text);
+    showActionBanner(text, { type: 'error' });
   }
 }
 

@@ -73,6 +73,12 @@ Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
     WebDriverOptions driver_options;
     driver_options.extra_args = std::move(options.extra_args);
     driver_options.env = std::move(options.env);
+    // Outside services the test does not stand in for go to a closed loopback port: the
+    // collector looks up the public address on its own as soon as the dish answers.
+    for (const char* service : {"QUILM_ACCOUNT_SERVER_URL", "QUILM_WEATHER_URL", "QUILM_TLE_MIRROR_URL",
+                                "QUILM_PUBLIC_IP_URL"}) {
+        driver_options.env.try_emplace(service, "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port()));
+    }
     driver_options.env["DISPLAY"] = app->display_->name();
     auto driver = WebDriver::start(driver_options);
     if (!driver) return fail(driver.error());

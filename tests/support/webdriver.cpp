@@ -253,4 +253,48 @@ Result<nlohmann::json> WebDriver::invoke(const std::string& command, nlohmann::j
     return fail((*outcome).value("error", std::string("no error text")));
 }
 
+Result<std::vector<std::string>> WebDriver::window_handles() {
+    auto r = request("GET", "/session/" + session_ + "/window/handles", nullptr);
+    if (!r) return fail(r.error());
+    if (!r->is_array()) return fail("WebDriver: unexpected window handles " + r->dump());
+    std::vector<std::string> handles;
+    for (const auto& h : *r) {
+        if (h.is_string()) handles.push_back(h.get<std::string>());
+    }
+    return handles;
+}
+
+Result<std::string> WebDriver::current_window() {
+    auto r = request("GET", "/session/" + session_ + "/window", nullptr);
+    if (!r) return fail(r.error());
+    if (!r->is_string()) return fail("WebDriver: unexpected window handle " + r->dump());
+    return r->get<std::string>();
+}
+
+Result<void> WebDriver::switch_to_window(const std::string& handle) {
+    auto r = request("POST", "/session/" + session_ + "/window", {{"handle", handle}});
+    if (!r) return fail(r.error());
+    return {};
+}
+
+Result<void> WebDriver::press_key(const std::string& key) {
+    nlohmann::json keys = {{"type", "key"},
+                           {"id", "keyboard"},
+                           {"actions", {{{"type", "keyDown"}, {"value", key}}, {{"type", "keyUp"}, {"value", key}}}}};
+    auto r = request("POST", "/session/" + session_ + "/actions", {{"actions", nlohmann::json::array({keys})}});
+    if (!r) return fail(r.error());
+    return {};
+}
+
+Result<void> WebDriver::click_element(const std::string& selector) {
+    auto found = request("POST", "/session/" + session_ + "/element", {{"using", "css selector"}, {"value", selector}});
+    if (!found) return fail(found.error());
+    if (!found->is_object() || found->empty() || !found->begin()->is_string())
+        return fail("WebDriver: unexpected element " + found->dump());
+    const std::string element = found->begin()->get<std::string>();
+    auto r = request("POST", "/session/" + session_ + "/element/" + element + "/click", nlohmann::json::object());
+    if (!r) return fail(r.error());
+    return {};
+}
+
 }  // namespace testsupport

@@ -68,6 +68,17 @@ public:
     // Calls `command` through window.__QUILM__.core.invoke. The failure is the rejection
     // sentence; a driver failure starts with "WebDriver:".
     Result<nlohmann::json> invoke(const std::string& command, nlohmann::json args = nlohmann::json::object());
+    // The program's web views that the session can drive (one handle each), the current one,
+    // and a switch to another: later scripts and screenshots go to that view.
+    Result<std::vector<std::string>> window_handles();
+    Result<std::string> current_window();
+    Result<void> switch_to_window(const std::string& handle);
+    // Presses and releases one key in the current view, as the keyboard would (WebDriver key
+    // codes, e.g. "\uE00C" for Escape).
+    Result<void> press_key(const std::string& key);
+    // Clicks the first element that matches the CSS selector the way a pointer would (the page
+    // sees a user's click, not a script's).
+    Result<void> click_element(const std::string& selector);
     // Ends the session now; the program is told to close its window.
     Result<void> end_session();
 

@@ -106,6 +106,16 @@ export const submitDiagnostics = (payload) => invokeParsed('submit_diagnostics',
 export const submitAnalytics = (payload) => invokeParsed('submit_analytics', { payload });
 export const submitFirmwareSnapshot = (payload) => invokeParsed('submit_firmware_snapshot', { payload });
 export const collectFirmwareReport = (dish, router) => invokeParsed('collect_firmware_report', { dish, router });
+export const nativePingMulti = (address, count) => invokeParsed('native_ping_multi', { address, count });
+export const routerPingMulti = (address, count) => invokeParsed('router_ping_multi', { address, count });
+export const tracerouteHost = (address) => invoke('traceroute_host', { address });
+export const dnsLookup = (hostname, recordType, server) => invokeParsed('dns_lookup', { hostname, recordType, server });
+export const checkPort = (host, port, timeoutMs) => invokeParsed('check_port', { host, port, timeoutMs });
+// `testId` names the run so that cancelIperf stops exactly this one.
+export const runIperf = ({ server, port, duration, direction, testId }) =>
+  invokeParsed('run_iperf', { server, port, duration, direction, testId });
+export const cancelIperf = (testId) => invoke('cancel_iperf', { testId });
+export const insertDiagnosticResult = (row) => invoke('insert_diagnostic_result_cmd', row);
 
 // ---- framework facilities (plugin commands routed by name) ----
 

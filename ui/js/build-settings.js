@@ -8,6 +8,8 @@ export const BUILD_SETTINGS = Object.freeze({
   starlinkSupportUrl: '',
   // The product's web address, printed with its name at the end of PDF reports (empty: name only).
   productWebAddress: '',
+  // The host name the trace, DNS and port fields start with.
+  toolsDefaultHost: 'google.com',
   // Public iperf3 servers offered by default.
   defaultIperfServers: Object.freeze([
     Object.freeze({ id: 'he-us', name: 'Hurricane Electric (US)', server: 'iperf.he.net', port: 5201 }),

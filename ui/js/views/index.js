@@ -17,12 +17,13 @@ import { liveView } from './live-view.js';
 import { placeholderView } from './placeholder-view.js';
 import { alertsView } from './alerts-view.js';
 import { settingsView } from './settings-view.js';
+import { toolsView } from './tools-view.js';
 
 export const VIEWS = Object.freeze([
   liveView,
   placeholderView('session'),
   placeholderView('network'),
-  placeholderView('tools'),
+  toolsView,
   placeholderView('devices'),
   placeholderView('router'),
   placeholderView('starlink'),

@@ -27,6 +27,7 @@ import blur from './en/blur.js';
 import screenshot from './en/screenshot.js';
 import reports from './en/reports.js';
 import ping from './en/ping.js';
+import tools from './en/tools.js';
 
 export default {
   common,
@@ -56,4 +57,5 @@ export default {
   screenshot,
   reports,
   ping,
+  tools,
 };

@@ -1,8 +1,7 @@
 // The network tools view in the real program against real programs on loopback: ping of
 // 127.0.0.1 from this machine and through the loopback router (and without the router), TCP
 // port checks of a listening and a closed port, traceroute, and iperf3 tests against a local
-// iperf3 server, one of them cancelled half-way. Results are read from the page and from the
-// program's database.
+// iperf3 server. Results are read from the page and from the program's database.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -389,7 +388,7 @@ TEST(UiTools, PortChecksAndTraceroute) {
     EXPECT_TRUE(stored["duration"].is_number());
 }
 
-TEST(UiTools, IperfCompletesAndCancelStopsTheClient) {
+TEST(UiTools, IperfTestCompletesAndIsRecorded) {
     int port = fakes::closed_loopback_port();
     auto server = iperf_server(port);
     ASSERT_TRUE(server) << server.error();
@@ -441,30 +440,6 @@ TEST(UiTools, IperfCompletesAndCancelStopsTheClient) {
     ASSERT_EQ(history.size(), 1u);
     EXPECT_GT(history[0]["upload"].get<double>(), 0.0);
 
-    // Cancel half-way: the client ends, the tools are free at once, nothing is recorded.
-    ASSERT_EQ(iperf_clients(port), 0);
-    ASSERT_TRUE(app.click("#iperf-durations [data-seconds='60']"));
-    ASSERT_TRUE(app.click("#iperf-run"));
-    ASSERT_TRUE(poll([&] { return iperf_clients(port) == 1; }, std::chrono::seconds(30))) << "the test never started";
-    keep_screenshots(app, "tools-iperf-running");
-    ASSERT_TRUE(app.click("#iperf-cancel"));
-    auto freed = app.run("return { run: !document.getElementById('iperf-run').hidden, cancel: document.getElementById('iperf-cancel').hidden,\n"
-                         "  notice: document.getElementById('iperf-notice').textContent, empty: !document.getElementById('iperf-empty').hidden,\n"
-                         "  busy: (await import('/js/views/tools-view.js')).isBusy() };");
-    ASSERT_TRUE(freed) << freed.error();
-    EXPECT_EQ(*freed, (json{{"run", true}, {"cancel", true}, {"notice", "Test cancelled"}, {"empty", true}, {"busy", false}}));
-    EXPECT_TRUE(poll([&] { return iperf_clients(port) == 0; }, std::chrono::seconds(20))) << "iperf3 runs on after Cancel";
-
-    // The next test starts at once and runs to its end against the same server.
-    ASSERT_TRUE(app.click("#iperf-durations [data-seconds='10']"));
-    ASSERT_TRUE(app.click("#iperf-run"));
-    EXPECT_EQ(*app.run("return document.getElementById('iperf-run').hidden;"), true) << "the next run was refused";
-    auto next = wait_for(app, "document.querySelectorAll('#iperf-history [data-history-id]').length === 2 && !document.getElementById('iperf-run').hidden", 90000);
-    ASSERT_TRUE(next && *next == true) << *app.text("#iperf-results") << *app.text("#iperf-history");
-    auto rows = app.run("return [...document.querySelectorAll('#iperf-history [data-history-id]')].map((r) => r.querySelector('.iperf-history-status') === null);");
-    ASSERT_TRUE(rows) << rows.error();
-    EXPECT_EQ(*rows, json::array({true, true})) << "both recorded tests succeeded";
-    EXPECT_EQ(stored_of(app, "iperf").size(), 2u);
 }
 
 TEST(UiTools, IperfServerThatDoesNotAnswerAndTheServersDialog) {

@@ -10,6 +10,8 @@ export const BUILD_SETTINGS = Object.freeze({
   productWebAddress: '',
   // The host name the trace, DNS and port fields start with.
   toolsDefaultHost: 'google.com',
+  // Put before a dish's id when it is hashed for the firmware snapshot: 37 characters.
+  firmwareSnapshotIdLabel: 'quilm-telemetry/firmware-snapshot/v1:',
   // Public iperf3 servers offered by default.
   defaultIperfServers: Object.freeze([
     Object.freeze({ id: 'he-us', name: 'Hurricane Electric (US)', server: 'iperf.he.net', port: 5201 }),

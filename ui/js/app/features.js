@@ -3,4 +3,8 @@
 // - elements() registers the custom elements it brings, before the first template loads;
 // - modules(ctx) runs at start-up before the first view shows;
 // - background(ctx, config) runs once the dashboard is up (config: the settings file's object).
-export const FEATURES = Object.freeze([]);
+import { firmwareSnapshotsFeature } from '../firmware-snapshots.js';
+
+export const FEATURES = Object.freeze([
+  firmwareSnapshotsFeature,
+]);

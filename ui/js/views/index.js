@@ -18,6 +18,7 @@ import { placeholderView } from './placeholder-view.js';
 import { alertsView } from './alerts-view.js';
 import { settingsView } from './settings-view.js';
 import { toolsView } from './tools-view.js';
+import { debugView } from './debug-view.js';
 
 export const VIEWS = Object.freeze([
   liveView,
@@ -28,7 +29,7 @@ export const VIEWS = Object.freeze([
   placeholderView('router'),
   placeholderView('starlink'),
   alertsView,
-  placeholderView('debug'),
+  debugView,
   placeholderView('export'),
   settingsView,
 ]);

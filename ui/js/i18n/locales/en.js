@@ -28,6 +28,9 @@ import screenshot from './en/screenshot.js';
 import reports from './en/reports.js';
 import ping from './en/ping.js';
 import tools from './en/tools.js';
+import debug from './en/debug.js';
+import modals from './en/modals.js';
+import diagnostics from './en/diagnostics.js';
 
 export default {
   common,
@@ -58,4 +61,7 @@ export default {
   reports,
   ping,
   tools,
+  debug,
+  modals,
+  diagnostics,
 };

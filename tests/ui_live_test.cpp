@@ -318,3 +318,74 @@ TEST(UiLive, WithoutRouterSpeedTestIsUnavailable) {
     EXPECT_EQ(*attribute(app, "#action-banner", "class"), "banner-error");
     EXPECT_EQ(*app.run("return document.getElementById('btn-speedtest-live').disabled;"), true);
 }
+
+// The live charts stream only while their view is seen: switched away, their frame loops and
+// data timers stop while the samples still gather; shown again, they run and draw the samples
+// of the meantime.
+TEST(UiLive, ChartsPauseWhileHiddenAndCatchUp) {
+    auto started = UiApp::start();
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    app.dish()->set_behaviour("get_status", fakes::Behaviour::answer_json(answer(dish_status(40.0, 0.0))));
+    auto shown = show_live_view(app, false);
+    ASSERT_TRUE(shown) << shown.error();
+    ASSERT_EQ(*shown, true) << "the live view never showed";
+
+    // What the five streaming charts are doing: timers running, the newest point drawn and kept,
+    // and how many drawn and kept points are newer than `args[0]`.
+    ASSERT_TRUE(app.run("window.__lc = await import('/js/charts/live-charts.js'); return true;"));
+    auto status = [&](double since = 0) {
+        return app.run("const charts = Object.values(window.__lc.getLiveCharts());\n"
+                       "const ring = window.__lc.getLiveRing('download');\n"
+                       "const drawn = charts[0]?.data.datasets[0].data ?? [];\n"
+                       "return {\n"
+                       "  frames: charts.filter((c) => c.scales.x.$realtime.frameRequestID).length,\n"
+                       "  timers: charts.filter((c) => c.scales.x.$realtime.refreshTimerID).length,\n"
+                       "  drawnLast: drawn.at(-1)?.x ?? 0,\n"
+                       "  ringLast: ring.at(-1)?.x ?? 0,\n"
+                       "  drawnNewer: drawn.filter((p) => p.x > args[0]).length,\n"
+                       "  ringNewer: ring.filter((p) => p.x > args[0]).length,\n"
+                       "};",
+                       json::array({since}));
+    };
+    const std::string all_running =
+        "(() => { const c = Object.values(window.__lc.getLiveCharts()); return c.length === 5 && "
+        "c.every((x) => x.scales.x.$realtime.frameRequestID && x.scales.x.$realtime.refreshTimerID && "
+        "x.data.datasets[0].data.length >= 2); })()";
+    auto streaming = wait_for(app, all_running);
+    ASSERT_TRUE(streaming) << streaming.error();
+    ASSERT_EQ(*streaming, true) << status()->dump();
+
+    // Another view: every live chart stops both loops.
+    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('alerts'); return true;"));
+    auto paused = wait_for(app,
+        "Object.values(window.__lc.getLiveCharts()).every((x) => !x.scales.x.$realtime.frameRequestID && "
+        "!x.scales.x.$realtime.refreshTimerID)");
+    ASSERT_TRUE(paused) << paused.error();
+    ASSERT_EQ(*paused, true) << status()->dump();
+    auto before = status();
+    ASSERT_TRUE(before) << before.error();
+    const double hidden_at = (*before)["drawnLast"].get<double>();
+
+    // Samples keep arriving into the ring while nothing is drawn; the timers stay off.
+    auto gathered = wait_for(app, "window.__lc.getLiveRing('download').filter((p) => p.x > " +
+                                      std::to_string(static_cast<long long>(hidden_at)) + ").length >= 3");
+    ASSERT_TRUE(gathered) << gathered.error();
+    ASSERT_EQ(*gathered, true) << status(hidden_at)->dump();
+    auto hidden = status(hidden_at);
+    ASSERT_TRUE(hidden) << hidden.error();
+    EXPECT_EQ((*hidden)["frames"], 0);
+    EXPECT_EQ((*hidden)["timers"], 0);
+    EXPECT_EQ((*hidden)["drawnNewer"], 0) << hidden->dump();
+    EXPECT_GE((*hidden)["ringNewer"].get<int>(), 3) << hidden->dump();
+
+    // Back to the live view: running again, with the samples of the meantime drawn.
+    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('live'); return true;"));
+    auto resumed = wait_for(app, all_running);
+    ASSERT_TRUE(resumed) << resumed.error();
+    ASSERT_EQ(*resumed, true) << status()->dump();
+    auto after = status(hidden_at);
+    ASSERT_TRUE(after) << after.error();
+    EXPECT_GE((*after)["drawnNewer"].get<int>(), (*hidden)["ringNewer"].get<int>()) << after->dump();
+    EXPECT_GE((*after)["drawnLast"].get<double>(), (*hidden)["ringLast"].get<double>()) << after->dump();
+}

@@ -211,3 +211,20 @@ test('y axes get round, even ticks', () => {
   }
   assert.equal(evenTicks(13.8, 3), null, 'a top that is not a whole number of steps keeps the library ticks');
 });
+
+test('streaming frame rate: the scroll pace in device pixels, at most the cap', async () => {
+  const { scrollFrameRate } = await import('../js/charts/plugins.js');
+  const cases = [
+    // width px, pixel ratio, window ms, frames a second
+    [1000, 1, 15 * MIN, 1000 / 900],
+    [1000, 2, 15 * MIN, 2000 / 900],
+    [600, 1, 2 * MIN, 5],
+    [1200, 1, 2 * MIN, 10], // 10 px a second: the cap
+    [3000, 2, 2 * MIN, 10],
+    [100, 1, 15 * MIN, 0.2], // never slower than one frame in five seconds
+    [0, 1, 15 * MIN, 10], // not laid out yet: the cap
+  ];
+  for (const [width, ratio, duration, fps] of cases) {
+    assert.ok(Math.abs(scrollFrameRate(width, ratio, duration) - fps) < 1e-9, `${width}px x${ratio} over ${duration} ms`);
+  }
+});

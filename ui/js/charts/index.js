@@ -24,7 +24,7 @@ export {
   pushLiveChartSample, updateChartValueLabels, backfillLiveCharts, resetLiveCharts, refreshSnapshotCharts,
   pauseRealtimeCharts, updateChartRefresh, enterArchive, leaveArchive, resetArchiveZoom, queryArchive,
   loadArchiveOverview, isLiveBackfilled, isLiveStreaming, setChartDeviceId, wireArchiveControls,
-  registerStreamingCharts, buildChartCards,
+  registerStreamingCharts, buildChartCards, setLiveChartsShown, isLiveChartsRunning,
 } from './live-charts.js';
 export {
   initSessionCharts, showSessionChartsEmpty, loadSessionCharts, updateSessionCharts, pushSessionChartSample,

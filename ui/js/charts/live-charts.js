@@ -20,7 +20,10 @@ const state = {
   rings: Object.fromEntries(SERIES_KEYS.map((k) => [k, []])),
   backfilled: false,
   snapshotTimer: null,
-  paused: false,
+  // Live charts draw only while their view is shown and the page can be seen; in between the
+  // rings keep every sample and the charts take them up again when shown.
+  viewShown: true,
+  pageHidden: false,
   container: null,
   hover: null,
   archive: { deviceId: null, overview: null, zoomArmed: null, from: 0, to: 0 },
@@ -126,7 +129,7 @@ function buildCharts(mode) {
     if (!canvas) continue;
     const opts = mode === 'stream'
       ? {
-        mode: 'stream', durationMs: state.range * 60000, refreshMs: refresh, delayMs: delay, paused: state.paused,
+        mode: 'stream', durationMs: state.range * 60000, refreshMs: refresh, delayMs: delay, paused: !liveRunning(),
         data: state.rings[s.key].slice(-pointCap(state.range, delay)),
       }
       : {
@@ -162,7 +165,7 @@ export function pushLiveChartSample(telemetry) {
     ring.push(point);
     if (ring.length > RING_SIZE) ring.splice(0, ring.length - RING_SIZE);
     const chart = state.charts[key];
-    if (!chart) continue;
+    if (!chart || !liveRunning()) continue;
     const data = chart.data.datasets[0].data;
     data.push(point);
     if (data.length > cap) data.splice(0, data.length - cap);
@@ -221,7 +224,7 @@ export async function backfillLiveCharts(deviceId, deps = {}) {
     const ring = insertGapBreaks(merged, STREAM_GAP_MS).slice(-RING_SIZE);
     state.rings[key] = ring;
     const chart = state.charts[key];
-    if (!chart) continue;
+    if (!chart || !liveRunning()) continue;
     chart.data.datasets[0].data = ring.slice(-cap);
     for (const ds of chart.data.datasets.slice(1)) ds.data = [];
     safeUpdate(chart, 'quiet');
@@ -235,6 +238,13 @@ export async function backfillLiveCharts(deviceId, deps = {}) {
 function stopSnapshotTimer() {
   if (state.snapshotTimer) clearInterval(state.snapshotTimer);
   state.snapshotTimer = null;
+}
+
+function startSnapshotTimer() {
+  stopSnapshotTimer();
+  if (state.mode !== 'snapshot' || !liveRunning()) return;
+  refreshSnapshotCharts();
+  state.snapshotTimer = setInterval(refreshSnapshotCharts, SNAPSHOT[state.range].refreshMs);
 }
 
 export function setLiveTimeRange(range) {
@@ -266,8 +276,7 @@ export function setLiveTimeRange(range) {
   }
   setFooters(range);
   if (mode === 'snapshot') {
-    refreshSnapshotCharts();
-    state.snapshotTimer = setInterval(refreshSnapshotCharts, SNAPSHOT[range].refreshMs);
+    startSnapshotTimer();
   } else if (previousMode !== 'stream' && state.deviceId) {
     backfillLiveCharts(state.deviceId).catch(() => {});
   }
@@ -316,20 +325,60 @@ function drawBucketed(split, limits) {
 
 // ---- visibility and poll interval ----
 
-export function pauseRealtimeCharts(hidden) {
-  state.paused = Boolean(hidden);
-  for (const chart of allStreamingCharts()) {
-    const rt = chart.options.scales.x.realtime;
-    if (hidden) {
-      if (!rt.pause) rt.$previousRefresh = rt.refresh;
-      rt.pause = true;
-      rt.refresh = 60000;
-    } else {
-      rt.pause = false;
-      if (rt.$previousRefresh) rt.refresh = rt.$previousRefresh;
-      delete rt.$previousRefresh;
+function liveRunning() {
+  return state.viewShown && !state.pageHidden;
+}
+
+// Pausing stops the chart's frame loop and (see the pausedTimers plugin) its data timer;
+// resuming starts both again.
+function setStreamingPaused(chart, paused) {
+  const rt = chart.options.scales.x.realtime;
+  rt.pause = paused;
+  safeUpdate(chart, 'quiet');
+}
+
+// The live charts follow the view and the page: the samples that arrived while they were
+// paused are in the rings and drawn on resuming; snapshot charts refresh at once.
+function applyLiveRunning() {
+  const running = liveRunning();
+  if (!running) stopSnapshotTimer();
+  if (state.mode === 'stream') {
+    const { delay } = streamTiming(pollMs());
+    const cap = pointCap(state.range, delay);
+    for (const key of SERIES_KEYS) {
+      const chart = state.charts[key];
+      if (!chart || !isStreaming(chart)) continue;
+      if (running) {
+        chart.data.datasets[0].data = state.rings[key].slice(-cap);
+        for (const ds of chart.data.datasets.slice(1)) ds.data = [];
+      }
+      setStreamingPaused(chart, !running);
     }
-    safeUpdate(chart, 'quiet');
+  } else if (running && state.mode === 'snapshot' && !state.snapshotTimer) {
+    startSnapshotTimer();
+  }
+}
+
+// The live view tells the charts when it is shown and hidden.
+export function setLiveChartsShown(shown) {
+  const value = Boolean(shown);
+  if (value === state.viewShown) return;
+  state.viewShown = value;
+  applyLiveRunning();
+}
+
+export function isLiveChartsRunning() {
+  return liveRunning();
+}
+
+// The page hidden (tray) or shown again: every streaming chart pauses or resumes.
+export function pauseRealtimeCharts(hidden) {
+  const value = Boolean(hidden);
+  const changed = value !== state.pageHidden;
+  state.pageHidden = value;
+  if (changed) applyLiveRunning();
+  for (const getter of extraStreamingSources) {
+    for (const chart of getter().filter(isStreaming)) setStreamingPaused(chart, value);
   }
 }
 
@@ -351,8 +400,7 @@ export function updateChartRefresh() {
   const { refresh, delay } = streamTiming(pollMs());
   for (const chart of allStreamingCharts()) {
     const rt = chart.options.scales.x.realtime;
-    if (rt.pause) rt.$previousRefresh = refresh;
-    else rt.refresh = refresh;
+    rt.refresh = refresh;
     rt.delay = delay;
     safeUpdate(chart, 'quiet');
   }

@@ -118,6 +118,47 @@ const visibleRange = {
   },
 };
 
+// The streaming plugin's data timer redraws a chart every `refresh` even while it is paused, and
+// every update starts it again: a paused chart has it stopped after each update.
+export function stopDataTimer(chart) {
+  const rt = chart?.scales?.x?.$realtime;
+  if (!rt?.refreshTimerID) return false;
+  clearInterval(rt.refreshTimerID);
+  delete rt.refreshTimerID;
+  delete rt.refreshInterval;
+  return true;
+}
+
+const pausedTimers = {
+  id: 'pausedTimers',
+  afterUpdate(chart) {
+    if (isStreaming(chart) && chart.options.scales.x.realtime?.pause) stopDataTimer(chart);
+  },
+};
+
+// A streaming chart scrolls by one device pixel every duration / width ms: drawing more often
+// than that (a 15-minute window moves a pixel every second or two) repaints the same picture.
+// The frame rate is the chart's own cap (10 a second) or the scroll's pixel rate if slower.
+export const MAX_STREAM_FPS = 10;
+
+export function scrollFrameRate(widthPx, pixelRatio, durationMs, cap = MAX_STREAM_FPS) {
+  const pixels = widthPx * (pixelRatio || 1);
+  if (!(pixels > 0) || !(durationMs > 0)) return cap;
+  return Math.min(cap, Math.max(0.2, (pixels * 1000) / durationMs));
+}
+
+const scrollPace = {
+  id: 'scrollPace',
+  afterLayout(chart) {
+    if (!isStreaming(chart) || !chart.chartArea) return;
+    const rt = chart.options.scales.x.realtime;
+    if (!rt) return;
+    rt.$maxFrameRate ??= rt.frameRate ?? MAX_STREAM_FPS;
+    const width = chart.chartArea.right - chart.chartArea.left;
+    rt.frameRate = scrollFrameRate(width, chart.currentDevicePixelRatio, rt.duration ?? 60000, rt.$maxFrameRate);
+  },
+};
+
 const a11yDescription = {
   id: 'a11yDescription',
   afterUpdate(chart) {
@@ -201,7 +242,7 @@ export function registerChartPlugins() {
   const lib = chartLib();
   if (registered || !lib) return Boolean(lib);
   captureOriginals(lib);
-  lib.register(zoomCorrection, crosshair, brush, visibleRange, a11yDescription, annotationGuard);
+  lib.register(zoomCorrection, crosshair, brush, visibleRange, pausedTimers, scrollPace, a11yDescription, annotationGuard);
   registered = true;
   return true;
 }

@@ -31,7 +31,7 @@ import {
   speedTestSummary,
 } from '../health.js';
 import { drawObstructionThumbnail, ensureLiveStyles, trackUsage, initObstructionView } from './obstruction-view.js';
-import { initLiveChartsView } from '../charts/index.js';
+import { initLiveChartsView, setLiveChartsShown } from '../charts/index.js';
 
 const SPEED_TEST_TIMEOUT_MS = 60_000;
 const RANGES = new Set(['2', '5', '15', '60', '360', '1440', 'archive']);
@@ -608,6 +608,11 @@ export const liveView = Object.freeze({
     }
     wireLiveView();
   },
-  shown() {},
-  hidden() {},
+  // The charts stream only while the view is seen; the samples of the meantime are kept.
+  shown() {
+    setLiveChartsShown(true);
+  },
+  hidden() {
+    setLiveChartsShown(false);
+  },
 });

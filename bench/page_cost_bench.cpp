@@ -1,0 +1,213 @@
+// What the page costs: the web process's CPU share (of one core) over 30 s with the real
+// program against the loopback dish and router, for the live view streaming, another view
+// shown, and the window hidden to the tray; and, in the same run, a bare WebKitGTK window
+// showing a blank page as the floor. Each figure is also given as a ratio to the floor.
+// Targets (software rendering, 1920x1080): live view under 25 %, another view under 5 %,
+// hidden under 2 %. Run by hand: build/page_cost_bench (QUILM_PAGE_COST_SECONDS shortens it).
+#include <benchmark/benchmark.h>
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ui_app.hpp"
+#include "support/webdriver.hpp"
+
+namespace {
+
+using nlohmann::json;
+using testsupport::UiApp;
+
+// Started again with this variable set, the benchmark is the floor's window instead.
+const char* kFloorVariable = "QUILM_PAGE_COST_FLOOR";
+
+[[noreturn]] void run_floor_window() {
+    gtk_init(nullptr, nullptr);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+    GtkWidget* view = webkit_web_view_new();
+    gtk_container_add(GTK_CONTAINER(window), view);
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><body></body></html>", "about:blank");
+    gtk_widget_show_all(window);
+    gtk_main();
+    std::_Exit(0);
+}
+
+// Before the benchmark library's main: the floor's window when asked for.
+const bool floor_started = [] {
+    if (std::getenv(kFloorVariable)) run_floor_window();
+    return false;
+}();
+
+struct ProcStat {
+    int pid = 0;
+    int ppid = 0;
+    std::string comm;
+    long long ticks = 0;  // user + system
+};
+
+std::optional<ProcStat> read_stat(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return std::nullopt;
+    auto open = line.find('(');
+    auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) return std::nullopt;
+    ProcStat s;
+    s.pid = pid;
+    s.comm = line.substr(open + 1, close - open - 1);
+    std::istringstream rest(line.substr(close + 2));
+    std::vector<std::string> f;
+    for (std::string x; rest >> x;) f.push_back(x);
+    // Fields from the state (3rd): ppid is the 4th, utime the 14th, stime the 15th.
+    if (f.size() < 13) return std::nullopt;
+    s.ppid = std::stoi(f[1]);
+    s.ticks = std::stoll(f[11]) + std::stoll(f[12]);
+    return s;
+}
+
+bool descends_from(int pid, int ancestor) {
+    for (int i = 0; i < 64 && pid > 1; ++i) {
+        if (pid == ancestor) return true;
+        auto s = read_stat(pid);
+        if (!s) return false;
+        pid = s->ppid;
+    }
+    return false;
+}
+
+// The WebKit web processes under `ancestor`.
+std::vector<int> web_processes(int ancestor) {
+    std::vector<int> pids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        int pid = std::stoi(name);
+        auto s = read_stat(pid);
+        if (!s || s->comm.rfind("WebKitWebProces", 0) != 0) continue;
+        if (descends_from(s->ppid, ancestor)) pids.push_back(pid);
+    }
+    return pids;
+}
+
+long long total_ticks(const std::vector<int>& pids) {
+    long long sum = 0;
+    for (int pid : pids)
+        if (auto s = read_stat(pid)) sum += s->ticks;
+    return sum;
+}
+
+int window_seconds() {
+    const char* v = std::getenv("QUILM_PAGE_COST_SECONDS");
+    int n = v ? std::atoi(v) : 0;
+    return n > 0 ? n : 30;
+}
+
+// CPU share (100 = one core) of the web processes under `ancestor` over the window.
+double measure(int ancestor, const std::string& label) {
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // settle after the change
+    auto pids = web_processes(ancestor);
+    if (pids.empty()) {
+        std::fprintf(stderr, "%s: no web process found\n", label.c_str());
+        return -1;
+    }
+    const auto seconds = window_seconds();
+    const long long before = total_ticks(pids);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const long long after = total_ticks(pids);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double share = 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / wall;
+    std::printf("  %-22s %7.1f %% of a core (%zu web process%s, %lld -> %lld ticks over %.1f s)\n", label.c_str(),
+                share, pids.size(), pids.size() == 1 ? "" : "es", before, after, wall);
+    std::fflush(stdout);
+    return share;
+}
+
+Result<json> wait_for(UiApp& app, const std::string& condition, int timeout_ms = 60000) {
+    return app.run("const until = Date.now() + args[1];\n"
+                   "for (;;) {\n"
+                   "  let value = null;\n"
+                   "  try { value = (() => " + condition + ")(); } catch { value = null; }\n"
+                   "  if (value || Date.now() > until) return value ?? null;\n"
+                   "  await new Promise((r) => setTimeout(r, 100));\n"
+                   "}",
+                   json::array({condition, timeout_ms}));
+}
+
+double floor_share() {
+    auto display = testsupport::PrivateDisplay::start();
+    if (!display) {
+        std::fprintf(stderr, "floor: %s\n", display.error().c_str());
+        return -1;
+    }
+    auto child = testsupport::ChildProcess::start({std::filesystem::read_symlink("/proc/self/exe").string()},
+                                                  {{kFloorVariable, "1"}, {"DISPLAY", (*display)->name()}});
+    if (!child) {
+        std::fprintf(stderr, "floor: %s\n", child.error().c_str());
+        return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    return measure(child->pid(), "blank WebKitGTK page");
+}
+
+void BM_PageCost(benchmark::State& state) {
+    for (auto _ : state) {
+        std::printf("Web process CPU over %d s:\n", window_seconds());
+        const double floor = floor_share();
+
+        testsupport::UiAppOptions options;
+        options.window_manager = true;  // closing the window hides it to the tray
+        auto started = UiApp::start(options);
+        if (!started) {
+            state.SkipWithError(started.error().c_str());
+            return;
+        }
+        auto& app = **started;
+        const int self = static_cast<int>(getpid());
+        // Into the dashboard: through the splash, onto the live view with the charts streaming.
+        auto outcome = wait_for(app, "document.querySelector('app-splash')?.dataset.outcome");
+        if (outcome && outcome->is_string()) (void)app.click("app-splash [data-ref=enter]");
+        auto ready = wait_for(app,
+            "!document.querySelector('app-splash') && document.getElementById('health-score') !== null");
+        if (!ready || *ready != true) {
+            state.SkipWithError("the dashboard never showed");
+            return;
+        }
+        (void)app.run("(await import('/js/navigation.js')).switchView('live'); return true;");
+        const double live = measure(self, "live view streaming");
+
+        (void)app.run("(await import('/js/navigation.js')).switchView('alerts'); return true;");
+        const double other = measure(self, "another view shown");
+
+        (void)app.invoke("set_minimise_to_tray", {{"enabled", true}});
+        const std::string closed = "DISPLAY=" + app.display_name() + " wmctrl -c 'Quilm Telemetry Pro'";
+        if (std::system(closed.c_str()) != 0) std::fprintf(stderr, "could not close the window\n");
+        const double hidden = measure(self, "hidden to the tray");
+
+        auto ratio = [&](double v) { return floor > 0 && v >= 0 ? v / floor : -1; };
+        std::printf("Ratio to the blank page: live %.1fx, another view %.1fx, hidden %.1fx\n", ratio(live),
+                    ratio(other), ratio(hidden));
+        state.counters["floor_pct"] = floor;
+        state.counters["live_pct"] = live;
+        state.counters["other_view_pct"] = other;
+        state.counters["hidden_pct"] = hidden;
+        state.counters["live_x_floor"] = ratio(live);
+        state.counters["other_x_floor"] = ratio(other);
+        state.counters["hidden_x_floor"] = ratio(hidden);
+    }
+}
+
+BENCHMARK(BM_PageCost)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

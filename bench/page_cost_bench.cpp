@@ -157,7 +157,7 @@ double floor_share() {
         std::fprintf(stderr, "floor: %s\n", child.error().c_str());
         return -1;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(std::chrono::seconds(8));  // past the web process's start
     return measure(child->pid(), "blank WebKitGTK page");
 }
 

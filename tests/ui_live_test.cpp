@@ -350,13 +350,14 @@ TEST(UiLive, ChartsPauseWhileHiddenAndCatchUp) {
     };
     const std::string all_running =
         "(() => { const c = Object.values(window.__lc.getLiveCharts()); return c.length === 5 && "
-        "c.every((x) => x.scales.x.$realtime.frameRequestID && x.scales.x.$realtime.refreshTimerID && "
+        "c.every((x) => x.scales.x.$realtime.frameRequestID && !x.scales.x.$realtime.refreshTimerID && "
         "x.data.datasets[0].data.length >= 2); })()";
     auto streaming = wait_for(app, all_running);
     ASSERT_TRUE(streaming) << streaming.error();
     ASSERT_EQ(*streaming, true) << status()->dump();
 
-    // Another view: every live chart stops both loops.
+    // Shown, each chart scrolls on its frame loop; the samples redraw them (no data timers).
+    // Another view: every live chart stops its frame loop.
     ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('alerts'); return true;"));
     auto paused = wait_for(app,
         "Object.values(window.__lc.getLiveCharts()).every((x) => !x.scales.x.$realtime.frameRequestID && "

@@ -10,7 +10,7 @@ import {
   mergeStoreAndDish, bucketedToSeries, overviewRefinement, telemetryValue, formatSeriesValue, brushRange,
 } from './series.js';
 import { createSeriesChart, safeUpdate, recolourChart, relabelChart, ARCHIVE_FORMATS } from './factory.js';
-import { isStreaming } from './plugins.js';
+import { isStreaming, stopDataTimer } from './plugins.js';
 import { wireHover } from './hover.js';
 
 const state = {
@@ -137,7 +137,13 @@ function buildCharts(mode) {
         ticks: mode === 'archive' ? { display: true, maxTicksLimit: 7, fontSize: 10, muted: true } : { display: false },
         formats: ARCHIVE_FORMATS,
       };
-    state.charts[s.key] = createSeriesChart(canvas, s.key, opts);
+    const chart = createSeriesChart(canvas, s.key, opts);
+    // Every sample redraws all five together (see pushLiveChartSample).
+    if (chart && mode === 'stream') {
+      chart.$pushFed = true;
+      stopDataTimer(chart);
+    }
+    state.charts[s.key] = chart;
   }
   state.hover = wireHover(() => Object.values(state.charts), { fromNewest: true, reachMs: 2000 });
 }

@@ -119,7 +119,9 @@ const visibleRange = {
 };
 
 // The streaming plugin's data timer redraws a chart every `refresh` even while it is paused, and
-// every update starts it again: a paused chart has it stopped after each update.
+// every update starts it again: a paused chart has it stopped after each update. So has a chart
+// its owner feeds sample by sample (`$pushFed`): the push redraws it, and five charts' timers
+// would otherwise repaint the page five times a second, each on its own.
 export function stopDataTimer(chart) {
   const rt = chart?.scales?.x?.$realtime;
   if (!rt?.refreshTimerID) return false;
@@ -132,7 +134,7 @@ export function stopDataTimer(chart) {
 const pausedTimers = {
   id: 'pausedTimers',
   afterUpdate(chart) {
-    if (isStreaming(chart) && chart.options.scales.x.realtime?.pause) stopDataTimer(chart);
+    if (isStreaming(chart) && (chart.$pushFed || chart.options.scales.x.realtime?.pause)) stopDataTimer(chart);
   },
 };
 

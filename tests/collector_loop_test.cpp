@@ -339,7 +339,8 @@ TEST_F(CollectorLoop, FlushNowPingNowAndClampedInterval) {
 
     run_to(2'900);
     EXPECT_EQ(samples(), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ping_samples WHERE device_id = ?1", device_id), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ping_samples WHERE device_id = ?1", device_id), 2)
+        << "a finished round is stored at once";
     collector_flush_now();
     run_to(3'000);
     EXPECT_EQ(samples(), 6);  // every 500 ms up to 3 s, stored at once
@@ -358,17 +359,58 @@ TEST_F(CollectorLoop, FlushNowPingNowAndClampedInterval) {
     (void)stop();
 }
 
-TEST_F(CollectorLoop, PingFlushEverySixtySeconds) {
+TEST_F(CollectorLoop, PingRowsAreStoredWhenTheRoundEnds) {
     ASSERT_TRUE(set_collector_ping_targets(R"([{"key":"lo","address":"127.0.0.1"}])"));
     collector_ping_now();
     start(5000);
     run_to(100);
     ASSERT_TRUE(wait_for_rounds(1));
     ASSERT_EQ(payloads("collector:ping").size(), 1u);
-    run_to(59'900);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ping_samples WHERE device_id = ?1", device_id), 0);
-    run_to(60'000);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ping_samples WHERE device_id = ?1", device_id), 1);
+    run_to(300);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ping_samples WHERE device_id = ?1", device_id), 1)
+        << "a finished round waits for nothing";
+    (void)stop();
+}
+
+// A five-minute roll-up counts every sample of its bucket, also those still in the write buffer
+// when it runs: the stored row equals a recount of the raw rows.
+TEST_F(CollectorLoop, FiveMinuteRollupEqualsARecountOfItsBucket) {
+    constexpr std::int64_t boundary = 1'797'292'800'000;  // a multiple of five minutes
+    const std::int64_t begin = boundary + 2'000;
+    auto hold = [](std::int64_t at) {
+        collector_clock().hold_at(at);
+        return collector_clock().wait_held(120s);
+    };
+    collector_clock().use_virtual(begin);
+    collector_clock().hold_at(begin);
+    start(1000);
+    // A flush asked for 5 s in puts the ten-second writes out of step with the roll-up: when it
+    // runs, 2 s past the next boundary, the last seconds of the closed bucket are still buffered.
+    ASSERT_TRUE(hold(begin + 5'000));
+    collector_flush_now();
+    ASSERT_TRUE(hold(begin + 301'000));
+    int buckets = 0;
+    {
+    auto c = store::peek_database()->lock();
+    auto rows = c.prepare("SELECT bucket_ts, sample_count, avg_download FROM telemetry_5min WHERE device_id = ?1");
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(rows->bind_all(device_id));
+    while (true) {
+        auto more = rows->step();
+        ASSERT_TRUE(more);
+        if (!*more) break;
+        ++buckets;
+        const std::int64_t bucket = *rows->col_i64(0);
+        auto recount = c.prepare("SELECT COUNT(*), AVG(download) FROM telemetry_samples "
+                                 "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3");
+        ASSERT_TRUE(recount);
+        ASSERT_TRUE(recount->bind_all(device_id, bucket, bucket + 300'000));
+        ASSERT_TRUE(recount->step());
+        EXPECT_EQ(*rows->col_i64(1), *recount->col_i64(0)) << "bucket " << bucket;
+        EXPECT_DOUBLE_EQ(*rows->col_f64(2), *recount->col_f64(1)) << "bucket " << bucket;
+    }
+    }
+    EXPECT_EQ(buckets, 1) << "the bucket that closed at +298 s is rolled up";
     (void)stop();
 }
 

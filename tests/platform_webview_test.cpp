@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <optional>
 #include <map>
 #include <thread>
 
@@ -233,4 +235,92 @@ TEST(WebViewDeathTest, FailedSetupAbortsWithItsSentence) {
             std::exit(0);
         },
         "Failed to setup app: error encountered during setup hook: Opening the database failed: disk full");
+}
+
+namespace {
+
+// Resident anonymous memory of this process, in kB (heap and the like).
+long rss_anon_kb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("RssAnon:", 0) == 0) return std::stol(line.substr(8));
+    }
+    return -1;
+}
+
+constexpr const char* kLeakScript = R"JS(
+const q = window.__QUILM__;
+let got = 0;
+q.event.listen('test:blob', (e) => {
+  got += 1;
+  if (e.payload.length !== 2998) q.core.invoke('report', { bad: e.payload.length });
+  if (got % 1000 === 0) q.core.invoke('ack', { got });
+}).then(() => q.core.invoke('ack', { got: 0 }));
+)JS";
+
+}  // namespace
+
+// Every event is a call into the page with its payload as an argument: after the page has
+// taken 20,000 events of 3 kB, the program holds no more memory than after the first 2,000.
+TEST(WebView, EventsDoNotLeakTheirPayload) {
+    testsupport::TempDir tmp;
+    testsupport::isolate_home(tmp.path());
+    platform::AppOptions options;
+    options.product_name = "Test";
+    options.version = "1.2.3";
+    options.invoke_key = "k3y-0f-th1s-run.....";
+    options.data_dir = tmp.path() / "data";
+    options.assets = [](std::string_view path) -> std::optional<std::string> {
+        if (path == "/index.html") return std::string(kPage);
+        if (path == "/t.js") return std::string(kLeakScript);
+        return std::nullopt;
+    };
+    auto ready = platform::init_app(std::move(options));
+    ASSERT_TRUE(ready) << ready.error();
+
+    constexpr int kTotal = 20'000;
+    long warm_kb = -1, end_kb = -1;
+    std::optional<long> bad;
+    auto send_batch = [] {
+        std::thread([] {
+            const std::string blob = "\"" + std::string(2998, 'x') + "\"";
+            for (int i = 0; i < 1000; ++i) platform::emit_to("main", "test:blob", blob);
+        }).detach();
+    };
+    platform::set_invoke_handler([&](platform::InvokeRequest&& request) -> bool {
+        auto responder = request.responder;
+        if (request.command == "report") {
+            bad = request.payload.value("bad", -1L);
+            responder->resolve(nullptr);
+            platform::exit_app(4);
+        } else if (request.command == "ack") {
+            const int got = request.payload.value("got", 0);
+            responder->resolve(nullptr);
+            if (got == 2000) warm_kb = rss_anon_kb();
+            if (got >= kTotal) {
+                end_kb = rss_anon_kb();
+                platform::exit_app(0);
+            } else {
+                send_batch();  // the next thousand once the page has taken these
+            }
+        } else {
+            return false;
+        }
+        return true;
+    });
+
+    platform::WindowConfig window;
+    window.label = "main";
+    window.title = "Event memory test";
+    window.width = 200;
+    window.height = 100;
+    ASSERT_TRUE(platform::create_window(window));
+    g_timeout_add_seconds(300, [](gpointer) -> gboolean { platform::exit_app(3); return G_SOURCE_REMOVE; }, nullptr);
+    int code = platform::run_main_loop([] { return Result<void>{}; });
+    ASSERT_FALSE(bad) << "a payload arrived cut: " << *bad;
+    ASSERT_EQ(code, 0) << "the page did not take every event";
+    ASSERT_GT(warm_kb, 0);
+    // A leaked payload per event would be 18,000 x 3 kB = 54 MB.
+    EXPECT_LT(end_kb - warm_kb, 12 * 1024) << "RssAnon grew from " << warm_kb << " kB to " << end_kb << " kB";
 }

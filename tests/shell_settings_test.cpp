@@ -97,7 +97,8 @@ TEST(ShellSettings, TrayTitleSwitchPrintsOnlyOnChange) {
 }
 
 TEST(ShellSettings, SmallCommands) {
-    EXPECT_EQ(*call_command("is_tray_title_supported"), json(true));
+    // No tray icon in this process: the tray text has nowhere to show.
+    EXPECT_EQ(*call_command("is_tray_title_supported"), json(false));
     EXPECT_EQ(*call_command("is_autostart_launch"), json(false));
     ASSERT_TRUE(call_command("set_minimise_to_tray", {{"enabled", true}}));
     EXPECT_TRUE(shell::minimise_to_tray());

@@ -214,11 +214,21 @@ asio::awaitable<void> collector_loop(std::uint64_t generation) {
         }
 
         if (ls.flush_requested || elapsed_ms(ls.flush_at, ls.tick_now) >= 10'000) telemetry_flush(ls);
-        if (ls.flush_requested || elapsed_ms(ls.ping_flush_at, ls.tick_now) >= 60'000) ping_flush(ls);
+        // A round's rows go to the store as soon as the round has ended.
+        if (ls.flush_requested || (!ls.ping_in_flight->load() && ls.ping_buffer->size() > 0)) ping_flush(ls);
         if (!ls.obstruction_checked) check_stored_obstruction(ls);
 
-        if (elapsed_s(ls.rollup_5min_at, ls.tick_now) >= 300) rollup_5min_job(ls);
-        if (elapsed_s(ls.rollup_hourly_at, ls.tick_now) >= 3600) rollup_hourly_job(ls);
+        // A roll-up counts what is in the store: write out what the buffers still hold first, and
+        // let an hourly one wait for a ping round still running (its rows carry the round's start).
+        if (elapsed_s(ls.rollup_5min_at, ls.tick_now) >= 300) {
+            telemetry_flush(ls);
+            rollup_5min_job(ls);
+        }
+        if (elapsed_s(ls.rollup_hourly_at, ls.tick_now) >= 3600 && !ls.ping_in_flight->load()) {
+            telemetry_flush(ls);
+            ping_flush(ls);
+            rollup_hourly_job(ls);
+        }
         if (!ls.router_probe && elapsed_s(ls.speed_test_at, ls.tick_now) >= 5)
             co_await speed_test_watch(ls);
         if (elapsed_s(ls.weather_at, ls.tick_now) >= 1800) co_await weather_snapshot(ls);

@@ -27,9 +27,13 @@ void emit_to(std::string_view label, std::string_view event, std::string payload
         g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
         g_variant_builder_add(&args, "{sv}", "n", g_variant_new_string(event.c_str()));
         g_variant_builder_add(&args, "{sv}", "p", g_variant_new_string(payload.c_str()));
+        // The builder's value is floating and the call does not take it: sink it and let it go
+        // afterwards, or every event leaks its payload.
+        GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&args));
         webkit_web_view_call_async_javascript_function(
-            view, "if (window.__QUILM__) window.__QUILM__.event.__dispatch(n, p);", -1,
-            g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
+            view, "if (window.__QUILM__) window.__QUILM__.event.__dispatch(n, p);", -1, arguments, nullptr,
+            nullptr, nullptr, nullptr, nullptr);
+        g_variant_unref(arguments);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "platform/windows.hpp"
 
+#include <chrono>
+
 #include <cctype>
 #include <map>
 #include <memory>
@@ -24,7 +26,23 @@ struct WindowRecord {
     std::function<bool()> close_handler;
     std::function<void(bool)> focus_handler;
     std::optional<Theme> theme;
+    // When the page was reloaded after its web process ended, most recent last.
+    std::vector<std::chrono::steady_clock::time_point> reloads;
+    // A window asked to show before its page has loaded shows once it has (or after 3 s).
+    bool loaded = false;
+    bool show_pending = false;
 };
+
+void show_now(WindowRecord* record) {
+    record->show_pending = false;
+    gtk_widget_show(GTK_WIDGET(record->window));
+}
+
+void page_ready(WindowRecord* record) {
+    if (record->loaded) return;
+    record->loaded = true;
+    if (record->show_pending) show_now(record);
+}
 
 // Main thread only. Records live until their window is destroyed.
 std::map<std::string, std::unique_ptr<WindowRecord>, std::less<>>& registry() {
@@ -121,6 +139,28 @@ gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, 
     return TRUE;
 }
 
+// A web process that crashed leaves a blank window while the backend (and the collector) run
+// on: log it and load the page again. A page that keeps crashing is reloaded at most five
+// times in ten minutes, so a crash at start-up cannot loop for ever.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* record = static_cast<WindowRecord*>(data);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "crashed";
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(record->reloads, [&](auto t) { return now - t > std::chrono::minutes(10); });
+    if (record->reloads.size() >= 5) {
+        std::fprintf(stderr, "[Window] The page of window %s %s again; not reloading it\n", record->label.c_str(), why);
+        return;
+    }
+    record->reloads.push_back(now);
+    std::fprintf(stderr, "[Window] The page of window %s %s; reloading it\n", record->label.c_str(), why);
+    webkit_web_view_reload(view);
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_FINISHED) page_ready(static_cast<WindowRecord*>(data));
+}
+
 bool name_is_dark(const char* name) {
     if (!name) return false;
     std::string lower(name);
@@ -174,6 +214,9 @@ Result<void> create_window(const WindowConfig& config) {
     gtk_window_set_skip_taskbar_hint(record->window, config.skip_taskbar);
     gtk_window_set_keep_above(record->window, config.always_on_top);
     gtk_window_set_accept_focus(record->window, config.focus);
+    GdkRGBA background{};
+    if (!gdk_rgba_parse(&background, config.background.c_str())) gdk_rgba_parse(&background, "#05080c");
+    webkit_web_view_set_background_color(record->view, &background);
     gtk_container_add(GTK_CONTAINER(record->window), GTK_WIDGET(record->view));
     gtk_widget_show(GTK_WIDGET(record->view));
 
@@ -185,11 +228,26 @@ Result<void> create_window(const WindowConfig& config) {
     g_signal_connect(raw->view, "close", G_CALLBACK(on_view_close), raw);
     g_signal_connect(raw->view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
     g_signal_connect(raw->view, "show-notification", G_CALLBACK(on_show_notification), raw);
+    g_signal_connect(raw->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), raw);
+    g_signal_connect(raw->view, "load-changed", G_CALLBACK(on_load_changed), raw);
     registry().emplace(config.label, std::move(record));
 
     std::string uri = std::string(detail::app_origin) + "/" + config.page;
     webkit_web_view_load_uri(raw->view, uri.c_str());
-    if (config.visible) gtk_widget_show(GTK_WIDGET(raw->window));
+    // A page that never finishes loading must not keep its window hidden for good.
+    g_timeout_add_seconds_full(
+        G_PRIORITY_DEFAULT, 3,
+        [](gpointer data) -> gboolean {
+            auto& windows = registry();
+            if (auto it = windows.find(std::string_view(static_cast<const char*>(data))); it != windows.end())
+                page_ready(it->second.get());
+            return G_SOURCE_REMOVE;
+        },
+        g_strdup(config.label.c_str()), g_free);
+    if (config.visible) {
+        raw->show_pending = true;
+        if (raw->loaded) show_now(raw);
+    }
     return {};
 }
 
@@ -337,13 +395,15 @@ std::vector<Monitor> available_monitors() {
 Result<void> show(std::string_view label) {
     auto w = find(label);
     if (!w) return fail(w.error());
-    gtk_widget_show(GTK_WIDGET((*w)->window));
+    if ((*w)->loaded) show_now(*w);
+    else (*w)->show_pending = true;
     return {};
 }
 
 Result<void> hide(std::string_view label) {
     auto w = find(label);
     if (!w) return fail(w.error());
+    (*w)->show_pending = false;
     gtk_widget_hide(GTK_WIDGET((*w)->window));
     return {};
 }
@@ -365,7 +425,8 @@ Result<void> unminimize(std::string_view label) {
 Result<bool> is_visible(std::string_view label) {
     auto w = find(label);
     if (!w) return fail(w.error());
-    return bool(gtk_widget_get_visible(GTK_WIDGET((*w)->window)));
+    // A window waiting for its page to show counts as shown.
+    return (*w)->show_pending || bool(gtk_widget_get_visible(GTK_WIDGET((*w)->window)));
 }
 
 Result<bool> is_minimized(std::string_view label) {

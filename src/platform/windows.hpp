@@ -28,6 +28,9 @@ struct WindowConfig {
     bool skip_taskbar = false;
     bool always_on_top = false;
     bool focus = true;
+    // What the window shows before its page has painted (a CSS hex colour): the page's own
+    // background, so a start never flashes white.
+    std::string background = "#05080c";
 };
 
 struct PhysicalSize {

@@ -1,8 +1,13 @@
 #include "shell/app_context.hpp"
 
+#include <fstream>
+#include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/assets.hpp"
+#include "platform/paths.hpp"
 
 namespace shell {
 
@@ -10,6 +15,19 @@ namespace {
 
 constexpr std::string_view kUpdaterEndpoint = QUILM_UPDATER_ENDPOINT;
 constexpr std::string_view kUpdaterPubkey = QUILM_UPDATER_PUBKEY;
+
+// The page's own background in the theme the user chose, for the moments before it paints.
+std::string stored_theme_background() {
+    std::ifstream in(platform::app_data_dir() / "config.json");
+    if (!in) return "#05080c";
+    auto config = nlohmann::json::parse(in, nullptr, false);
+    const nlohmann::json* theme = nullptr;
+    if (config.is_object() && config.contains("appearance") && config["appearance"].is_object() &&
+        config["appearance"].contains("theme"))
+        theme = &config["appearance"]["theme"];
+    const bool light = theme && theme->is_string() && theme->get<std::string>() == "light";
+    return light ? "#f8fafc" : "#05080c";
+}
 
 }  // namespace
 
@@ -30,6 +48,7 @@ AppContext build_app_context() {
     main.min_width = 900;
     main.min_height = 600;
     main.visible = false;  // setup sizes and shows it, unless started with --hidden
+    main.background = stored_theme_background();
     ctx.windows.push_back(main);
 
     ctx.packaging_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",

@@ -90,7 +90,8 @@ Answer glance_snapshot() {
         write_glance_point_json(points[i], out);
     }
     out += "]}";
-    return nlohmann::json(std::move(out));
+    // The card reads an object, not text to parse again.
+    return nlohmann::json::parse(out);
 }
 
 Answer store_name(Guarded<std::optional<std::string>>& field, std::optional<std::string> text,

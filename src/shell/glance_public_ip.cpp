@@ -53,7 +53,11 @@ void start_glance_public_ip_task() {
 void apply_tray_status_text(const TrayChange& title, const TrayChange& tooltip) {
     // The only tray icon is the one with id `main`; without an indicator there is none.
     if (!platform::tray_available()) return;
-    if (title) (void)platform::tray_set_title(title->value_or(""));
+    // Panels draw an indicator's label; the title is only read by some (and by screen readers).
+    if (title) {
+        (void)platform::tray_set_label(title->value_or(""));
+        (void)platform::tray_set_title(title->value_or(""));
+    }
     // The tray offers no tooltip of its own; a tooltip change has nowhere to go.
     (void)tooltip;
 }

@@ -17,6 +17,7 @@
 #include "collector/app_handle.hpp"
 #include "collector/glance_feed.hpp"
 #include "device/endpoints.hpp"
+#include "platform/tray.hpp"
 #include "shell/command_table.hpp"
 #include "shell/glance.hpp"
 
@@ -194,7 +195,9 @@ void register_settings_commands() {
         collector::update_tray_status_text(collector::platform_app_handle());
         return null_answer;
     });
-    register_command("is_tray_title_supported", Mode::sync, [](const Args&) -> Answer { return true; });
+    // The text shows only where there is an indicator to carry it.
+    register_command("is_tray_title_supported", Mode::sync,
+                     [](const Args&) -> Answer { return platform::tray_available(); });
     register_command("is_autostart_launch", Mode::sync, [](const Args&) -> Answer { return autostart_launch(); });
     register_command("frontend_log", Mode::sync, [null_answer](const Args& args) -> Answer {
         std::cerr << "[Frontend] " << args.text("msg") << '\n';

@@ -84,6 +84,8 @@ export const setConnectionTimeouts = (connectSecs, requestSecs) =>
 export const setRouterAbsent = (absent) => invoke('set_collector_router_absent', { absent });
 export const checkRoute = (address) => invokeParsed('check_route', { address });
 export const setRetentionConfig = (days) => invoke('set_retention_config', { days });
+export const getRetentionConfig = () => invoke('get_retention_config');
+export const getSessionRetentionConfig = () => invoke('get_session_retention_config');
 export const getDbStats = () => invokeParsed('get_db_stats_cmd');
 export const runRetentionCleanup = () => invokeParsed('run_retention_cleanup_cmd');
 export const vacuumDb = () => invokeParsed('vacuum_db_cmd');

@@ -12,6 +12,12 @@ export const BUILD_SETTINGS = Object.freeze({
   toolsDefaultHost: 'google.com',
   // Put before a dish's id when it is hashed for the firmware snapshot: 37 characters.
   firmwareSnapshotIdLabel: 'quilm-telemetry/firmware-snapshot/v1:',
+  // The settings view's About links and support address; an empty one is not offered.
+  releaseNotesUrl: '',
+  issuesUrl: '',
+  privacyUrl: '',
+  supportUrl: '',
+  supportEmail: '',
   // Public iperf3 servers offered by default.
   defaultIperfServers: Object.freeze([
     Object.freeze({ id: 'he-us', name: 'Hurricane Electric (US)', server: 'iperf.he.net', port: 5201 }),

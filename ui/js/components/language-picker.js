@@ -1,6 +1,7 @@
 // The language picker: a button showing the current language's native name, and a panel with a
 // search field over a grid of every language. Choosing one emits `language-picker:change`; the
-// listener switches the language.
+// listener switches the language. Configured with `autoLabel`, the grid starts with an entry that
+// follows the system (its code is null), highlighted while `auto` is set.
 import { BaseComponent } from '../core/base-component.js';
 import { menuPlacement } from './menu-placement.js';
 
@@ -30,10 +31,14 @@ export class LanguagePicker extends BaseComponent {
   #i18n = null;
   #value = 'en';
   #els = null;
+  #autoLabel = null;
+  #auto = false;
 
-  configure({ i18n, config } = {}) {
+  configure({ i18n, config, autoLabel = null, auto = false } = {}) {
     this.#i18n = i18n ?? null;
     this.#value = i18n?.getCurrentLanguage?.() ?? config?.language ?? 'en';
+    this.#autoLabel = autoLabel;
+    this.#auto = Boolean(autoLabel && auto);
     this.#render();
   }
 
@@ -78,6 +83,15 @@ export class LanguagePicker extends BaseComponent {
     const grid = document.createElement('div');
     grid.className = 'language-picker-grid';
     grid.setAttribute('role', 'listbox');
+    if (this.#autoLabel) {
+      const option = document.createElement('button');
+      option.type = 'button';
+      option.className = 'language-picker-option language-picker-auto';
+      option.dataset.code = '';
+      option.setAttribute('role', 'option');
+      option.textContent = this.#autoLabel;
+      grid.appendChild(option);
+    }
     for (const code of this.#i18n?.getSupportedLanguages?.() ?? []) {
       const option = document.createElement('button');
       option.type = 'button';
@@ -111,7 +125,7 @@ export class LanguagePicker extends BaseComponent {
     if (!this.#els) return;
     this.#els.label.textContent = this.#names()[this.#value] ?? this.#value ?? '';
     for (const option of this.#els.grid.children) {
-      const current = option.dataset.code === this.#value;
+      const current = this.#auto ? option.dataset.code === '' : option.dataset.code === this.#value;
       option.classList.toggle('is-current', current);
       option.setAttribute('aria-selected', String(current));
     }
@@ -148,9 +162,11 @@ export class LanguagePicker extends BaseComponent {
     }
   }
 
-  #choose(code) {
+  #choose(picked) {
+    const code = picked || null;
     this.#close();
-    this.#value = code;
+    this.#auto = code === null;
+    if (code) this.#value = code;
     this.#refreshLabel();
     this.dispatchEvent(new CustomEvent('language-picker:change', { detail: { code }, bubbles: true }));
   }

@@ -31,6 +31,7 @@ import tools from './en/tools.js';
 import debug from './en/debug.js';
 import modals from './en/modals.js';
 import diagnostics from './en/diagnostics.js';
+import settings from './en/settings.js';
 
 export default {
   common,
@@ -64,4 +65,5 @@ export default {
   debug,
   modals,
   diagnostics,
+  settings,
 };

@@ -1,5 +1,7 @@
 #include "support/ui_app.hpp"
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 
 #include <httplib.h>
@@ -29,6 +31,16 @@ Result<std::string> base64_decode(const std::string& text) {
     for (auto it = text.rbegin(); it != text.rend() && *it == '='; ++it) ++padding;
     out.resize(static_cast<std::size_t>(n) - padding);
     return out;
+}
+
+// A cache written just now, naming only loopback.
+std::string default_ping_targets_cache() {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    return nlohmann::json{{"timestamp", now},
+                          {"targets", nlohmann::json::array({{{"key", "loopback"}, {"address", "127.0.0.1"},
+                                                              {"service", "Loopback"}, {"location", ""}}})}}
+        .dump();
 }
 
 }  // namespace
@@ -61,7 +73,10 @@ Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
     {
         std::filesystem::path dir = app->data_dir();
         std::filesystem::create_directories(dir);
+        if (options.prepare_data) options.prepare_data(dir);
         std::ofstream(dir / "config.json") << config.dump(2);
+        std::string cache = options.ping_targets_cache.value_or(default_ping_targets_cache());
+        if (!cache.empty()) std::ofstream(dir / "ping-targets.json") << cache;
     }
     auto display = PrivateDisplay::start();
     if (!display) return fail(display.error());
@@ -72,6 +87,12 @@ Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
 
     WebDriverOptions driver_options;
     driver_options.extra_args = std::move(options.extra_args);
+    // The outside services the program reaches by itself (public address, weather, satellite
+    // elements, account server) point at a closed loopback port unless the test names its own.
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port());
+    for (const char* name : {"QUILM_ACCOUNT_SERVER_URL", "QUILM_WEATHER_URL", "QUILM_TLE_MIRROR_URL", "QUILM_PUBLIC_IP_URL"}) {
+        if (!options.env.contains(name) && !std::getenv(name)) options.env[name] = nowhere;
+    }
     driver_options.env = std::move(options.env);
     // Outside services the test does not stand in for go to a closed loopback port: the
     // collector looks up the public address on its own as soon as the dish answers.
@@ -110,6 +131,13 @@ Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
 
 UiApp::~UiApp() {
     if (driver_) (void)driver_->end_session();
+}
+
+Result<void> UiApp::stop() {
+    if (!driver_) return {};
+    auto ended = driver_->end_session();
+    driver_.reset();
+    return ended;
 }
 
 std::filesystem::path UiApp::data_dir() const {

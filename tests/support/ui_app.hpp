@@ -31,6 +31,13 @@ struct UiAppOptions {
     // Runs once the loopback dish and router exist, before the program starts (to script
     // answers the page asks for at start, or to stop one of them).
     std::function<void(fakes::DeviceServer& dish, fakes::DeviceServer& router)> prepare_devices;
+    // Runs once the application data directory exists, before the settings file is written
+    // and the program starts (to put files of an earlier run there).
+    std::function<void(const std::filesystem::path& data_dir)> prepare_data;
+    // The ping target cache (ping-targets.json) written before the start. Unset: one fresh for
+    // a day that names only 127.0.0.1, so that no test reaches the built-in public fallback
+    // targets when its router does not answer. Empty: no cache file.
+    std::optional<std::string> ping_targets_cache;
 };
 
 class UiApp {
@@ -59,6 +66,9 @@ public:
     Result<nlohmann::json> wait_bus_event(const std::string& name);
     // The window as PNG bytes.
     Result<std::string> screenshot_png();
+    // Ends the program (its window closes) and keeps the home, so that its files can be read
+    // or used again; nothing that reaches the page may be called afterwards.
+    Result<void> stop();
 
 private:
     UiApp() = default;

@@ -99,6 +99,9 @@ export const queryChartArchive = (deviceId, fromTs, toTs, bucketMs) =>
   invokeParsed('query_chart_archive_cmd', { deviceId, fromTs, toTs, bucketMs });
 export const queryPingSamplesBucketed = (deviceId, fromTs, toTs, bucketMs) =>
   invokeParsed('query_ping_samples_bucketed_cmd', { deviceId, fromTs, toTs, bucketMs });
+export const queryPingSamples = (deviceId, fromTs, toTs) =>
+  invokeParsed('query_ping_samples_cmd', { deviceId, fromTs, toTs });
+export const nativePing = (address) => invokeParsed('native_ping', { address });
 export const getDeviceId = () => invoke('get_device_id');
 export const fetchPublicIp = () => invokeParsed('fetch_public_ip');
 export const getSystemLocale = () => invoke('get_system_locale');

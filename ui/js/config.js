@@ -3,6 +3,7 @@
 // use. Pure logic over a storage object; the default storage is the bridge's file system.
 import { BUILD_SETTINGS } from './build-settings.js';
 import { appDataFs, invoke } from './bridge.js';
+import { MAX_CUSTOM_PING_TARGETS, isValidPingAddress } from './ping/address.js';
 
 export const CONFIG_VERSION = 26;
 export const CONFIG_FILE = 'config.json';
@@ -414,13 +415,27 @@ function pingTargets(config) {
   return config.customPingTargets;
 }
 
+// An address that `ping` would refuse, or take as an option, is refused here.
+function checkPingAddress(address) {
+  if (!isValidPingAddress(address)) throw new Error(`Invalid address: ${quoted(address)} is not a host name or IP address`);
+}
+
+export async function listCustomPingTargets() {
+  return pingTargets(await loaded());
+}
+
 export async function addCustomPingTarget({ address, label } = {}) {
   const config = await loaded();
   const trimmed = String(address ?? '').trim();
   if (!trimmed) throw new Error('Address is required');
   const list = pingTargets(config);
   if (list.some((t) => t.address === trimmed)) throw new Error(`Target ${quoted(trimmed)} already exists`);
-  const entry = { id: Date.now().toString(36), address: trimmed, label: String(label ?? '').trim() };
+  checkPingAddress(trimmed);
+  if (list.length >= MAX_CUSTOM_PING_TARGETS) throw new Error(`At most ${MAX_CUSTOM_PING_TARGETS} custom targets can be added`);
+  // Two targets added within one millisecond still get different ids.
+  let stamp = Date.now();
+  while (list.some((t) => t.id === stamp.toString(36))) stamp += 1;
+  const entry = { id: stamp.toString(36), address: trimmed, label: String(label ?? '').trim() };
   list.push(entry);
   await saveConfig();
   return entry;
@@ -438,6 +453,7 @@ export async function updateCustomPingTarget(id, changes = {}) {
     if (list.some((t, i) => i !== index && t.address === updated.address)) {
       throw new Error(`Target ${quoted(updated.address)} already exists`);
     }
+    checkPingAddress(updated.address);
   }
   if (Object.hasOwn(changes, 'label')) updated.label = String(changes.label ?? '').trim();
   list[index] = updated;

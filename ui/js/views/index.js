@@ -19,11 +19,12 @@ import { alertsView } from './alerts-view.js';
 import { settingsView } from './settings-view.js';
 import { toolsView } from './tools-view.js';
 import { debugView } from './debug-view.js';
+import { pingView } from './ping-view.js';
 
 export const VIEWS = Object.freeze([
   liveView,
   placeholderView('session'),
-  placeholderView('network'),
+  pingView,
   toolsView,
   placeholderView('devices'),
   placeholderView('router'),

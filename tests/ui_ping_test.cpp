@@ -24,6 +24,7 @@ using testsupport::UiApp;
 using testsupport::UiAppOptions;
 
 const char* const kXssName = "<img src=x onerror=\"window.__xss=1\">";
+const char* const kEditor = "[data-settings-slot=settings-ping]";
 
 // Screenshots for a person to look at, only when asked for: dark and light at 1280 x 720.
 void keep_screenshots(UiApp& app, const std::string& name) {
@@ -199,23 +200,25 @@ TEST(UiPing, RouterTargetsCustomTargetAndLiteralTexts) {
     EXPECT_NE(std::find((*literal)["locations"].begin(), (*literal)["locations"].end(), "<b>Tokyo</b>"), (*literal)["locations"].end());
     keep_screenshots(app, "ping-table");
 
-    // A custom target added in the editor (the settings view places the same component).
-    auto mounted = app.run(R"JS(
-        const { mountPingTargetEditor } = await import('/js/ping/target-editor.js');
-        const box = document.createElement('div');
-        box.id = 'test-editor';
-        box.style.cssText = 'position:fixed;right:0;bottom:0;width:420px;z-index:50;background:var(--color-bg-primary)';
-        document.body.append(box);
-        window.__editor = mountPingTargetEditor(box);
-        await new Promise((r) => setTimeout(r, 200));
-        const address = box.querySelector('[data-ref=address]');
-        address.value = '127.0.0.3';
+    // A custom target added in the settings view's "Ping Targets" section.
+    auto opened = app.run("(await import('/js/navigation.js')).switchView('settings');");
+    ASSERT_TRUE(opened) << opened.error();
+    auto editor = poll(app, "return document.querySelector(`${args[1]} [data-ref=address]`) !== null;", 30000, kEditor);
+    ASSERT_EQ(*editor, true) << "the settings view has no ping target editor";
+    ASSERT_TRUE(app.click("#settings-nav [data-target=settings-ping]"));
+    auto added = app.run(R"JS(
+        const box = document.querySelector(args[0]);
+        box.querySelector('[data-ref=address]').value = '127.0.0.3';
         box.querySelector('[data-ref=label]').value = 'Lab box';
         box.querySelector('[data-ref=save]').click();
-        return true;)JS");
-    ASSERT_TRUE(mounted) << mounted.error();
+        return true;)JS",
+                         json::array({kEditor}));
+    ASSERT_TRUE(added) << added.error();
     auto counted = poll(app, "return document.getElementById('ping-targets-count').textContent === '1 of 10';");
     EXPECT_EQ(*counted, true) << *app.text("#ping-targets-count");
+    keep_screenshots(app, "ping-settings");
+    shown = show_dashboard(app);
+    ASSERT_TRUE(shown) << shown.error();
     ASSERT_TRUE(wait_collector_targets(app, 4)) << "the custom target never reached the collector";
     cycle = collector_cycle(app, "127.0.0.3", 0);
     ASSERT_TRUE(cycle) << cycle.error();
@@ -240,7 +243,10 @@ TEST(UiPing, RouterTargetsCustomTargetAndLiteralTexts) {
     auto pinned = poll(app, "return [...document.querySelectorAll('#ping-pinned-list .ping-pinned-label')].map((e) => e.textContent).join('|') === 'Lab box (Custom)';");
     EXPECT_EQ(*pinned, true);
     keep_screenshots(app, "ping-custom-pinned");
-    ASSERT_TRUE(app.click("#test-editor .ping-editor-entry .btn-danger"));
+    opened = app.run("(await import('/js/navigation.js')).switchView('settings');");
+    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(app.click("#settings-nav [data-target=settings-ping]"));
+    ASSERT_TRUE(app.click("[data-settings-slot=settings-ping] .ping-editor-entry .btn-danger"));
     auto asked = poll(app, "return document.querySelector('.dialog-panel .dialog-message')?.textContent;");
     ASSERT_TRUE(asked) << asked.error();
     EXPECT_EQ(*asked, "\"127.0.0.3\" (Lab box)\n\nThis cannot be undone.");

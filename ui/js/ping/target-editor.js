@@ -29,9 +29,9 @@ function node(tag, attributes = {}, children = []) {
 
 function build() {
   const ref = (name) => ({ 'data-ref': name });
-  return node('div', { class: 'ping-editor' }, [
-    node('div', { class: 'ping-editor-head' }, [
-      node('h3', { class: 'ping-editor-title', 'data-i18n': 'ping.editor.title', text: 'Custom Targets' }),
+  return node('div', { class: 'ping-editor settings-group' }, [
+    node('div', { class: 'ping-editor-head settings-group-head' }, [
+      node('h3', { class: 'ping-editor-title settings-group-title', 'data-i18n': 'ping.editor.title', text: 'Custom Targets' }),
       node('span', { class: 'ping-editor-count tabular', id: 'ping-targets-count', ...ref('count') }),
     ]),
     node('ul', { class: 'ping-editor-list', id: 'ping-targets-list', ...ref('list') }),
@@ -65,6 +65,17 @@ function build() {
     ]),
   ]);
 }
+
+// The settings view's "Ping Targets" section: the editor, redrawn each time the view shows.
+let settingsEditor = null;
+export const pingTargetsSettingsSection = Object.freeze({
+  mount(container) {
+    settingsEditor = mountPingTargetEditor(container);
+  },
+  load() {
+    return settingsEditor?.refresh();
+  },
+});
 
 export function mountPingTargetEditor(container) {
   const root = build();

@@ -26,11 +26,14 @@ import { wireDisplay, loadThemeCards, loadScaleCards } from '../settings/display
 import { wireNetwork, loadNetwork } from '../settings/network.js';
 import { wireAbout, loadAbout, showFoundUpdate } from '../settings/about.js';
 import { mountDiagnosticsForm } from '../diagnostics.js';
+import { pingTargetsSettingsSection } from '../ping/target-editor.js';
 
 export { registerSettingsSection };
 
 // About carries the diagnostics form.
 registerSettingsSection('about-diagnostics', { mount: (container) => mountDiagnosticsForm(container) });
+// Ping Targets carries the custom target editor.
+registerSettingsSection('settings-ping', pingTargetsSettingsSection);
 
 const SELECTED_HOOK_DELAY_MS = 50;
 

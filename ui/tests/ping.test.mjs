@@ -413,7 +413,7 @@ test('pinned chart lines: pinned targets with results, then custom targets not d
   const plan = pinnedSeriesPlan(['nothing', 'fra', '127.0.0.3'], results, customs, keyOf, (name) => `Custom: ${name}`);
   assert.deepEqual(plan, [
     { key: 'fra', label: 'Google (Frankfurt)', colour: '#10b981' },
-    { key: '127.0.0.3', label: 'Lab (Custom)', colour: '#f59e0b' },
+    { key: '127.0.0.3', label: 'Lab (Custom)', colour: '#22d3ee' },
     { key: 'router-key', label: 'Custom: 127.0.0.1', colour: '#22d3ee' },
     { key: '127.0.0.8', label: 'Custom: 127.0.0.8', colour: '#22d3ee' },
   ]);

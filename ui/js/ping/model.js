@@ -357,15 +357,16 @@ export function targetLabel(result) {
 }
 
 // The pinned chart's lines: each pinned key with a current result, then each custom target not
-// drawn already. `customs` are the stored custom targets; `keyOfAddress` finds a listed
-// target's key by address.
+// drawn already; custom targets are always drawn in their own colour. `customs` are the stored
+// custom targets; `keyOfAddress` finds a listed target's key by address.
 export function pinnedSeriesPlan(pinned, results, customs, keyOfAddress, customLabel) {
   const plan = [];
   const drawn = new Set();
+  const customKeys = new Set((customs ?? []).map((c) => str(c?.address)).filter(Boolean).map((a) => keyOfAddress(a) ?? a));
   for (const key of pinned) {
     const result = results.get(key);
     if (!result) continue;
-    plan.push({ key, label: targetLabel(result), colour: pinColour(pinned, key) });
+    plan.push({ key, label: targetLabel(result), colour: customKeys.has(key) ? CUSTOM_COLOUR : pinColour(pinned, key) });
     drawn.add(key);
   }
   for (const custom of customs ?? []) {

@@ -28,21 +28,7 @@ struct WindowRecord {
     std::optional<Theme> theme;
     // When the page was reloaded after its web process ended, most recent last.
     std::vector<std::chrono::steady_clock::time_point> reloads;
-    // A window asked to show before its page has loaded shows once it has (or after 3 s).
-    bool loaded = false;
-    bool show_pending = false;
 };
-
-void show_now(WindowRecord* record) {
-    record->show_pending = false;
-    gtk_widget_show(GTK_WIDGET(record->window));
-}
-
-void page_ready(WindowRecord* record) {
-    if (record->loaded) return;
-    record->loaded = true;
-    if (record->show_pending) show_now(record);
-}
 
 // Main thread only. Records live until their window is destroyed.
 std::map<std::string, std::unique_ptr<WindowRecord>, std::less<>>& registry() {
@@ -157,10 +143,6 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     webkit_web_view_reload(view);
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_FINISHED) page_ready(static_cast<WindowRecord*>(data));
-}
-
 bool name_is_dark(const char* name) {
     if (!name) return false;
     std::string lower(name);
@@ -229,25 +211,11 @@ Result<void> create_window(const WindowConfig& config) {
     g_signal_connect(raw->view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
     g_signal_connect(raw->view, "show-notification", G_CALLBACK(on_show_notification), raw);
     g_signal_connect(raw->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), raw);
-    g_signal_connect(raw->view, "load-changed", G_CALLBACK(on_load_changed), raw);
     registry().emplace(config.label, std::move(record));
 
     std::string uri = std::string(detail::app_origin) + "/" + config.page;
     webkit_web_view_load_uri(raw->view, uri.c_str());
-    // A page that never finishes loading must not keep its window hidden for good.
-    g_timeout_add_seconds_full(
-        G_PRIORITY_DEFAULT, 3,
-        [](gpointer data) -> gboolean {
-            auto& windows = registry();
-            if (auto it = windows.find(std::string_view(static_cast<const char*>(data))); it != windows.end())
-                page_ready(it->second.get());
-            return G_SOURCE_REMOVE;
-        },
-        g_strdup(config.label.c_str()), g_free);
-    if (config.visible) {
-        raw->show_pending = true;
-        if (raw->loaded) show_now(raw);
-    }
+    if (config.visible) gtk_widget_show(GTK_WIDGET(raw->window));
     return {};
 }
 
@@ -395,15 +363,13 @@ std::vector<Monitor> available_monitors() {
 Result<void> show(std::string_view label) {
     auto w = find(label);
     if (!w) return fail(w.error());
-    if ((*w)->loaded) show_now(*w);
-    else (*w)->show_pending = true;
+    gtk_widget_show(GTK_WIDGET((*w)->window));
     return {};
 }
 
 Result<void> hide(std::string_view label) {
     auto w = find(label);
     if (!w) return fail(w.error());
-    (*w)->show_pending = false;
     gtk_widget_hide(GTK_WIDGET((*w)->window));
     return {};
 }
@@ -425,8 +391,7 @@ Result<void> unminimize(std::string_view label) {
 Result<bool> is_visible(std::string_view label) {
     auto w = find(label);
     if (!w) return fail(w.error());
-    // A window waiting for its page to show counts as shown.
-    return (*w)->show_pending || bool(gtk_widget_get_visible(GTK_WIDGET((*w)->window)));
+    return bool(gtk_widget_get_visible(GTK_WIDGET((*w)->window)));
 }
 
 Result<bool> is_minimized(std::string_view label) {

@@ -74,6 +74,27 @@ bool is_app_uri(std::string_view uri) {
 
 }  // namespace detail
 
+namespace {
+
+// Tests stand in for the page's outside services with HTTPS servers on 127.0.0.1. Under
+// automation, and only then, the one certificate named by QUILM_TEST_TLS_CERT is accepted for
+// that one host; nothing else changes in how certificates are checked.
+void trust_test_certificate(WebKitWebContext* context) {
+    const char* file = std::getenv("QUILM_TEST_TLS_CERT");
+    if (!file || !*file) return;
+    GError* error = nullptr;
+    GTlsCertificate* certificate = g_tls_certificate_new_from_file(file, &error);
+    if (!certificate) {
+        std::fprintf(stderr, "[App] The test certificate could not be read: %s\n", error ? error->message : "unknown error");
+        g_clear_error(&error);
+        return;
+    }
+    webkit_web_context_allow_tls_certificate_for_host(context, certificate, "127.0.0.1");
+    g_object_unref(certificate);
+}
+
+}  // namespace
+
 Result<void> init_app(AppOptions options) {
     if (g_context) return fail("The application is already initialised.");
     mark_main_thread();
@@ -106,6 +127,7 @@ Result<void> init_app(AppOptions options) {
     if (g_options.automation) {
         webkit_web_context_set_automation_allowed(g_context, TRUE);
         g_signal_connect(g_context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
+        trust_test_certificate(g_context);
     }
 
     if (!g_options.icon_rgba.empty() && g_options.icon_width > 0 && g_options.icon_height > 0 &&

@@ -7,17 +7,21 @@
 #include "platform/app.hpp"
 #include "platform/assets.hpp"
 #include "platform/detail.hpp"
+#include "platform/page_services.hpp"
 
 namespace platform::detail {
 
 namespace {
 
 // Sent with every answer of the scheme. Scripts, frames and connections stay on the
-// application's own origin. Inline styles are allowed: the page's first-paint colours and the
-// chart library's sizing set them; images may be data or blob URLs (canvas exports, icons).
-constexpr const char* kContentSecurityPolicy =
-    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-    "img-src 'self' data: blob:; object-src 'none'";
+// application's own origin, but for the outside services the page calls itself (map tiles,
+// place search, raster tiles), each admitted by its exact origin. Inline styles are allowed: the
+// page's first-paint colours and the chart and map libraries' sizing set them; images may be
+// data or blob URLs (canvas exports, icons).
+const std::string& content_security_policy() {
+    static const std::string policy = page_content_security_policy(page_services());
+    return policy;
+}
 
 void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string body, std::string_view type) {
     GBytes* bytes = g_bytes_new(body.data(), body.size());
@@ -29,7 +33,7 @@ void finish(WebKitURISchemeRequest* request, int status, const char* reason, std
     std::string content_type(type);
     webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+    soup_message_headers_append(headers, "Content-Security-Policy", content_security_policy().c_str());
     soup_message_headers_append(headers, "Content-Type", content_type.c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers

@@ -181,6 +181,9 @@ Result<void> create_window(const WindowConfig& config) {
     WebKitSettings* settings = webkit_web_view_get_settings(record->view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // Outside services the page calls (place search asks for it) see which program is calling.
+    webkit_settings_set_user_agent_with_application_details(settings, "QuilmTelemetryPro",
+                                                             app_options().version.c_str());
 
     record->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(record->window, config.title.c_str());

@@ -18,6 +18,7 @@
 #include "collector/glance_feed.hpp"
 #include "device/endpoints.hpp"
 #include "platform/tray.hpp"
+#include "platform/page_services.hpp"
 #include "shell/command_table.hpp"
 #include "shell/glance.hpp"
 
@@ -204,6 +205,8 @@ void register_settings_commands() {
         return null_answer;
     });
     register_command("get_system_locale", Mode::sync, [](const Args&) -> Answer { return get_system_locale(); });
+    register_command("get_page_services", Mode::sync,
+                     [](const Args&) -> Answer { return platform::page_services_json(platform::page_services()); });
 }
 
 }  // namespace shell

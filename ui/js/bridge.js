@@ -72,6 +72,7 @@ export const minimiseToTray = (enabled) => invoke('set_minimise_to_tray', { enab
 export const trayTitle = (enabled) => invoke('set_tray_title', { enabled });
 export const isTrayTitleSupported = () => invoke('is_tray_title_supported');
 export const isAutostartLaunch = () => invoke('is_autostart_launch');
+export const getPageServices = () => invokeParsed('get_page_services');
 export const setGlanceIdentity = (terminalName) =>
   invoke('set_glance_identity', { terminalName: terminalName ? terminalName : null });
 export const setGlanceStrings = (strings) => invoke('set_glance_strings', { strings });

@@ -14,6 +14,10 @@ const FILES = [
   ['chartjs-adapter-luxon/dist/chartjs-adapter-luxon.umd.min.js', 'chartjs-adapter-luxon.min.js'],
   ['chartjs-plugin-streaming/dist/chartjs-plugin-streaming.min.js', 'chartjs-plugin-streaming.min.js'],
   ['chartjs-plugin-annotation/dist/chartjs-plugin-annotation.min.js', 'chartjs-plugin-annotation.min.js'],
+  ['leaflet/dist/leaflet.js', 'leaflet.js'],
+  ['leaflet/dist/leaflet.css', 'leaflet.css'],
+  // The browser bundle: its tile decoders and basemap styles included, it expects Leaflet's `L`.
+  ['protomaps-leaflet/dist/protomaps-leaflet.js', 'protomaps-leaflet.js'],
 ];
 
 let missing = 0;

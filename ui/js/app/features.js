@@ -4,7 +4,21 @@
 // - modules(ctx) runs at start-up before the first view shows;
 // - background(ctx, config) runs once the dashboard is up (config: the settings file's object).
 import { firmwareSnapshotsFeature } from '../firmware-snapshots.js';
+import { loadPageServices } from '../page-services.js';
+import { initLocationMaps } from '../map/location-maps.js';
+import { initMarkerSettings } from '../markers/marker-settings.js';
 
 export const FEATURES = Object.freeze([
   firmwareSnapshotsFeature,
+  // The map layer: the outside services' addresses first, then the strip's thumbnail and the
+  // listeners every map follows.
+  {
+    id: 'map-layer',
+    async modules(ctx) {
+      await loadPageServices();
+      initLocationMaps(ctx.registry);
+    },
+  },
+  // Marker kinds: the session bar's buttons and the "Configure Markers" dialog.
+  { id: 'marker-settings', modules: () => initMarkerSettings() },
 ]);

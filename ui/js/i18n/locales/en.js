@@ -32,6 +32,7 @@ import debug from './en/debug.js';
 import modals from './en/modals.js';
 import diagnostics from './en/diagnostics.js';
 import settings from './en/settings.js';
+import markerSettings from './en/markerSettings.js';
 
 export default {
   common,
@@ -66,4 +67,5 @@ export default {
   modals,
   diagnostics,
   settings,
+  markerSettings,
 };

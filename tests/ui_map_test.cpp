@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -23,14 +24,28 @@ using testsupport::UiApp;
 
 constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
 
-// Screenshots for a person to look at, only when asked for.
-void keep_screenshot(UiApp& app, const std::string& name) {
+// Screenshots for a person to look at, only when asked for: at 1280 x 720, in the dark and the
+// light theme.
+void keep_screenshots(UiApp& app, const std::string& name, const std::string& prepare = "") {
     const char* dir = std::getenv("QUILM_SHOT_DIR");
     if (!dir || !*dir) return;
-    (void)app.screenshot_png();
-    (void)app.run("await new Promise((r) => setTimeout(r, 300));");
-    auto png = app.screenshot_png();
-    if (png) std::ofstream(std::filesystem::path(dir) / (name + ".png"), std::ios::binary) << *png;
+    httplib::Client driver("127.0.0.1", app.driver().port());
+    (void)driver.Post("/session/" + app.driver().session_id() + "/window/rect",
+                      json({{"width", 1280}, {"height", 720}}).dump(), "application/json");
+    (void)app.run("await new Promise((r) => setTimeout(r, 500));\n" + (prepare.empty() ? "" : prepare + "\n") + "return true;");
+    for (const char* theme : {"dark", "light"}) {
+        (void)app.run("const theme = await import('/js/theme.js');\n"
+                      "theme.applyTheme(args[0], { withTransition: false });\n"
+                      "await new Promise((r) => setTimeout(r, 800));\n"
+                      "return true;",
+                      json::array({theme}));
+        // The driver answers the last painted picture: one to flush, one to keep.
+        (void)app.screenshot_png();
+        (void)app.run("await new Promise((r) => setTimeout(r, 300));");
+        auto png = app.screenshot_png();
+        if (png) std::ofstream(std::filesystem::path(dir) / (name + "-" + theme + ".png"), std::ios::binary) << *png;
+    }
+    (void)app.run("(await import('/js/theme.js')).applyTheme('dark', { withTransition: false }); return true;");
 }
 
 Result<json> wait_for(UiApp& app, const std::string& condition, int timeout_ms = 20000) {
@@ -53,6 +68,42 @@ bool has_header(const fakes::RecordedRequest& request, const std::string& name) 
     return request.headers.find(name) != request.headers.end();
 }
 
+// ---- a vector tile: land over the whole tile, water over its top-left quarter ----
+
+std::string varint(std::uint64_t value) {
+    std::string out;
+    do {
+        std::uint8_t byte = value & 0x7f;
+        value >>= 7;
+        if (value) byte |= 0x80;
+        out.push_back(char(byte));
+    } while (value);
+    return out;
+}
+
+std::string bytes_field(int number, const std::string& payload) {
+    return varint(std::uint64_t(number) << 3 | 2) + varint(payload.size()) + payload;
+}
+
+std::string number_field(int number, std::uint64_t value) { return varint(std::uint64_t(number) << 3) + varint(value); }
+
+std::uint32_t zigzag(int value) { return std::uint32_t((value << 1) ^ (value >> 31)); }
+
+// A square polygon from (0, 0) to (size, size) in tile units, as one layer.
+std::string square_layer(const std::string& name, int size) {
+    std::string geometry;
+    for (std::uint32_t v : {9u, zigzag(0), zigzag(0), 26u, zigzag(size), zigzag(0), zigzag(0), zigzag(size),
+                            zigzag(-size), zigzag(0), 15u})
+        geometry += varint(v);
+    const std::string feature = number_field(3, 3) + bytes_field(4, geometry);
+    return bytes_field(3, number_field(15, 2) + bytes_field(1, name) + bytes_field(2, feature) + number_field(5, 4096));
+}
+
+const std::string& land_and_water_tile() {
+    static const std::string tile = square_layer("earth", 4096) + square_layer("water", 2048);
+    return tile;
+}
+
 // The three outside services on 127.0.0.1 with one self-signed certificate.
 class Services {
 public:
@@ -64,12 +115,12 @@ public:
         search_ = std::make_unique<fakes::HttpServer>(cert, key);
         raster_ = std::make_unique<fakes::HttpServer>(cert, key);
         for (auto* server : {tiles_.get(), search_.get(), raster_.get()}) allow_cors(*server);
-        // Any path ending in .mvt: an empty tile (a valid tile without layers).
+        // Any path ending in .mvt: the same small tile.
         tiles_->server().Get(R"(/.*\.mvt)", [this](const httplib::Request& req, httplib::Response& res) {
             tiles_->record(req);
             while (hold_tiles_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
             res.set_header("Access-Control-Allow-Origin", "*");
-            res.set_content("", "application/x-protobuf");
+            res.set_content(land_and_water_tile(), "application/x-protobuf");
         });
         search_->server().Get("/search", [this](const httplib::Request& req, httplib::Response& res) {
             search_->record(req);
@@ -412,31 +463,83 @@ TEST(UiMap, RouteDrawingLegendAndRouteImage) {
     EXPECT_EQ((*highlight)["cyan"], 1);
     EXPECT_EQ((*highlight)["strokes"].size(), 8u);
     for (const auto& opacity : (*highlight)["strokes"]) EXPECT_EQ(opacity, "0.8");
-    keep_screenshot(app, "map-route");
+    if (std::getenv("QUILM_SHOT_DIR")) {
+        // Every map on screen at once for a person to look at: the route with its legend, the
+        // position picker with a pending position and the location dialog's map after a fix.
+        auto scene = app.run(R"JS(
+          const add = (id, css) => {
+            const box = document.createElement('div');
+            box.id = id;
+            box.style.cssText = `position:fixed;z-index:3000;${css}`;
+            document.body.append(box);
+            return box;
+          };
+          document.getElementById('session-route-map').style.cssText = 'position:fixed;left:220px;top:60px;width:520px;height:330px;z-index:3000';
+          document.getElementById('route-color-legend').style.cssText = 'position:fixed;left:220px;top:400px;width:504px;z-index:3000;background:var(--color-bg-elevated);padding:8px';
+          add('geo-map', 'left:760px;top:60px;width:480px;height:300px');
+          for (const id of ['geo-saved-lat', 'geo-saved-lon', 'geo-save-location']) add(id, 'display:none');
+          add('location-modal-map', 'left:760px;top:380px;width:480px;height:300px');
+          const map = await import('/js/map/index.js');
+          const { eventBus } = await import('/js/core/event-bus.js');
+          map.invalidateRouteMapSize();
+          map.initPositionPicker();
+          map.setPendingPosition(55.953, -3.188);
+          eventBus.emit('gps:update', { lat: 55.9533, lon: -3.1883, accuracy: 35, source: 'serial' });
+          map.buildLocationDialogMap();
+          map.showLocationDialogMap();
+          await new Promise((r) => setTimeout(r, 1500));
+          return true;
+        )JS");
+        EXPECT_TRUE(scene) << scene.error();
+        keep_screenshots(app, "map-all");
+    }
 
     // The route image from tiles, and from the plain drawing when the tiles do not come in time.
     auto image = app.run(R"JS(
       const map = await import('/js/map/index.js');
-      const started = Date.now();
+      const maps = () => document.querySelectorAll('.leaflet-container').length;
+      const before = maps();
       const png = await map.captureRouteMapImage(args[0], []);
-      return { head: png ? png.slice(0, 22) : null, ms: Date.now() - started, leftovers: document.querySelectorAll('.leaflet-container').length };
+      // Pixels of the light basemap's land and water: the tiles are in the image.
+      const img = new Image();
+      img.src = png;
+      await img.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = img.naturalWidth;
+      canvas.height = img.naturalHeight;
+      const context = canvas.getContext('2d');
+      context.drawImage(img, 0, 0);
+      const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+      const count = { land: 0, water: 0 };
+      for (let i = 0; i < data.length; i += 4) {
+        const rgb = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+        if (rgb === 0xe2dfda) count.land += 1;
+        else if (rgb === 0x80deea) count.water += 1;
+      }
+      return { head: png.slice(0, 22), width: img.naturalWidth, height: img.naturalHeight, ...count, leftovers: maps() - before };
     )JS",
                          json::array({route_points()}));
     ASSERT_TRUE(image) << image.error();
     EXPECT_EQ((*image)["head"], "data:image/png;base64,");
-    EXPECT_EQ((*image)["leftovers"], 2) << "the thumbnail and the route map; the off-screen map is gone";
+    EXPECT_EQ((*image)["width"], 1200);
+    EXPECT_EQ((*image)["height"], 800);
+    EXPECT_GT((*image)["land"].get<int>(), 10000) << image->dump();
+    EXPECT_GT((*image)["water"].get<int>(), 10000) << image->dump();
+    EXPECT_EQ((*image)["leftovers"], 0) << "the off-screen map is gone";
 
     services.hold_tiles(true);
     auto fallback = app.run(R"JS(
       localStorage.setItem('quilm.tileEndpoint', JSON.stringify({ url: args[1] + '/slow', token: '' }));
       const map = await import('/js/map/index.js');
+      const maps = () => document.querySelectorAll('.leaflet-container').length;
+      const before = maps();
       const started = Date.now();
       const png = await map.captureRouteMapImage(args[0], [], 600, 400);
       localStorage.removeItem('quilm.tileEndpoint');
       const img = new Image();
       if (png) { img.src = png; await img.decode(); }
       return { ms: Date.now() - started, width: img.naturalWidth, height: img.naturalHeight,
-               leftovers: document.querySelectorAll('.leaflet-container').length };
+               leftovers: maps() - before };
     )JS",
                             json::array({route_points(), services.tiles().base_url()}));
     services.hold_tiles(false);
@@ -444,7 +547,7 @@ TEST(UiMap, RouteDrawingLegendAndRouteImage) {
     EXPECT_GE((*fallback)["ms"].get<int>(), 10000) << "the tiles had 10 s";
     EXPECT_EQ((*fallback)["width"], 600) << "the plain drawing stands in";
     EXPECT_EQ((*fallback)["height"], 400);
-    EXPECT_EQ((*fallback)["leftovers"], 2) << "the abandoned off-screen map is removed";
+    EXPECT_EQ((*fallback)["leftovers"], 0) << "the abandoned off-screen map is removed";
 }
 
 TEST(UiMap, MarkerDialogAddsEditsAndRedrawsTheSessionBar) {
@@ -488,7 +591,9 @@ TEST(UiMap, MarkerDialogAddsEditsAndRedrawsTheSessionBar) {
     auto added = add("My Spot!", "teal");
     ASSERT_TRUE(added) << added.error();
     EXPECT_TRUE(added->is_null()) << added->dump();
-    keep_screenshot(app, "map-markers-dialog");
+    keep_screenshots(app, "map-markers-form",
+                     "document.querySelector('#markers-settings-list li[data-marker-id=\"my-spot\"] .markers-row-edit').click();");
+    (void)app.run("document.getElementById('markers-settings-form-cancel').click(); return true;");
 
     auto state = app.run(R"JS(
       const config = await import('/js/config.js');

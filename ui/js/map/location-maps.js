@@ -148,6 +148,7 @@ export function buildLocationDialogMap(containerId = 'location-modal-map') {
   if (maps.dialog) return maps.dialog;
   if (!L || !container) return null;
   ensurePulseStyle();
+  container.dataset.privacy = 'map';
   const map = L.map(container, { zoomControl: true, attributionControl: true });
   map.attributionControl.setPrefix('');
   const position = currentPosition();

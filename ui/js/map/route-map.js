@@ -77,6 +77,7 @@ export function initRouteMap(containerId = 'session-route-map', { position = nul
   }
   clearDrawn();
   route.live = false;
+  container.dataset.privacy = 'map';
   const map = L.map(container, { zoomControl: true, attributionControl: false });
   if (position && Number.isFinite(position.lat) && Number.isFinite(position.lon)) map.setView([position.lat, position.lon], 10);
   else map.setView(WORLD.centre, WORLD.zoom);

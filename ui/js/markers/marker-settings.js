@@ -182,8 +182,11 @@ function openForm(mode, kind = null) {
   byId('markers-settings-form-icon').value = mode === 'edit' && kind?.icon ? String(kind.icon) : '';
   byId('markers-settings-form-id').value = form.id;
   renderColours();
-  byId('markers-settings-form').hidden = false;
-  byId('markers-settings-form-label').focus();
+  const box = byId('markers-settings-form');
+  box.hidden = false;
+  // In a small window the form opens below the list: bring all of it, Save included, into view.
+  box.scrollIntoView({ block: 'nearest' });
+  byId('markers-settings-form-label').focus({ preventScroll: true });
 }
 
 async function saveForm() {

@@ -50,10 +50,12 @@ export function basemapOptions(dark, language, endpoint = resolveTileEndpoint())
   };
 }
 
+// Null without the library or without a tile service (the map then shows no basemap).
 export function createBasemapLayer(dark = isDarkTheme(), language = getCurrentLanguage()) {
   const lib = protomaps();
-  if (!lib) return null;
-  return lib.leafletLayer(basemapOptions(dark, language));
+  const endpoint = resolveTileEndpoint();
+  if (!lib || !endpoint.url) return null;
+  return lib.leafletLayer(basemapOptions(dark, language, endpoint));
 }
 
 // Adds the new layer before the old one goes, so the map never shows an empty frame.

@@ -167,6 +167,7 @@ async function drawTiledImage(points, width, height, signal) {
     L.circleMarker(latlngs[0], { ...end, fillColor: ROUTE_COLOURS.green }).addTo(map);
     L.circleMarker(latlngs[latlngs.length - 1], { ...end, fillColor: ROUTE_COLOURS.red }).addTo(map);
     const basemap = createBasemapLayer(false, getCurrentLanguage());
+    if (!basemap) throw new Error('no map tile service is configured');
     const loaded = new Promise((resolve, reject) => {
       basemap.once('load', resolve);
       signal?.addEventListener('abort', () => reject(new Error('abandoned')), { once: true });

@@ -16,12 +16,12 @@
 #include "collector/async_wait.hpp"
 #include "collector/control.hpp"
 #include "collector/device_calls.hpp"
+#include "collector/glance.hpp"
 #include "collector/loop.hpp"
 #include "collector/state.hpp"
 #include "device/endpoints.hpp"
 #include "device/request.hpp"
 #include "fakes/device_server.hpp"
-#include "shell/glance.hpp"
 
 namespace {
 
@@ -41,8 +41,8 @@ Fakes& fakes_once() {
     return f;
 }
 
-collector::AppHandle quiet_handle() {
-    collector::AppHandle h;
+base::AppHandle quiet_handle() {
+    base::AppHandle h;
     h.emit = [](std::string_view, std::string_view, std::string payload) { benchmark::DoNotOptimize(payload); };
     h.post_to_main = [](std::function<void()>) { return true; };
     h.notify = [](const std::string&, const std::string&) {};

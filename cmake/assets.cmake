@@ -16,4 +16,4 @@ add_custom_command(
   DEPENDS ${QUILM_EMBEDDED_INPUTS} ${CMAKE_SOURCE_DIR}/tools/embed_files.py
   COMMENT "Embedding ui/ and resources/icons/"
   VERBATIM)
-list(APPEND QUILM_GENERATED_SOURCES ${QUILM_EMBEDDED_CPP})
+list(APPEND QUILM_GENERATED_platform ${QUILM_EMBEDDED_CPP})

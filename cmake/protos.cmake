@@ -1,5 +1,5 @@
 # The device API schemas: our own .proto files under resources/proto, compiled by protoc into two
-# FileDescriptorSets (dish.protoset, router.protoset) that are embedded into quilm_core.
+# FileDescriptorSets (dish.protoset, router.protoset) that are embedded into quilm_device.
 # The router set is the later schema revision: lines marked "//@router" exist only there.
 enable_language(ASM)
 find_program(QUILM_PROTOC protoc REQUIRED)
@@ -55,5 +55,5 @@ set_source_files_properties(${QUILM_PROTOSET_ASM} PROPERTIES
   OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/generated/dish.protoset;${CMAKE_BINARY_DIR}/generated/router.protoset")
 add_custom_target(quilm_protosets DEPENDS
   ${CMAKE_BINARY_DIR}/generated/dish.protoset ${CMAKE_BINARY_DIR}/generated/router.protoset)
-list(APPEND QUILM_GENERATED_SOURCES ${QUILM_PROTOSET_ASM})
-list(APPEND QUILM_GENERATED_DEPENDS quilm_protosets)
+list(APPEND QUILM_GENERATED_device ${QUILM_PROTOSET_ASM})
+list(APPEND QUILM_GENERATED_DEPENDS_device quilm_protosets)

@@ -1,3 +1,3 @@
-#include "shell/lib.hpp"
+#include "shell/app.hpp"
 
 int main() { shell::run_app(); }

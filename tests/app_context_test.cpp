@@ -2,8 +2,8 @@
 
 #include <set>
 
+#include "shell/app.hpp"
 #include "shell/app_context.hpp"
-#include "shell/lib.hpp"
 
 TEST(AppContext, DescribesTheProductAndItsHiddenMainWindow) {
     auto ctx = shell::build_app_context();

@@ -41,7 +41,7 @@ protected:
         collector_clock().advance(step);
         evaluate_alerts(handle, in);
     }
-    AppHandle handle;
+    base::AppHandle handle;
     std::vector<Sent> sent;
 };
 

@@ -43,10 +43,10 @@ TEST(TrayTexts, TitleAndTooltip) {
 }
 
 TEST(TrayTexts, TitleHandedOverOnlyWhenItChanges) {
-    auto& g = shell::glance_state();
+    auto& g = collector::glance_state();
     std::mutex m;
     std::vector<std::optional<std::string>> applied;
-    AppHandle h;
+    base::AppHandle h;
     h.post_to_main = [](std::function<void()> f) {
         f();
         return true;
@@ -84,7 +84,7 @@ TEST(TrayTexts, TitleHandedOverOnlyWhenItChanges) {
 }
 
 TEST(GlanceSample, PayloadWithAndWithoutState) {
-    shell::GlancePoint p{5, true, 1.5, 0.5, 20.0, 0.0, {}, {}};
+    collector::GlancePoint p{5, true, 1.5, 0.5, 20.0, 0.0, {}, {}};
     auto [name, text] = glance_sample_payload(p, std::string("ONLINE"));
     EXPECT_EQ(name, "glance:sample");
     EXPECT_EQ(text,

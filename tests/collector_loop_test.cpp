@@ -26,13 +26,14 @@
 #include "collector/alerts.hpp"
 #include "collector/clock.hpp"
 #include "collector/control.hpp"
+#include "collector/glance.hpp"
 #include "collector/state.hpp"
 #include "device/endpoints.hpp"
 #include "fakes/device_server.hpp"
 #include "fakes/dns_netns.hpp"
 #include "fakes/http_server.hpp"
 #include "platform/service_urls.hpp"
-#include "shell/glance.hpp"
+#include "position/latest_fix.hpp"
 #include "store/database.hpp"
 #include "store/sessions.hpp"
 #include "support/test_support.hpp"
@@ -106,20 +107,20 @@ protected:
         st.ping_targets.set({});
         st.firmware_version.set(std::nullopt);
         st.weather_key.set(std::nullopt);
-        st.position.set({});
+        position::latest_fix().fix.set({});
         st.manual_position.set({});
         st.obstruction_fraction.set(std::nullopt);
         st.speed_test.set({});
-        st.gps_failures.store(0);
-        st.dish_gps_off.store(false);
+        position::latest_fix().gps_failures.store(0);
+        position::latest_fix().dish_gps_off.store(false);
         st.router_absent.store(false);
         st.auto_session.store(false);
         st.ui_events.store(true);
         st.flush_now.store(false);
         st.ping_now.store(false);
         reset_alerts_for_test();
-        shell::glance_state().glance_events.store(false);
-        shell::glance_state().points.with([](shell::PointRing& ring) { ring.clear(); });
+        collector::glance_state().glance_events.store(false);
+        collector::glance_state().points.write([](collector::PointRing& ring) { ring.clear(); });
 
         collector_clock().use_virtual(T0);
         collector_clock().hold_at(T0);  // nothing moves until the test says so
@@ -134,8 +135,8 @@ protected:
         collector_clock().use_real();
     }
 
-    AppHandle handle() {
-        AppHandle h;
+    base::AppHandle handle() {
+        base::AppHandle h;
         h.emit = [this](std::string_view label, std::string_view event, std::string payload) {
             std::lock_guard lock(mutex);
             emitted.push_back({std::string(label), std::string(event), std::move(payload)});
@@ -217,16 +218,16 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
 TEST_F(CollectorLoop, PollsStoresFlushesAtTenSecondsAndWritesBuffersAtStop) {
     dish->set_behaviour("get_history", Behaviour{});  // the fixture: three seconds of history
     set_collector_session(std::string("sess-1"));
-    shell::glance_state().glance_events.store(true);
-    shell::glance_state().public_ip_checked_at.set(std::nullopt);
+    collector::glance_state().glance_events.store(true);
+    collector::glance_state().public_ip_checked_at.set(std::nullopt);
     std::atomic<int> lookups{0};
-    shell::GlanceActions actions;
+    collector::GlanceActions actions;
     actions.start_public_ip_task = [&lookups] {
         ++lookups;
-        EXPECT_TRUE(shell::glance_state().public_ip_in_flight.load());
-        shell::glance_state().public_ip_in_flight.store(false);  // as the finished task does
+        EXPECT_TRUE(collector::glance_state().public_ip_in_flight.load());
+        collector::glance_state().public_ip_in_flight.store(false);  // as the finished task does
     };
-    shell::set_glance_actions(actions);
+    collector::set_glance_actions(actions);
     start(1000);
     run_to(9'900);
     EXPECT_EQ(samples(), 3);  // only the history seeded at the first poll, before the first flush
@@ -273,9 +274,9 @@ TEST_F(CollectorLoop, PollsStoresFlushesAtTenSecondsAndWritesBuffersAtStop) {
               13);
 
     // The card got each sample; the dish coming online started one public-address lookup.
-    shell::set_glance_actions({});
+    collector::set_glance_actions({});
     EXPECT_EQ(lookups.load(), 1);
-    EXPECT_TRUE(shell::glance_state().public_ip_checked_at.get().has_value());
+    EXPECT_TRUE(collector::glance_state().public_ip_checked_at.get().has_value());
     std::vector<std::string> samples_sent;
     {
         std::lock_guard lock(mutex);
@@ -288,11 +289,11 @@ TEST_F(CollectorLoop, PollsStoresFlushesAtTenSecondsAndWritesBuffersAtStop) {
                                    R"("obstruction":12.5,"power":44.25},"state":"ONLINE"})");
 
     // The seeded history (3 points) and one point per sample, oldest first.
-    auto ring = shell::glance_state().points.with([](shell::PointRing& r) { return r.to_vector(); });
+    auto ring = collector::glance_state().points.write([](collector::PointRing& r) { return r.to_vector(); });
     ASSERT_EQ(ring.size(), 16u);
     EXPECT_EQ(ring[3].t, T0 + 1'000);
     EXPECT_EQ(ring.back().download, 125.0);
-    EXPECT_TRUE(shell::glance_state().collecting.load() == false);  // the stop cleared it
+    EXPECT_TRUE(collector::glance_state().collecting.load() == false);  // the stop cleared it
 
     // Requests in poll order; only loopback peers ever saw traffic.
     auto dish_log = dish->requests();
@@ -543,7 +544,7 @@ TEST_F(CollectorLoop, EventsOnlyWhileInterfaceEventsAreOnAndHiddenTimeAccounting
     start(1000);
     run_to(120'100);
     EXPECT_TRUE(payloads("collector:dish").empty());
-    auto ring = shell::glance_state().points.with([](shell::PointRing& r) { return r.size(); });
+    auto ring = collector::glance_state().points.write([](collector::PointRing& r) { return r.size(); });
     EXPECT_EQ(ring, 120u);  // the glance card still gets every sample
     set_collector_ui_events(true);
     run_to(121'000);
@@ -583,8 +584,8 @@ TEST_F(CollectorLoop, OfflineAfterThreeFailuresOnlineAtTheNextAnswer) {
     EXPECT_TRUE(payloads("collector:dish-offline").empty());
     run_to(3'000);
     EXPECT_EQ(payloads("collector:dish-offline"), std::vector<std::string>{""});
-    EXPECT_FALSE(shell::glance_state().online.load());
-    EXPECT_EQ(shell::glance_state().tray_texts.get().tooltip, "Dish offline.");
+    EXPECT_FALSE(collector::glance_state().online.load());
+    EXPECT_EQ(collector::glance_state().tray_texts.get().tooltip, "Dish offline.");
     run_to(7'900);  // offline: the next poll comes 5 s later (and fails once more)
     EXPECT_EQ(dish->request_count("get_status"), 3u);
     run_to(8'000);
@@ -745,7 +746,7 @@ TEST_F(CollectorLoop, WeatherSnapshotEveryThirtyMinutes) {
     platform::set_service_url(platform::Service::weather, http.base_url());
     set_collector_weather_key(std::string("loop-weather-key"));
     set_collector_manual_gps(48.125, 11.5);
-    collector_state().dish_gps_off.store(true);
+    position::latest_fix().dish_gps_off.store(true);
     start(5000);
     run_to(1'799'900);
     EXPECT_EQ(count("SELECT COUNT(*) FROM weather_snapshots WHERE device_id = ?1", device_id), 0);
@@ -777,7 +778,7 @@ TEST_F(CollectorLoop, QuickStopAndStartLeavesOneLoop) {
 
 TEST_F(CollectorLoop, LocationRequestsStopAfterFiveFailures) {
     dish->set_behaviour("get_location", Behaviour::fail(grpc::StatusCode::UNAVAILABLE, "no fix"));
-    collector_state().position.set({1.5, 2.5, std::nullopt});
+    position::latest_fix().fix.set({1.5, 2.5, std::nullopt});
     start(1000);
     run_to(7'000);
     EXPECT_EQ(dish->request_count("get_location"), 5u);

@@ -174,7 +174,7 @@ TEST(DesktopNotification, OfflineAlertReachesTheNotificationService) {
     ASSERT_TRUE(collector::set_collector_notifications(
         R"({"enabled":true,"connectivityOffline":true,)"
         R"("offlineText":{"title":"Dish offline","body":"No answer {value}since the last poll"}})"));
-    collector::AppHandle handle;
+    base::AppHandle handle;
     handle.notify = collector::show_desktop_notification;
 
     testing::internal::CaptureStderr();

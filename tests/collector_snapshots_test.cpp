@@ -15,6 +15,7 @@
 #include "collector/state.hpp"
 #include "fakes/http_server.hpp"
 #include "platform/service_urls.hpp"
+#include "position/latest_fix.hpp"
 #include "store/database.hpp"
 #include "store/sessions.hpp"
 #include "store/writers.hpp"
@@ -62,7 +63,7 @@ protected:
         st.session_id.set(std::nullopt);
         st.device_id.set("");
         st.weather_key.set(std::nullopt);
-        st.position.set({});
+        position::latest_fix().fix.set({});
         st.manual_position.set({});
     }
     void TearDown() override { collector_clock().use_real(); }
@@ -224,7 +225,7 @@ TEST_F(Snapshots, WeatherRowsPositionsAndFailures) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM weather_snapshots WHERE weather_json = ?1", R"({"main":{"temp":3.5}})"), 1);
 
     // A GPS fix wins over the manual position.
-    st.position.set({10.5, 20.25, std::nullopt});
+    position::latest_fix().fix.set({10.5, 20.25, std::nullopt});
     (void)run();
     EXPECT_EQ(http.requests().back().params.find("lat")->second, "10.5");
     EXPECT_EQ(rows(), 2);

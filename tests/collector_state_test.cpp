@@ -88,18 +88,19 @@ TEST(CollectorControl, BadPingTargetsLeaveTheListAlone) {
     EXPECT_TRUE(collector_state().ping_targets.get().empty());
 }
 
-#include "shell/command_table.hpp"
+#include "base/command_table.hpp"
+#include "shell/app.hpp"
 
 TEST(CollectorCommands, DecodedThroughTheCommandTable) {
     collector::register_commands();
     auto call = [](const char* name, json args) {
-        const shell::Command* c = shell::find_command(name);
+        const base::Command* c = base::find_command(name);
         EXPECT_NE(c, nullptr) << name;
-        return c->handler(shell::Args(name, std::move(args)));
+        return c->handler(base::Args(name, std::move(args)));
     };
     EXPECT_EQ(*call("set_collector_intervals", {{"pollMs", 7000}}), json(nullptr));
     EXPECT_EQ(collector_state().poll_interval_ms.load(), 5000u);
-    EXPECT_THROW(call("set_collector_intervals", {{"pollMs", "x"}}), shell::ArgError);
+    EXPECT_THROW(call("set_collector_intervals", {{"pollMs", "x"}}), base::ArgError);
     auto bad = call("set_collector_ping_targets", {{"targetsJson", "[1]"}});
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().rfind("Invalid targets JSON: ", 0), 0u);
@@ -108,9 +109,9 @@ TEST(CollectorCommands, DecodedThroughTheCommandTable) {
     EXPECT_EQ(json::parse(status->get<std::string>())["pollIntervalMs"], 5000);
     EXPECT_FALSE(call("set_collector_notifications", {{"configJson", "[]"}}));
     // An undecodable start changes nothing and starts no thread.
-    ASSERT_EQ(shell::find_command("start_collector")->mode, shell::Mode::async);
-    EXPECT_THROW(call("start_collector", {{"deviceId", "ut-1"}, {"routerAbsent", true}}), shell::ArgError);
-    EXPECT_THROW(call("start_collector", {{"pollMs", 1000}, {"deviceId", 5}}), shell::ArgError);
+    ASSERT_EQ(base::find_command("start_collector")->mode, base::Mode::async);
+    EXPECT_THROW(call("start_collector", {{"deviceId", "ut-1"}, {"routerAbsent", true}}), base::ArgError);
+    EXPECT_THROW(call("start_collector", {{"pollMs", 1000}, {"deviceId", 5}}), base::ArgError);
     EXPECT_FALSE(collector_state().running.load());
     EXPECT_EQ(collector_state().device_id.get(), "");
     EXPECT_FALSE(collector_state().router_absent.load());

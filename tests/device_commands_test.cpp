@@ -3,10 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/command_table.hpp"
 #include "device/endpoints.hpp"
 #include "device/router_ping.hpp"
 #include "fakes/device_server.hpp"
-#include "shell/command_table.hpp"
+#include "shell/app.hpp"
 
 using fakes::Behaviour;
 using fakes::DeviceServer;
@@ -15,13 +16,13 @@ using Json = nlohmann::json;
 
 namespace {
 
-shell::Answer run(const std::string& name, Json args = Json::object()) {
+base::Answer run(const std::string& name, Json args = Json::object()) {
     static const bool registered = (device::register_commands(), true);
     (void)registered;
-    const auto* command = shell::find_command(name);
+    const auto* command = base::find_command(name);
     if (command == nullptr) return fail("no command " + name);
-    EXPECT_EQ(command->mode, shell::Mode::async) << name;
-    return command->handler(shell::Args(name, std::move(args)));
+    EXPECT_EQ(command->mode, base::Mode::async) << name;
+    return command->handler(base::Args(name, std::move(args)));
 }
 
 std::string closed_url() { return "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port()); }
@@ -174,5 +175,5 @@ TEST_F(DeviceCommands, FirmwareReportAnswersCompactText) {
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->get<std::string>(),
               R"({"commands":{},"dish":{},"router":{},"schema":{"dish":null,"router":null,"source":"bundled"}})");
-    EXPECT_THROW(run("collect_firmware_report", {{"dish", true}}), shell::ArgError);
+    EXPECT_THROW(run("collect_firmware_report", {{"dish", true}}), base::ArgError);
 }

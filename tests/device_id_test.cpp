@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/device_id.hpp"
-#include "shell/utils.hpp"
+#include "base/process.hpp"
+#include "device/device_id.hpp"
 #include "support/test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -13,7 +13,7 @@ namespace {
 
 // "QLM-" and the first 32 hex digits of sha256sum over `input`, computed outside the program.
 std::string expected_id(const std::string& input) {
-    auto r = shell::run_command_output("sh", {"-c", "printf '%s' \"$1\" | sha256sum", "sh", input});
+    auto r = base::run_command_output("sh", {"-c", "printf '%s' \"$1\" | sha256sum", "sh", input});
     EXPECT_TRUE(r && r->success);
     return "QLM-" + r->stdout.substr(0, 32);
 }
@@ -46,9 +46,9 @@ TEST(DeviceId, HashesLabelAndMachineIdFiles) {
         auto system = dir.path() / "machine-id";
         if (c.dbus) std::ofstream(dbus, std::ios::binary) << *c.dbus;
         if (c.system) std::ofstream(system, std::ios::binary) << *c.system;
-        auto got = shell::compute_device_id(dbus, system);
+        auto got = device::compute_device_id(dbus, system);
         EXPECT_EQ(got, expected_id(c.hashed)) << c.name;
-        EXPECT_EQ(got, shell::compute_device_id(dbus, system)) << c.name;
+        EXPECT_EQ(got, device::compute_device_id(dbus, system)) << c.name;
     }
 }
 
@@ -56,11 +56,11 @@ TEST(DeviceId, UnreadableDirectoryCountsAsMissing) {
     testsupport::TempDir dir;
     auto system = dir.path() / "machine-id";
     std::ofstream(system) << "abc\n";
-    EXPECT_EQ(shell::compute_device_id(dir.path(), system), expected_id("plumb-quartz-ab-k4abcabc"));
+    EXPECT_EQ(device::compute_device_id(dir.path(), system), expected_id("plumb-quartz-ab-k4abcabc"));
 }
 
 TEST(DeviceId, MachineIdOfThisSystemHasTheFixedShape) {
-    auto id = shell::compute_device_id();
+    auto id = device::compute_device_id();
     ASSERT_EQ(id.size(), 36u);
     EXPECT_TRUE(id.starts_with("QLM-"));
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef", 4), std::string::npos) << id;

@@ -7,13 +7,13 @@
 #include <mutex>
 #include <thread>
 
+#include "base/command_table.hpp"
+#include "device/device_id.hpp"
 #include "platform/bridge.hpp"
-#include "shell/command_table.hpp"
-#include "shell/device_id.hpp"
 #include "shell/dispatcher.hpp"
 
 using nlohmann::json;
-using shell::Args;
+using base::Args;
 
 namespace {
 
@@ -31,7 +31,7 @@ Outcome decode(const Decoder& d, const json& payload, std::string_view key = "v"
     Args args("cmd_x", payload);
     try {
         return {true, d(args, key), {}};
-    } catch (const shell::ArgError& e) {
+    } catch (const base::ArgError& e) {
         return {false, nullptr, e.message};
     }
 }
@@ -235,7 +235,7 @@ private:
 std::atomic<int> body_runs{0};
 
 // Echo commands in each mode: `msg` text, `count` u32 or null.
-shell::Answer echo(const Args& args) {
+base::Answer echo(const Args& args) {
     auto msg = args.text("msg");
     auto count = args.opt_u32("count");
     ++body_runs;
@@ -245,12 +245,12 @@ shell::Answer echo(const Args& args) {
 void register_test_commands() {
     static std::once_flag once;
     std::call_once(once, [] {
-        shell::register_command("test_sync_echo", shell::Mode::sync, echo);
-        shell::register_command("test_async_echo", shell::Mode::async, echo);
-        shell::register_command("test_blocking_echo", shell::Mode::blocking, echo);
-        shell::register_command("test_sync_fail", shell::Mode::sync,
-                                [](const Args&) -> shell::Answer { return fail("Query failed: boom"); });
-        shell::register_command("test_async_throws", shell::Mode::async, [](const Args&) -> shell::Answer {
+        base::register_command("test_sync_echo", base::Mode::sync, echo);
+        base::register_command("test_async_echo", base::Mode::async, echo);
+        base::register_command("test_blocking_echo", base::Mode::blocking, echo);
+        base::register_command("test_sync_fail", base::Mode::sync,
+                                [](const Args&) -> base::Answer { return fail("Query failed: boom"); });
+        base::register_command("test_async_throws", base::Mode::async, [](const Args&) -> base::Answer {
             return json::parse("{").dump();  // throws a parse error
         });
     });
@@ -353,5 +353,5 @@ TEST(Dispatcher, GetDeviceIdAnswersTheInstallationId) {
     auto call = invoke("get_device_id", {{"ignored", 1}});
     ASSERT_TRUE(call.handled);
     ASSERT_EQ(call.responder->answers(), 1);
-    EXPECT_EQ(call.responder->value(), json(shell::compute_device_id()));
+    EXPECT_EQ(call.responder->value(), json(device::compute_device_id()));
 }

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "collector/glance.hpp"
 #include "fakes/http_server.hpp"
 #include "platform/runtime.hpp"
 #include "platform/service_urls.hpp"
-#include "shell/glance.hpp"
 #include "shell/glance_card.hpp"
 #include "shell/glance_public_ip.hpp"
 #include "support/test_support.hpp"
@@ -20,14 +20,14 @@ class GlanceCard : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::mark_main_thread();  // commands run on the main thread
-        auto& g = shell::glance_state();
+        auto& g = collector::glance_state();
         g.glance_events = false;
         g.terminal_name.set(std::nullopt);
         g.session_name.set(std::nullopt);
         g.public_ip.set(std::nullopt);
         g.state.set(std::nullopt);
         g.strings.set({});
-        g.points.with([](auto& r) { r.clear(); return 0; });
+        g.points.write([](auto& r) { r.clear(); return 0; });
         g.glance_hidden_at.set(std::nullopt);
     }
 };
@@ -50,12 +50,12 @@ TEST(GlanceCardGeometry, HeightClampAndPlacement) {
         {100, 380}, {900, 720}, {std::nan(""), 380}, {inf, 380}, {-inf, 380}, {512.5, 512.5}, {380, 380}, {720, 720}};
     for (auto h : heights) EXPECT_EQ(shell::clamp_glance_height(h.in), h.out) << h.in;
 
-    const shell::TrayAnchor top{600, 0, 24, 24};
-    const shell::TrayAnchor bottom{600, 580, 24, 24};
+    const collector::TrayAnchor top{600, 0, 24, 24};
+    const collector::TrayAnchor bottom{600, 580, 24, 24};
     struct P {
         platform::Monitor m;
         double w, h;
-        std::optional<shell::TrayAnchor> anchor;
+        std::optional<collector::TrayAnchor> anchor;
         double x, y;
     } cases[] = {
         {monitor(0, 0, 800, 600, 1, 600), 320, 400, std::nullopt, 468, 200},   // bottom right
@@ -81,15 +81,15 @@ TEST_F(GlanceCard, SnapshotIsAnObjectWithStoredValues) {
                           R"({"dark":null,"online":false,"collecting":false,"state":null,"terminalName":null,)"
                           R"("sessionName":null,"publicIp":null,"strings":{},"latencyGoodMs":60.0,"latencyPoorMs":150.0,"points":[]})"));
 
-    auto& g = shell::glance_state();
+    auto& g = collector::glance_state();
     g.online = true;
     g.state.set("Connected");
     g.public_ip.set("203.0.113.9");
-    shell::GlancePoint p;
+    collector::GlancePoint p;
     p.t = 5;
     p.online = true;
     p.download = 1.5;
-    shell::push_glance_point(p);
+    collector::push_glance_point(p);
     ASSERT_TRUE(call_command("set_glance_identity", {{"terminalName", "  Dish  "}}));
     ASSERT_TRUE(call_command("set_glance_session", {{"sessionName", " \t\u3000"}}));
     ASSERT_TRUE(call_command("set_glance_strings", {{"strings", {{"online", "En ligne"}, {"quit", "Quitter"}}}}));
@@ -108,7 +108,7 @@ TEST_F(GlanceCard, SnapshotIsAnObjectWithStoredValues) {
     EXPECT_EQ(j["publicIp"], "203.0.113.9");
     EXPECT_EQ(j["strings"], (nlohmann::json{{"online", "En ligne"}, {"quit", "Quitter"}}));
     std::string point;
-    shell::write_glance_point_json(p, point);
+    collector::write_glance_point_json(p, point);
     EXPECT_EQ(j["points"], nlohmann::json::parse("[" + point + "]"));
     g.online = false;
 }
@@ -126,7 +126,7 @@ TEST_F(GlanceCard, WrongArgumentTypesChangeNothing) {
     for (const auto& c : cases) EXPECT_FALSE(call_command(c.command, c.payload)) << c.command << c.payload;
     EXPECT_EQ(call_command("set_glance_strings", {{"strings", "x"}}).error(),
               "invalid args `strings` for command `set_glance_strings`: invalid type: string \"x\", expected a map");
-    auto& g = shell::glance_state();
+    auto& g = collector::glance_state();
     EXPECT_EQ(g.terminal_name.get(), "Dish");
     EXPECT_EQ(g.strings.get(), (std::map<std::string, std::string>{{"a", "b"}}));
     EXPECT_FALSE(g.glance_events.load());
@@ -138,7 +138,7 @@ TEST_F(GlanceCard, WrongArgumentTypesChangeNothing) {
 }
 
 TEST_F(GlanceCard, HideWithoutWindowStopsEventsAndStampsTheTime) {
-    auto& g = shell::glance_state();
+    auto& g = collector::glance_state();
     g.glance_events = true;
     const auto before = std::chrono::steady_clock::now();
     shell::hide_glance_window();
@@ -161,7 +161,7 @@ TEST_F(GlanceCard, PublicIpTaskStoresAddressOrBackdatesTheRetry) {
     });
     http.start();
     platform::set_service_url(platform::Service::public_ip, http.base_url());
-    auto& g = shell::glance_state();
+    auto& g = collector::glance_state();
 
     g.public_ip_in_flight = true;
     g.public_ip_checked_at.set(std::nullopt);

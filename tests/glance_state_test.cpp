@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "shell/glance.hpp"
+#include "collector/glance.hpp"
 
-using shell::GlancePoint;
-using shell::PointRing;
+using collector::GlancePoint;
+using collector::PointRing;
 
 namespace {
 GlancePoint pt(std::int64_t t) {
@@ -41,19 +41,19 @@ TEST(GlanceRing, PushDropsOldestAndPrependDropsNewest) {
 }
 
 TEST(GlanceState, FreshStateAndSharedRing) {
-    auto& g = shell::glance_state();
+    auto& g = collector::glance_state();
     EXPECT_FALSE(g.online.load());
     EXPECT_FALSE(g.collecting.load());
     EXPECT_TRUE(g.tray_title_enabled.load());
     EXPECT_FALSE(g.glance_events.load());
     EXPECT_FALSE(g.state.get().has_value());
     EXPECT_FALSE(g.applied_tray_texts.get().title.has_value());
-    EXPECT_EQ(shell::oldest_glance_point_time(), std::numeric_limits<std::int64_t>::max());
-    shell::push_glance_point(pt(100));
-    shell::prepend_glance_point(pt(50));
-    EXPECT_EQ(shell::oldest_glance_point_time(), 50);
-    EXPECT_EQ(&g, &shell::glance_state());
-    g.points.with([](PointRing& r) { r.clear(); });
+    EXPECT_EQ(collector::oldest_glance_point_time(), std::numeric_limits<std::int64_t>::max());
+    collector::push_glance_point(pt(100));
+    collector::prepend_glance_point(pt(50));
+    EXPECT_EQ(collector::oldest_glance_point_time(), 50);
+    EXPECT_EQ(&g, &collector::glance_state());
+    g.points.write([](PointRing& r) { r.clear(); });
 }
 
 TEST(GlancePointJson, KeysInOrderAbsentAndNonFiniteAsNull) {
@@ -71,7 +71,7 @@ TEST(GlancePointJson, KeysInOrderAbsentAndNonFiniteAsNull) {
     };
     for (const auto& c : cases) {
         std::string out = "prefix:";
-        shell::write_glance_point_json(c.p, out);
+        collector::write_glance_point_json(c.p, out);
         EXPECT_EQ(out, "prefix:" + c.want);
     }
 }

@@ -4,24 +4,25 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/command_table.hpp"
+#include "base/command_table.hpp"
+#include "shell/app.hpp"
 
 using nlohmann::json;
 
 namespace {
 
-const shell::Command& command(std::string_view name) {
+const base::Command& command(std::string_view name) {
     static bool registered = (nettools::register_commands(), true);
     (void)registered;
-    const shell::Command* c = shell::find_command(name);
+    const base::Command* c = base::find_command(name);
     if (!c) throw std::runtime_error("not registered: " + std::string(name));
     return *c;
 }
 
 // Runs a command body with the page's arguments; answers the parsed JSON text.
 json call(std::string_view name, json args) {
-    const shell::Command& c = command(name);
-    shell::Answer answer = c.handler(shell::Args(std::string(name), std::move(args)));
+    const base::Command& c = command(name);
+    base::Answer answer = c.handler(base::Args(std::string(name), std::move(args)));
     if (!answer) throw std::runtime_error(answer.error());
     return *answer;
 }
@@ -31,12 +32,12 @@ json call(std::string_view name, json args) {
 TEST(NettoolsCommands, ModesAndAnswers) {
     struct Case {
         std::string name;
-        shell::Mode mode;
+        base::Mode mode;
     } cases[] = {
-        {"native_ping", shell::Mode::async},   {"native_ping_multi", shell::Mode::async},
-        {"traceroute_host", shell::Mode::async}, {"dns_lookup", shell::Mode::async},
-        {"check_port", shell::Mode::blocking}, {"check_route", shell::Mode::sync},
-        {"run_iperf", shell::Mode::async},
+        {"native_ping", base::Mode::async},   {"native_ping_multi", base::Mode::async},
+        {"traceroute_host", base::Mode::async}, {"dns_lookup", base::Mode::async},
+        {"check_port", base::Mode::blocking}, {"check_route", base::Mode::sync},
+        {"run_iperf", base::Mode::async},
     };
     for (const auto& c : cases) EXPECT_EQ(command(c.name).mode, c.mode) << c.name;
 
@@ -66,7 +67,7 @@ TEST(NettoolsCommands, ModesAndAnswers) {
     json trace = call("traceroute_host", {{"address", "127.0.0.1"}});
     ASSERT_TRUE(trace.is_string());
     EXPECT_TRUE(trace.get<std::string>().starts_with("traceroute to 127.0.0.1"));
-    shell::Answer refused = command("traceroute_host").handler(shell::Args("traceroute_host", {{"address", "-x"}}));
+    base::Answer refused = command("traceroute_host").handler(base::Args("traceroute_host", {{"address", "-x"}}));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "Invalid target address");
 }
@@ -83,6 +84,6 @@ TEST(NettoolsCommands, UndecodableArguments) {
         {"run_iperf", {{"server", "h"}, {"port", 1}, {"duration", 1}}},
     };
     for (const auto& c : cases) {
-        EXPECT_THROW(call(c.name, c.args), shell::ArgError) << c.name << " " << c.args.dump();
+        EXPECT_THROW(call(c.name, c.args), base::ArgError) << c.name << " " << c.args.dump();
     }
 }

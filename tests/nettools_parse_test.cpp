@@ -14,9 +14,9 @@ using nlohmann::json;
 
 namespace {
 
-shell::CommandOutput output(std::string out, std::string err = "", bool success = true,
+base::CommandOutput output(std::string out, std::string err = "", bool success = true,
                             std::optional<std::int32_t> code = 0) {
-    shell::CommandOutput o;
+    base::CommandOutput o;
     o.stdout = std::move(out);
     o.stderr = std::move(err);
     o.success = success;
@@ -60,14 +60,14 @@ TEST(NettoolsText, NumbersAndCase) {
 }
 
 TEST(NettoolsPing, CommandLines) {
-    EXPECT_EQ(build_ping_command("192.168.1.1", shell::IpLiteralKind::ipv4, 1).args,
+    EXPECT_EQ(build_ping_command("192.168.1.1", nettools::IpLiteralKind::ipv4, 1).args,
               (std::vector<std::string>{"-c", "1", "-W", "2", "192.168.1.1"}));
-    EXPECT_EQ(build_ping_command("fe80::1", shell::IpLiteralKind::ipv6, 5).args,
+    EXPECT_EQ(build_ping_command("fe80::1", nettools::IpLiteralKind::ipv6, 5).args,
               (std::vector<std::string>{"-c", "5", "-W", "2", "-6", "fe80::1"}));
-    EXPECT_EQ(build_ping_command("example.org", shell::IpLiteralKind::not_ip, 1).program, "ping");
-    EXPECT_EQ(build_traceroute_command("2001:db8::1", shell::IpLiteralKind::ipv6).args,
+    EXPECT_EQ(build_ping_command("example.org", nettools::IpLiteralKind::not_ip, 1).program, "ping");
+    EXPECT_EQ(build_traceroute_command("2001:db8::1", nettools::IpLiteralKind::ipv6).args,
               (std::vector<std::string>{"-n", "-w", "1", "-m", "30", "-6", "2001:db8::1"}));
-    EXPECT_EQ(build_traceroute_command("host", shell::IpLiteralKind::not_ip).args.back(), "host");
+    EXPECT_EQ(build_traceroute_command("host", nettools::IpLiteralKind::not_ip).args.back(), "host");
     EXPECT_EQ(build_dig_command("", "mx", "A").args, (std::vector<std::string>{"-q", "mx", "A", "+short", "+time=5"}));
     EXPECT_EQ(build_dig_command("1.1.1.1", "x.org", "MX").args.front(), "@1.1.1.1");
     EXPECT_EQ(build_iperf_command("iperf3", "10.0.0.2", 5201, 10, IperfDirection::download).args,
@@ -247,9 +247,9 @@ TEST(NettoolsIperf, StrictReport) {
 }
 
 TEST(NettoolsIperf, OutcomeOfARun) {
-    auto run = [](shell::CommandOutput o) {
+    auto run = [](base::CommandOutput o) {
         return iperf_result_from_output("srv", 5201, 10, IperfDirection::download, 12.5,
-                                        Result<shell::CommandOutput>(std::move(o)));
+                                        Result<base::CommandOutput>(std::move(o)));
     };
     IperfResult good = run(output(R"({"end":{"sum_sent":{"bytes":125000000,"bits_per_second":100000000}}})"));
     EXPECT_TRUE(good.success);
@@ -266,7 +266,7 @@ TEST(NettoolsIperf, OutcomeOfARun) {
     EXPECT_EQ(no_end.sent_bytes, std::nullopt);
 
     struct Case {
-        shell::CommandOutput out;
+        base::CommandOutput out;
         std::string error;
         std::optional<std::string> raw;
     } cases[] = {
@@ -286,14 +286,14 @@ TEST(NettoolsIperf, OutcomeOfARun) {
         EXPECT_EQ(r.sent_bytes, std::nullopt);
         EXPECT_EQ(r.direction, "download");
     }
-    shell::CommandOutput killed = output("{\"start\":", "", false, std::nullopt);
+    base::CommandOutput killed = output("{\"start\":", "", false, std::nullopt);
     killed.killed_at_limit = true;
     IperfResult stalled = iperf_result_from_output("s", 1, 10, IperfDirection::upload, 40000.0,
-                                                   Result<shell::CommandOutput>(killed));
+                                                   Result<base::CommandOutput>(killed));
     EXPECT_EQ(stalled.error, "iperf3 did not finish within 40 seconds and was stopped");
     EXPECT_EQ(stalled.raw_output, "{\"start\":");
     IperfResult missing = iperf_result_from_output("s", 1, 1, IperfDirection::upload, 1.0,
-                                                   Result<shell::CommandOutput>(fail("No such file or directory (os error 2)")));
+                                                   Result<base::CommandOutput>(fail("No such file or directory (os error 2)")));
     EXPECT_EQ(missing.error, "iperf3 is not installed. Please install iperf3 to use this feature.");
     EXPECT_EQ(missing.raw_output, std::nullopt);
 }

@@ -3,26 +3,27 @@
 
 #include <nlohmann/json.hpp>
 
-#include "collector/state.hpp"
-#include "shell/command_table.hpp"
+#include "base/command_table.hpp"
+#include "position/latest_fix.hpp"
+#include "shell/app.hpp"
 
 using nlohmann::json;
 
 namespace {
 
-const shell::Command& command(std::string_view name) {
+const base::Command& command(std::string_view name) {
     static bool registered = (position::register_commands(), true);
     (void)registered;
-    const shell::Command* c = shell::find_command(name);
+    const base::Command* c = base::find_command(name);
     if (!c) throw std::runtime_error("not registered: " + std::string(name));
     return *c;
 }
 
 // What the dispatcher would answer.
-shell::Answer call(std::string_view name, json args = json::object()) {
+base::Answer call(std::string_view name, json args = json::object()) {
     try {
-        return command(name).handler(shell::Args(std::string(name), std::move(args)));
-    } catch (const shell::ArgError& e) {
+        return command(name).handler(base::Args(std::string(name), std::move(args)));
+    } catch (const base::ArgError& e) {
         return fail(e.message);
     }
 }
@@ -30,9 +31,9 @@ shell::Answer call(std::string_view name, json args = json::object()) {
 }  // namespace
 
 TEST(PositionCommands, SourceControlAsThePageCallsIt) {
-    EXPECT_EQ(command("gps_set_source").mode, shell::Mode::blocking);
+    EXPECT_EQ(command("gps_set_source").mode, base::Mode::blocking);
     for (const char* sync : {"gps_stop_source", "gps_get_status", "gps_list_serial_ports"}) {
-        EXPECT_EQ(command(sync).mode, shell::Mode::sync) << sync;
+        EXPECT_EQ(command(sync).mode, base::Mode::sync) << sync;
     }
 
     auto set = call("gps_set_source", {{"config", {{"source_type", "manual"}, {"lat", 51.5}, {"lon", -0.12}}}});
@@ -56,7 +57,7 @@ TEST(PositionCommands, SourceControlAsThePageCallsIt) {
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error(), "Unknown GPS source type: Serial");
     EXPECT_EQ(call("gps_get_status")->dump(), R"({"connected":false,"source_type":null})");
-    EXPECT_FALSE(collector::collector_state().dish_gps_off.load());
+    EXPECT_FALSE(position::latest_fix().dish_gps_off.load());
 
     auto stopped = call("gps_stop_source");
     ASSERT_TRUE(stopped);

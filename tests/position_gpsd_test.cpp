@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "collector/state.hpp"
 #include "fakes/gps_events.hpp"
 #include "position/gps.hpp"
 #include "position/gps_gpsd.hpp"
+#include "position/latest_fix.hpp"
 #include "support/test_support.hpp"
 
 extern char** environ;
@@ -152,10 +152,10 @@ TEST_F(GpsdSource, TpvReportsBecomeFixesAndStopIsQuiet) {
     EXPECT_TRUE(fix["utc_time"].get<std::string>().starts_with("10:"));
     EXPECT_TRUE(fix["raw_sentence"].get<std::string>().starts_with(R"({"class":"TPV")"));
     EXPECT_EQ(fix["source_type"], "gpsd");
-    EXPECT_NEAR(collector::collector_state().position.get().lat.value_or(0), kLat, 1e-6);
+    EXPECT_NEAR(position::latest_fix().fix.get().lat.value_or(0), kLat, 1e-6);
     // Only NMEA readers count as connected.
     EXPECT_EQ(gps_get_status().dump(), R"({"connected":false,"source_type":"gpsd"})");
-    EXPECT_TRUE(collector::collector_state().dish_gps_off.load());
+    EXPECT_TRUE(position::latest_fix().dish_gps_off.load());
 
     stop_gps_source();
     {

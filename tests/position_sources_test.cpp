@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "collector/state.hpp"
 #include "fakes/gps_events.hpp"
 #include "position/gps.hpp"
 #include "position/gps_serial.hpp"
+#include "position/latest_fix.hpp"
 #include "support/test_support.hpp"
 
 using namespace position;
@@ -119,7 +119,7 @@ TEST_F(GpsSources, TcpReaderPublishesFixesReportsChecksumsAndDisconnect) {
     TcpPeer peer;
     ASSERT_TRUE(gps_set_source(tcp_config("127.0.0.1", peer.port()), events.handle()));
     ASSERT_TRUE(peer.accept_client());
-    auto& state = collector::collector_state();
+    auto& state = position::latest_fix();
     EXPECT_TRUE(state.dish_gps_off.load());
     EXPECT_EQ(gps_get_status().dump(), R"({"connected":true,"source_type":"nmea_tcp"})");
 
@@ -148,7 +148,7 @@ TEST_F(GpsSources, TcpReaderPublishesFixesReportsChecksumsAndDisconnect) {
     EXPECT_EQ(events.payloads("gps:external", "glance"), fixes);  // every window gets it
     EXPECT_EQ(events.payloads("gps:checksum-error"), std::vector<std::string>{json(bad.substr(0, bad.size() - 2)).dump()});
 
-    auto pos = state.position.get();
+    auto pos = state.fix.get();
     EXPECT_NEAR(pos.lat.value_or(0), kLat, 1e-9);
     EXPECT_EQ(pos.alt, 35.2);
 
@@ -170,7 +170,7 @@ TEST_F(GpsSources, StoppedReaderStaysSilentAndFailedStartLeavesNoSource) {
     EXPECT_EQ(r.error(), "Port is required for serial GPS");
     EXPECT_TRUE(peer.sees_close());
     EXPECT_EQ(gps_get_status().dump(), R"({"connected":false,"source_type":null})");
-    EXPECT_FALSE(collector::collector_state().dish_gps_off.load());
+    EXPECT_FALSE(position::latest_fix().dish_gps_off.load());
     EXPECT_TRUE(events.payloads("gps:source-disconnected").empty());
     EXPECT_TRUE(events.payloads("gps:external").empty());
 }
@@ -344,14 +344,14 @@ TEST_F(GpsSources, SerialOpensOnlyTerminalCharacterDevices) {
     }
 }
 
-TEST_F(GpsSources, ManualStarlinkAndStopUpdateTheCollectorSlots) {
-    auto& state = collector::collector_state();
+TEST_F(GpsSources, ManualStarlinkAndStopUpdateTheLatestFix) {
+    auto& state = position::latest_fix();
     state.gps_failures.store(7);
     auto manual = config("manual");
     manual.lat = 51.5;
     manual.lon = -0.12;
     ASSERT_TRUE(gps_set_source(manual, events.handle()));
-    auto pos = state.position.get();
+    auto pos = state.fix.get();
     EXPECT_EQ(pos.lat, 51.5);
     EXPECT_EQ(pos.lon, -0.12);
     EXPECT_FALSE(pos.alt);
@@ -363,7 +363,7 @@ TEST_F(GpsSources, ManualStarlinkAndStopUpdateTheCollectorSlots) {
     ASSERT_TRUE(gps_set_source(config("starlink"), events.handle()));
     EXPECT_FALSE(state.dish_gps_off.load());
     EXPECT_EQ(state.gps_failures.load(), 3u);
-    EXPECT_EQ(state.position.get().lat, 51.5);
+    EXPECT_EQ(state.fix.get().lat, 51.5);
     EXPECT_EQ(gps_get_status().dump(), R"({"connected":false,"source_type":"starlink"})");
 
     ASSERT_TRUE(gps_set_source(manual, events.handle()));

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "collector/glance.hpp"
 #include "device/endpoints.hpp"
-#include "shell/glance.hpp"
 #include "shell/settings.hpp"
 #include "support/test_support.hpp"
 
@@ -93,7 +93,7 @@ TEST(ShellSettings, TrayTitleSwitchPrintsOnlyOnChange) {
     ASSERT_TRUE(call_command("set_tray_title", {{"enabled", false}}));
     ASSERT_TRUE(call_command("set_tray_title", {{"enabled", false}}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Glance] Tray title disabled\n");
-    EXPECT_FALSE(shell::glance_state().tray_title_enabled.load());
+    EXPECT_FALSE(collector::glance_state().tray_title_enabled.load());
 }
 
 TEST(ShellSettings, SmallCommands) {

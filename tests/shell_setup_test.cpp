@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/assets.hpp"
+#include "shell/desktop_entry.hpp"
 #include "shell/setup.hpp"
 #include "support/test_support.hpp"
 #include "support/webdriver.hpp"

@@ -7,7 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/command_table.hpp"
+#include "base/command_table.hpp"
+#include "shell/app.hpp"
 #include "store/database.hpp"
 #include "store/sessions.hpp"
 #include "store/writers.hpp"
@@ -41,14 +42,14 @@ protected:
     }
 
     static Answer call(const std::string& name, const json& payload) {
-        const auto* cmd = shell::find_command(name);
+        const auto* cmd = base::find_command(name);
         EXPECT_NE(cmd, nullptr) << name;
         if (!cmd) return {false, nullptr, "no such command"};
         try {
-            auto r = cmd->handler(shell::Args(name, payload));
+            auto r = cmd->handler(base::Args(name, payload));
             if (!r) return {false, nullptr, r.error()};
             return {true, *r, {}};
-        } catch (const shell::ArgError& e) {
+        } catch (const base::ArgError& e) {
             return {false, nullptr, e.message};
         }
     }

@@ -4,10 +4,10 @@
 #include <regex>
 #include <nlohmann/json.hpp>
 
+#include "device/device_id.hpp"
 #include "device/uploads.hpp"
 #include "fakes/http_server.hpp"
 #include "platform/service_urls.hpp"
-#include "shell/device_id.hpp"
 #include "support/test_support.hpp"
 
 using device::UploadKind;
@@ -158,7 +158,7 @@ TEST(Uploads, CommandsSendTheInstallationIdWithDiagnostics) {
     EXPECT_EQ(answer->get<std::string>(), R"({"success":true,"bundleId":"b-1","error":null})");
     ASSERT_EQ(server.http.requests().size(), 1u);
     const std::string id = server.http.requests()[0].headers.find("X-Device-Id")->second;
-    EXPECT_EQ(id, shell::compute_device_id());
+    EXPECT_EQ(id, device::compute_device_id());
     EXPECT_TRUE(std::regex_match(id, std::regex("QLM-[0-9a-f]{32}"))) << id;
     auto analytics = testsupport::call_command("submit_analytics", {{"payload", ""}});
     EXPECT_EQ(analytics->get<std::string>(), R"({"success":false,"error":"Payload is empty"})");

@@ -12,11 +12,14 @@
 #include <sstream>
 #include <thread>
 
-#include "shell/utils.hpp"
+#include "base/files.hpp"
+#include "base/process.hpp"
+#include "base/utf8.hpp"
+#include "nettools/hosts.hpp"
 #include "support/test_support.hpp"
 
 namespace fs = std::filesystem;
-using shell::IpLiteralKind;
+using nettools::IpLiteralKind;
 
 namespace {
 
@@ -50,23 +53,23 @@ TEST(ValidatePathId, RefusesEscapesAndAcceptsTheRest) {
         {std::string(10000, 'x'), true},
     };
     for (const auto& c : cases) {
-        auto r = shell::validate_path_id(c.value, "report ID");
+        auto r = base::validate_path_id(c.value, "report ID");
         EXPECT_EQ(r.has_value(), c.ok) << c.value.substr(0, 20);
         if (!c.ok && !r) {
             EXPECT_EQ(r.error(), "Invalid report ID");
         }
     }
-    EXPECT_EQ(shell::validate_path_id("..", "router_id").error(), "Invalid router_id");
+    EXPECT_EQ(base::validate_path_id("..", "router_id").error(), "Invalid router_id");
 }
 
 TEST(WriteFileAtomic, ReplacesContentAndLeavesNoTempFile) {
     testsupport::TempDir dir;
     auto target = dir.path() / "ping-targets.json";
-    ASSERT_TRUE(shell::write_file_atomic(target, "old"));
-    ASSERT_TRUE(shell::write_file_atomic(target, std::string("new\0data", 8)));
+    ASSERT_TRUE(base::write_file_atomic(target, "old"));
+    ASSERT_TRUE(base::write_file_atomic(target, std::string("new\0data", 8)));
     EXPECT_EQ(read_file(target), std::string("new\0data", 8));
     EXPECT_FALSE(fs::exists(dir.path() / "ping-targets.tmp"));
-    ASSERT_TRUE(shell::write_file_atomic(target, ""));
+    ASSERT_TRUE(base::write_file_atomic(target, ""));
     EXPECT_TRUE(fs::exists(target));
     EXPECT_EQ(fs::file_size(target), 0u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
@@ -74,7 +77,7 @@ TEST(WriteFileAtomic, ReplacesContentAndLeavesNoTempFile) {
 
 TEST(WriteFileAtomic, MissingDirectoryFailsAtCreate) {
     testsupport::TempDir dir;
-    auto r = shell::write_file_atomic(dir.path() / "nope" / "x.json", "data");
+    auto r = base::write_file_atomic(dir.path() / "nope" / "x.json", "data");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Failed to create temp file: No such file or directory (os error 2)");
 }
@@ -96,7 +99,7 @@ TEST(WriteFileAtomic, FailedRenameKeepsOldContentAndTempFile) {
         auto target = dir.path() / c.target;
         fs::create_directory(target);
         std::ofstream(target / "keep") << "old";
-        auto r = shell::write_file_atomic(target, "fresh");
+        auto r = base::write_file_atomic(target, "fresh");
         ASSERT_FALSE(r) << c.target;
         EXPECT_TRUE(r.error().starts_with("Failed to rename temp file: ")) << r.error();
         EXPECT_EQ(read_file(target / "keep"), "old");
@@ -115,7 +118,7 @@ TEST(TargetChecks, StripIpBrackets) {
         {"   ", ""},
         {"[[::1]]", "[::1]"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(shell::strip_ip_brackets(in), out) << in;
+    for (const auto& [in, out] : cases) EXPECT_EQ(nettools::strip_ip_brackets(in), out) << in;
 }
 
 TEST(TargetChecks, IsValidHostname) {
@@ -145,7 +148,7 @@ TEST(TargetChecks, IsValidHostname) {
         {"--help", false},
         {"\xFF\xFE", false},
     };
-    for (const auto& [in, ok] : cases) EXPECT_EQ(shell::is_valid_hostname(in), ok) << in;
+    for (const auto& [in, ok] : cases) EXPECT_EQ(nettools::is_valid_hostname(in), ok) << in;
 }
 
 TEST(TargetChecks, IpLiteralKind) {
@@ -172,7 +175,7 @@ TEST(TargetChecks, IpLiteralKind) {
         {"example.com", IpLiteralKind::not_ip},
         {"", IpLiteralKind::not_ip},
     };
-    for (const auto& [in, kind] : cases) EXPECT_EQ(shell::ip_literal_kind(in), kind) << in;
+    for (const auto& [in, kind] : cases) EXPECT_EQ(nettools::ip_literal_kind(in), kind) << in;
 }
 
 TEST(Utf8Lossy, ReplacesEachBrokenSequenceOnce) {
@@ -186,7 +189,7 @@ TEST(Utf8Lossy, ReplacesEachBrokenSequenceOnce) {
         {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},           // overlong
         {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(shell::utf8_lossy(in), out);
+    for (const auto& [in, out] : cases) EXPECT_EQ(base::utf8_lossy(in), out);
 }
 
 TEST(RunCommandOutput, CollectsStatusAndStreams) {
@@ -207,7 +210,7 @@ TEST(RunCommandOutput, CollectsStatusAndStreams) {
         {"sh", {"-c", "cat"}, true, 0, "", ""},
     };
     for (const auto& c : cases) {
-        auto r = shell::run_command_output(c.program, c.args);
+        auto r = base::run_command_output(c.program, c.args);
         ASSERT_TRUE(r) << r.error();
         EXPECT_EQ(r->success, c.success) << c.args.back();
         EXPECT_EQ(r->code, c.code) << c.args.back();
@@ -221,7 +224,7 @@ TEST(RunCommandOutput, CollectsStatusAndStreams) {
 TEST(RunCommandOutput, ChildGetsOnlyStandardStreams) {
     int leaky = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leaky, 3);
-    auto r = shell::run_command_output(
+    auto r = base::run_command_output(
         "sh", {"-c", "for fd in 3 4 5 6 7 $1; do test -e /proc/$$/fd/$fd && echo open $fd; done; true", "sh",
                std::to_string(leaky)});
     ::close(leaky);
@@ -245,7 +248,7 @@ TEST(RunCommandOutput, StartFailuresAreSentences) {
         {std::string("sh\0x", 4), "Invalid argument (os error 22)"},
     };
     for (const auto& c : cases) {
-        auto r = shell::run_command_output(c.program, {});
+        auto r = base::run_command_output(c.program, {});
         ASSERT_FALSE(r) << c.program;
         EXPECT_EQ(r.error(), c.error);
     }
@@ -253,7 +256,7 @@ TEST(RunCommandOutput, StartFailuresAreSentences) {
 
 // Megabytes on both pipes at once: reading only one stream at a time would dead-lock.
 TEST(RunCommandOutput, LargeOutputOnBothStreams) {
-    auto r = shell::run_command_output(
+    auto r = base::run_command_output(
         "sh", {"-c", "head -c 3000000 /dev/zero >&2; head -c 3000000 /dev/zero; head -c 1000000 /dev/zero >&2"});
     ASSERT_TRUE(r) << r.error();
     EXPECT_TRUE(r->success);
@@ -271,8 +274,8 @@ static bool process_runs(pid_t pid) {
 // Past its limit a program is killed with what it started, whether it keeps its output
 // streams open or has closed them; what it wrote until then is kept.
 TEST(RunCommandOutput, TimeLimitEndsTheProgramAndItsProcessGroup) {
-    const shell::RunOptions limited{std::chrono::seconds(1), std::nullopt};
-    auto held = shell::run_command_output("sh", {"-c", "sleep 30 & echo $!; wait"}, limited);
+    const base::RunOptions limited{std::chrono::seconds(1), std::nullopt};
+    auto held = base::run_command_output("sh", {"-c", "sleep 30 & echo $!; wait"}, limited);
     ASSERT_TRUE(held) << held.error();
     EXPECT_TRUE(held->killed_at_limit);
     EXPECT_FALSE(held->success);
@@ -289,11 +292,11 @@ TEST(RunCommandOutput, TimeLimitEndsTheProgramAndItsProcessGroup) {
         EXPECT_FALSE(process_runs(sleeper));
     }
 
-    auto closed = shell::run_command_output("sh", {"-c", "exec >&- 2>&-; exec sleep 30"}, limited);
+    auto closed = base::run_command_output("sh", {"-c", "exec >&- 2>&-; exec sleep 30"}, limited);
     ASSERT_TRUE(closed) << closed.error();
     EXPECT_TRUE(closed->killed_at_limit);
 
-    auto quick = shell::run_command_output("sh", {"-c", "echo done"}, limited);
+    auto quick = base::run_command_output("sh", {"-c", "echo done"}, limited);
     ASSERT_TRUE(quick) << quick.error();
     EXPECT_FALSE(quick->killed_at_limit);
     EXPECT_TRUE(quick->success);
@@ -302,7 +305,7 @@ TEST(RunCommandOutput, TimeLimitEndsTheProgramAndItsProcessGroup) {
 
 // The cap keeps the first bytes of each stream and still reads the program to its end.
 TEST(RunCommandOutput, OutputCapKeepsTheStartOfEachStream) {
-    auto r = shell::run_command_output(
+    auto r = base::run_command_output(
         "sh", {"-c", "head -c 300000 /dev/zero | tr '\\0' a; head -c 200000 /dev/zero | tr '\\0' b >&2; exit 3"},
         {std::nullopt, 1000});
     ASSERT_TRUE(r) << r.error();
@@ -318,7 +321,7 @@ TEST(RunCommandOutput, ProgramStartsWithNoBlockedSignals) {
     sigaddset(&block, SIGALRM);
     sigaddset(&block, SIGINT);
     pthread_sigmask(SIG_BLOCK, &block, &old);
-    auto r = shell::run_command_output("sh", {"-c", "exec grep SigBlk /proc/self/status"});
+    auto r = base::run_command_output("sh", {"-c", "exec grep SigBlk /proc/self/status"});
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->stdout, "SigBlk:\t0000000000000000\n");
@@ -329,7 +332,7 @@ TEST(RunCommandOutput, ConcurrentCallsLeaveNoZombies) {
     std::vector<std::string> outputs(16);
     for (int i = 0; i < 16; ++i) {
         threads.emplace_back([i, &outputs] {
-            auto r = shell::run_command_output("sh", {"-c", "echo $1", "sh", std::to_string(i)});
+            auto r = base::run_command_output("sh", {"-c", "echo $1", "sh", std::to_string(i)});
             outputs[i] = r ? r->stdout : r.error();
         });
     }
@@ -352,7 +355,7 @@ static void expect_child_killed_when_program_ends(bool run_exit_handlers) {
     auto pid_file = fs::temp_directory_path() / ("quilm-child-pid-" + std::to_string(test_pid));
     auto hold_child_then_end = [&] {
         std::thread([&] {
-            (void)shell::run_command_output(
+            (void)base::run_command_output(
                 "sh", {"-c", "echo $$ > \"$1\"; exec sleep 60", "sh",
                        pid_file.string()});
         }).detach();

@@ -194,7 +194,7 @@ NotifyStrings fill_alert_template(const NotifyStrings& s, const std::string& val
     return out;
 }
 
-void evaluate_alerts(const AppHandle& handle, const AlertInput& input) {
+void evaluate_alerts(const base::AppHandle& handle, const AlertInput& input) {
     NotifyConfig cfg = notify_config_copy();
     if (!cfg.enabled) return;
     std::int64_t now = collector_clock().wall_ms();

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "collector/app_handle.hpp"
-#include "shell/result.hpp"
+#include "base/app_handle.hpp"
+#include "base/result.hpp"
 
 namespace collector {
 
@@ -63,7 +63,7 @@ NotifyConfig notify_config_copy();
 AlertState alert_state_copy();
 
 NotifyStrings fill_alert_template(const NotifyStrings& s, const std::string& value);
-void evaluate_alerts(const AppHandle& handle, const AlertInput& input);
+void evaluate_alerts(const base::AppHandle& handle, const AlertInput& input);
 void reset_threshold_alerts();
 // Back to the state of a fresh process (tests run several scenarios in one process).
 void reset_alerts_for_test();

@@ -1,7 +1,7 @@
 #include "collector/clock.hpp"
 
 #include <ctime>
-#include <new>
+#include "base/no_destructor.hpp"
 
 namespace collector {
 
@@ -69,10 +69,7 @@ bool Clock::try_advance(std::chrono::milliseconds d) {
 }
 
 Clock& collector_clock() {
-    static Clock* const clock = [] {
-        alignas(Clock) static unsigned char storage[sizeof(Clock)];
-        return ::new (static_cast<void*>(storage)) Clock();
-    }();
+    static base::NoDestructor<Clock> clock;
     return *clock;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "collector/app_handle.hpp"
-#include "shell/result.hpp"
+#include "base/app_handle.hpp"
+#include "base/result.hpp"
 
 namespace collector {
 
@@ -18,7 +18,7 @@ struct StartRequest {
     std::optional<bool> auto_session;
 };
 
-Result<void> start_collector(const StartRequest& req, AppHandle handle);
+Result<void> start_collector(const StartRequest& req, base::AppHandle handle);
 void stop_collector();
 void set_collector_session(std::optional<std::string> session_id);
 void set_collector_intervals(std::uint64_t poll_ms);

@@ -5,7 +5,7 @@
 
 #include <asio.hpp>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace collector {
 

@@ -11,6 +11,7 @@
 #include "collector/loop.hpp"
 #include "collector/poll_parts.hpp"
 #include "collector/state.hpp"
+#include "position/latest_fix.hpp"
 #include "store/database.hpp"
 #include "store/sessions.hpp"
 
@@ -121,11 +122,11 @@ void go_offline(CollectorLoopState& ls) {
     ls.dish_offline = true;
     emit_to_main("collector:dish-offline", "");
     if (auto handle = collector_state().application_handle.get()) {
-        auto& g = shell::glance_state();
-        shell::GlancePoint marker;
+        auto& g = collector::glance_state();
+        collector::GlancePoint marker;
         marker.t = now_ms();
         marker.online = false;
-        shell::push_glance_point(marker);
+        collector::push_glance_point(marker);
         g.online.store(false);
         g.tray_texts.set({std::nullopt, std::string("Dish offline.")});
         update_tray_status_text(*handle);
@@ -215,15 +216,15 @@ void track_firmware(const std::string& version) {
     st.firmware_version.set(version);
 }
 
-void seed_glance(const AppHandle* handle, const json& answer, std::int64_t now) {
+void seed_glance(const base::AppHandle* handle, const json& answer, std::int64_t now) {
     auto samples = parse_dish_history(answer, now);
     std::size_t inserted = 0;
-    shell::glance_state().points.with([&](shell::PointRing& ring) {
+    collector::glance_state().points.write([&](collector::PointRing& ring) {
         std::int64_t oldest =
             ring.size() == 0 ? std::numeric_limits<std::int64_t>::max() : ring.at(0).t;
         for (auto it = samples.rbegin(); it != samples.rend(); ++it) {  // newest first
             if (it->timestamp < now - 300'000 || it->timestamp >= oldest) continue;
-            shell::GlancePoint p;
+            collector::GlancePoint p;
             p.t = it->timestamp;
             p.online = true;
             p.download = it->download;
@@ -237,7 +238,7 @@ void seed_glance(const AppHandle* handle, const json& answer, std::int64_t now) 
     });
     if (inserted == 0) return;
     std::cerr << "[Glance] Seeded " << inserted << " sample(s) from the dish history buffer" << std::endl;
-    if (handle && shell::glance_state().glance_events.load() && handle->emit)
+    if (handle && collector::glance_state().glance_events.load() && handle->emit)
         handle->emit("glance", "glance:refresh", "null");
 }
 
@@ -272,8 +273,8 @@ void complete_sample(CollectorLoopState& ls, const std::string& status_text, con
     emit_to_main("collector:dish", status_text);
     auto handle = st.application_handle.get();
     if (!handle) return;
-    auto& g = shell::glance_state();
-    shell::GlancePoint p;
+    auto& g = collector::glance_state();
+    collector::GlancePoint p;
     p.t = s.timestamp;
     p.online = true;
     p.download = s.download;
@@ -286,7 +287,7 @@ void complete_sample(CollectorLoopState& ls, const std::string& status_text, con
         auto [name, payload] = glance_sample_payload(p, state);
         handle->emit("glance", name, std::move(payload));
     }
-    shell::push_glance_point(p);
+    collector::push_glance_point(p);
     g.state.set(state);
     if (!g.online.exchange(true)) g.came_online.store(true);
     g.collecting.store(true);
@@ -296,7 +297,7 @@ void complete_sample(CollectorLoopState& ls, const std::string& status_text, con
         auto checked = g.public_ip_checked_at.get();
         auto mono = std::chrono::steady_clock::now();
         if (came || !checked || mono - *checked >= std::chrono::seconds(900)) {
-            if (auto task = shell::glance_actions().start_public_ip_task) {
+            if (auto task = collector::glance_actions().start_public_ip_task) {
                 g.public_ip_in_flight.store(true);
                 g.public_ip_checked_at.set(mono);
                 task();
@@ -306,7 +307,7 @@ void complete_sample(CollectorLoopState& ls, const std::string& status_text, con
     auto hidden_at = g.glance_hidden_at.get();
     if (hidden_at && std::chrono::steady_clock::now() - *hidden_at >= std::chrono::seconds(600)) {
         g.glance_hidden_at.set(std::nullopt);
-        if (auto teardown = shell::glance_actions().idle_teardown; teardown && handle->post_to_main)
+        if (auto teardown = collector::glance_actions().idle_teardown; teardown && handle->post_to_main)
             (void)handle->post_to_main(teardown);
     }
     g.tray_texts.set(compose_tray_texts(s.download.value_or(0), s.upload.value_or(0),
@@ -351,7 +352,8 @@ asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
     std::string state = dish_state_word(payload);
 
     auto history = co_await dish_request("get_history");
-    bool ask_location = !st.dish_gps_off.load() && st.gps_failures.load() < 5;
+    auto& fixes = position::latest_fix();
+    bool ask_location = !fixes.dish_gps_off.load() && fixes.gps_failures.load() < 5;
     std::optional<Result<std::string>> location;
     if (ask_location) location = co_await dish_request("get_location");
     RouterAnswer router = co_await router_poll(ls);
@@ -378,7 +380,7 @@ asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
     }
 
     auto copy_slot = [&] {
-        auto pos = st.position.get();
+        auto pos = fixes.fix.get();
         ls.sample.gps_lat = pos.lat;
         ls.sample.gps_lon = pos.lon;
         ls.sample.gps_alt = pos.alt;
@@ -386,7 +388,7 @@ asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
     if (!location) {
         copy_slot();
     } else if (!*location) {
-        std::uint32_t n = st.gps_failures.fetch_add(1) + 1;
+        std::uint32_t n = fixes.gps_failures.fetch_add(1) + 1;
         if (n <= 4)
             std::cerr << "[Collector] GPS fetch failed (" << n << "/5): " << location->error() << std::endl;
         else if (n == 5)
@@ -400,8 +402,8 @@ asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
             ls.sample.gps_lon = fix.lon;
             ls.sample.gps_alt = fix.alt;
             if (fix.lat) {
-                st.gps_failures.store(0);
-                st.position.set(PositionSlot{fix.lat, fix.lon, fix.alt});
+                fixes.gps_failures.store(0);
+                fixes.fix.set(position::Fix{fix.lat, fix.lon, fix.alt});
             }
             emit_to_main("collector:gps", **location);
         }

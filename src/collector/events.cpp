@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.hpp"
 #include "collector/state.hpp"
-#include "shell/json_text.hpp"
 
 namespace collector {
 
@@ -15,14 +15,14 @@ std::string json_string_literal(std::string_view text) {
         return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::string out;
     out.reserve(text.size() + text.size() / 8 + 2);
-    shell::append_json_string(out, text);
+    base::append_json_string(out, text);
     return out;
 }
 
 void emit_to_main(std::string_view event, const std::string& payload_text) {
     auto& st = collector_state();
     if (!st.ui_events.load()) return;
-    st.application_handle.read([&](const std::optional<AppHandle>& handle) {
+    st.application_handle.read([&](const std::optional<base::AppHandle>& handle) {
         if (!handle || !handle->emit) return;
         handle->emit("main", event, json_string_literal(payload_text));
     });

@@ -30,10 +30,10 @@ std::string pad_with_figure_spaces(const std::string& text) {
     return out;
 }
 
-std::pair<std::string, std::string> glance_sample_payload(const shell::GlancePoint& point,
+std::pair<std::string, std::string> glance_sample_payload(const collector::GlancePoint& point,
                                                           const std::optional<std::string>& state) {
     std::string text = "{\"point\":";
-    shell::write_glance_point_json(point, text);
+    collector::write_glance_point_json(point, text);
     text += ",\"state\":";
     text += state ? nlohmann::json(*state).dump(-1, ' ', false,
                                                 nlohmann::json::error_handler_t::replace)
@@ -53,12 +53,12 @@ std::string whole_text(double v) {
 
 }  // namespace
 
-shell::TrayTexts compose_tray_texts(double download, double upload, double latency) {
+collector::TrayTexts compose_tray_texts(double download, double upload, double latency) {
     bool has_latency = latency > 0 && std::isfinite(latency);
     std::string latency_text = has_latency ? whole_text(latency) + "ms" : "--";
     std::string down = format_status_number(download);
     std::string up = format_status_number(upload);
-    shell::TrayTexts t;
+    collector::TrayTexts t;
     t.title = latency_text + " \u2193" + pad_with_figure_spaces(down) + " \u2191" +
               pad_with_figure_spaces(up);
     std::string tooltip = "Download " + down + " Mbps. Upload " + up + " Mbps.";
@@ -79,14 +79,14 @@ std::string cut_utf8(const std::string& text, std::size_t max) {
     return text;
 }
 
-void update_tray_status_text(const AppHandle& handle) {
-    auto& g = shell::glance_state();
-    shell::TrayTexts texts = g.tray_texts.get();
+void update_tray_status_text(const base::AppHandle& handle) {
+    auto& g = collector::glance_state();
+    collector::TrayTexts texts = g.tray_texts.get();
     std::optional<std::string> title =
         g.tray_title_enabled.load() ? texts.title : std::optional<std::string>{};
     std::optional<std::string> tooltip;
     if (texts.tooltip) tooltip = cut_utf8(*texts.tooltip, 127);
-    bool changed = g.applied_tray_texts.with([&](shell::TrayTexts& applied) {
+    bool changed = g.applied_tray_texts.write([&](collector::TrayTexts& applied) {
         if (applied.title == title) return false;
         applied.title = title;
         applied.tooltip = tooltip;

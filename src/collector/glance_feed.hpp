@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "collector/app_handle.hpp"
-#include "shell/glance.hpp"
+#include "base/app_handle.hpp"
+#include "collector/glance.hpp"
 
 namespace collector {
 
@@ -15,14 +15,14 @@ std::string format_status_number(double v);
 std::string pad_with_figure_spaces(const std::string& text);
 
 // The "glance:sample" event name and its JSON-text payload.
-std::pair<std::string, std::string> glance_sample_payload(const shell::GlancePoint& point,
+std::pair<std::string, std::string> glance_sample_payload(const collector::GlancePoint& point,
                                                           const std::optional<std::string>& state);
 
 // The tray title and tooltip for one sample's figures.
-shell::TrayTexts compose_tray_texts(double download, double upload, double latency);
+collector::TrayTexts compose_tray_texts(double download, double upload, double latency);
 
 // Hands the tray title to the main thread when it differs from the last one handed over.
-void update_tray_status_text(const AppHandle& handle);
+void update_tray_status_text(const base::AppHandle& handle);
 
 // The first `max` Unicode scalar values of a UTF-8 text.
 std::string cut_utf8(const std::string& text, std::size_t max);

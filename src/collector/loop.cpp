@@ -156,7 +156,7 @@ void stop_path(CollectorLoopState& ls) {
     auto& st = collector_state();
     auto handle = st.application_handle.get();
     if (handle) {
-        auto& g = shell::glance_state();
+        auto& g = collector::glance_state();
         g.online.store(false);
         g.collecting.store(false);
         g.tray_texts.set({});
@@ -265,7 +265,7 @@ bool wait_collector_stopped(std::chrono::milliseconds limit) {
     return live.ended.wait_for(lock, limit, [&] { return live.count == 0; });
 }
 
-Result<void> start_collector(const StartRequest& req, AppHandle handle) {
+Result<void> start_collector(const StartRequest& req, base::AppHandle handle) {
     auto& st = collector_state();
     if (req.router_absent) st.router_absent.store(*req.router_absent);
     if (req.auto_session) st.auto_session.store(*req.auto_session);

@@ -10,8 +10,8 @@
 #include <asio.hpp>
 #include <nlohmann/json.hpp>
 
+#include "base/result.hpp"
 #include "collector/loop.hpp"
-#include "shell/result.hpp"
 #include "store/database.hpp"
 
 namespace collector {

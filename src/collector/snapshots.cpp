@@ -11,6 +11,7 @@
 #include "collector/json_read.hpp"
 #include "collector/poll_parts.hpp"
 #include "collector/state.hpp"
+#include "position/latest_fix.hpp"
 #include "position/weather.hpp"
 #include "store/database.hpp"
 #include "store/sessions.hpp"
@@ -174,7 +175,7 @@ asio::awaitable<void> weather_snapshot(CollectorLoopState& ls) {
     auto key = st.weather_key.get();
     if (!key) co_return;
     double lat = 0, lon = 0;
-    if (auto pos = st.position.get(); pos.lat && pos.lon) {
+    if (auto pos = position::latest_fix().fix.get(); pos.lat && pos.lon) {
         lat = *pos.lat;
         lon = *pos.lon;
     } else if (auto manual = st.manual_position.get(); manual.lat && manual.lon) {

@@ -11,8 +11,8 @@
 #include <asio.hpp>
 #include <nlohmann/json.hpp>
 
+#include "base/result.hpp"
 #include "collector/loop.hpp"
-#include "shell/result.hpp"
 
 namespace collector {
 

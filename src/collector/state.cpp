@@ -1,17 +1,13 @@
 #include "collector/state.hpp"
 
-#include <new>
-
+#include "base/no_destructor.hpp"
 #include "collector/json_read.hpp"
 
 namespace collector {
 
 CollectorState& collector_state() {
     // Never destroyed: the detached collector thread may outlive static destruction.
-    static CollectorState* const state = [] {
-        alignas(CollectorState) static unsigned char storage[sizeof(CollectorState)];
-        return ::new (static_cast<void*>(storage)) CollectorState();
-    }();
+    static base::NoDestructor<CollectorState> state;
     return *state;
 }
 

@@ -4,14 +4,13 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "collector/app_handle.hpp"
-#include "shell/result.hpp"
+#include "base/app_handle.hpp"
+#include "base/locked.hpp"
+#include "base/result.hpp"
 
 namespace collector {
 
@@ -29,58 +28,23 @@ struct SpeedTestTracker {
     std::optional<std::int64_t> last_captured_id;
 };
 
-struct PositionSlot {
-    std::optional<double> lat, lon, alt;
-};
-
 struct ManualPosition {
     std::optional<double> lat, lon;
 };
 
-// One value behind a reader-writer lock.
-template <class T>
-class RwLocked {
-public:
-    T get() const {
-        std::shared_lock lock(mutex_);
-        return value_;
-    }
-    void set(T value) {
-        std::unique_lock lock(mutex_);
-        value_ = std::move(value);
-    }
-    template <class F>
-    auto read(F&& f) const {
-        std::shared_lock lock(mutex_);
-        return f(value_);
-    }
-    template <class F>
-    auto write(F&& f) {
-        std::unique_lock lock(mutex_);
-        return f(value_);
-    }
-
-private:
-    mutable std::shared_mutex mutex_;
-    T value_{};
-};
-
 struct CollectorState {
-    RwLocked<SpeedTestTracker> speed_test;
-    RwLocked<std::optional<std::string>> session_id;
-    RwLocked<std::string> device_id;
-    RwLocked<std::vector<PingTarget>> ping_targets;
-    RwLocked<std::optional<std::string>> firmware_version;
-    RwLocked<std::optional<std::string>> weather_key;
+    base::Locked<SpeedTestTracker> speed_test;
+    base::Locked<std::optional<std::string>> session_id;
+    base::Locked<std::string> device_id;
+    base::Locked<std::vector<PingTarget>> ping_targets;
+    base::Locked<std::optional<std::string>> firmware_version;
+    base::Locked<std::optional<std::string>> weather_key;
     std::atomic<std::uint64_t> poll_interval_ms{1000};
-    RwLocked<std::optional<AppHandle>> application_handle;
-    RwLocked<PositionSlot> position;
-    RwLocked<ManualPosition> manual_position;
-    RwLocked<std::optional<double>> obstruction_fraction;
-    std::atomic<std::uint32_t> gps_failures{0};
+    base::Locked<std::optional<base::AppHandle>> application_handle;
+    base::Locked<ManualPosition> manual_position;
+    base::Locked<std::optional<double>> obstruction_fraction;
     std::atomic<bool> running{false};
     std::atomic<bool> ping_now{false};
-    std::atomic<bool> dish_gps_off{false};
     std::atomic<bool> weather_announced{false};
     std::atomic<bool> router_absent{false};
     std::atomic<bool> auto_session{false};

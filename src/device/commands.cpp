@@ -1,19 +1,19 @@
-#include "shell/command_table.hpp"
+#include "base/command_table.hpp"
 
+#include "device/device_id.hpp"
 #include "device/endpoints.hpp"
 #include "device/firmware.hpp"
 #include "device/request.hpp"
 #include "device/router_ping.hpp"
 #include "device/uploads.hpp"
-#include "shell/device_id.hpp"
 
 namespace device {
 
 namespace {
 
-using shell::Answer;
-using shell::Args;
-using shell::Mode;
+using base::Answer;
+using base::Args;
+using base::Mode;
 
 Answer answer_text(const DeviceOutcome& outcome) {
     if (!outcome) return fail(device_error_text(outcome.error()));
@@ -23,48 +23,48 @@ Answer answer_text(const DeviceOutcome& outcome) {
 }  // namespace
 
 void register_commands() {
-    shell::register_command("dish_request", Mode::async, [](const Args& args) -> Answer {
+    base::register_command("dish_request", Mode::async, [](const Args& args) -> Answer {
         return answer_text(device_request(dish_endpoint, args.text("command")));
     });
-    shell::register_command("router_request", Mode::async, [](const Args& args) -> Answer {
+    base::register_command("router_request", Mode::async, [](const Args& args) -> Answer {
         return answer_text(device_request(router_endpoint, args.text("command")));
     });
-    shell::register_command("is_dish_reachable", Mode::async, [](const Args&) -> Answer {
+    base::register_command("is_dish_reachable", Mode::async, [](const Args&) -> Answer {
         return nlohmann::json(device_request(dish_endpoint, "get_device_info").has_value());
     });
-    shell::register_command("is_router_reachable", Mode::async, [](const Args&) -> Answer {
+    base::register_command("is_router_reachable", Mode::async, [](const Args&) -> Answer {
         return nlohmann::json(device_request(router_endpoint, "get_device_info").has_value());
     });
-    shell::register_command("ping_host", Mode::async, [](const Args& args) -> Answer {
+    base::register_command("ping_host", Mode::async, [](const Args& args) -> Answer {
         return answer_text(ping_host(args.text("address")));
     });
     // The series itself waits on timers and gRPC completions only; this command form, like
     // every handler of the table, answers synchronously and so waits for the series' end.
-    shell::register_command("router_ping_multi", Mode::async, [](const Args& args) -> Answer {
+    base::register_command("router_ping_multi", Mode::async, [](const Args& args) -> Answer {
         auto address = args.text("address");
         auto count = args.u32("count");
         return nlohmann::json(router_ping_result_json(router_ping_multi(std::move(address), count)));
     });
-    shell::register_command("collect_firmware_report", Mode::async, [](const Args& args) -> Answer {
+    base::register_command("collect_firmware_report", Mode::async, [](const Args& args) -> Answer {
         const bool dish = args.boolean("dish");
         const bool router = args.boolean("router");
         return nlohmann::json(
             build_firmware_report(dish, router).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     });
-    shell::register_command("reset_channels", Mode::async, [](const Args&) -> Answer {
+    base::register_command("reset_channels", Mode::async, [](const Args&) -> Answer {
         reset_device_channel(dish_endpoint);
         reset_device_channel(router_endpoint);
         return nlohmann::json(nullptr);
     });
-    shell::register_command("submit_analytics", Mode::async, [](const Args& args) -> Answer {
+    base::register_command("submit_analytics", Mode::async, [](const Args& args) -> Answer {
         return nlohmann::json(post_upload(UploadKind::analytics, args.text("payload")));
     });
-    shell::register_command("submit_firmware_snapshot", Mode::async, [](const Args& args) -> Answer {
+    base::register_command("submit_firmware_snapshot", Mode::async, [](const Args& args) -> Answer {
         return nlohmann::json(post_upload(UploadKind::firmware_snapshot, args.text("payload")));
     });
-    shell::register_command("submit_diagnostics", Mode::async, [](const Args& args) -> Answer {
+    base::register_command("submit_diagnostics", Mode::async, [](const Args& args) -> Answer {
         const std::string payload = args.text("payload");
-        return nlohmann::json(post_upload(UploadKind::diagnostics, payload, shell::compute_device_id()));
+        return nlohmann::json(post_upload(UploadKind::diagnostics, payload, device::compute_device_id()));
     });
 }
 

@@ -8,7 +8,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/util/json_util.h>
 
-#include "shell/json_text.hpp"
+#include "base/json_text.hpp"
 
 namespace device {
 
@@ -81,7 +81,7 @@ public:
             if (!f->is_repeated() && f->has_presence() && !r->HasField(m, f)) continue;
             if (!first) out += ',';
             first = false;
-            shell::append_json_string(out, f->json_name());
+            base::append_json_string(out, f->json_name());
             out += ':';
             bool ok = f->is_map() ? map(out, m, f) : f->is_repeated() ? repeated(out, m, f) : single(out, m, f, -1);
             if (!ok) return false;
@@ -126,7 +126,7 @@ private:
             const Message& entry = r->GetRepeatedMessage(m, f, i);
             std::string key;
             if (key_field->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
-                shell::append_json_string(key, entry.GetReflection()->GetString(entry, key_field));
+                base::append_json_string(key, entry.GetReflection()->GetString(entry, key_field));
             } else {
                 std::string bare;
                 if (!single(bare, entry, key_field, -1)) return false;
@@ -188,7 +188,7 @@ private:
                 return true;
             }
             if (const auto* value = f->enum_type()->FindValueByNumber(number))
-                shell::append_json_string(out, value->name());
+                base::append_json_string(out, value->name());
             else
                 append_integer(out, number, false);
             return true;
@@ -200,7 +200,7 @@ private:
             if (f->type() == FieldDescriptor::TYPE_BYTES)
                 append_base64(out, text);
             else
-                shell::append_json_string(out, text);
+                base::append_json_string(out, text);
             return true;
         }
         case FieldDescriptor::CPPTYPE_MESSAGE:

@@ -7,7 +7,7 @@
 
 #include <google/protobuf/message.h>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace device {
 

@@ -8,7 +8,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/dynamic_message.h>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace device {
 

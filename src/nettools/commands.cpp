@@ -1,40 +1,40 @@
 #include <exception>
 
+#include "base/command_table.hpp"
 #include "nettools/iperf.hpp"
 #include "nettools/network_tools.hpp"
 #include "nettools/ping.hpp"
 #include "nettools/public_ip.hpp"
 #include "nettools/traceroute.hpp"
-#include "shell/command_table.hpp"
 
 namespace nettools {
 
 void register_commands() {
-    using shell::Args;
-    using shell::Mode;
+    using base::Args;
+    using base::Mode;
     using nlohmann::json;
 
-    shell::register_command("native_ping", Mode::async, [](const Args& a) -> shell::Answer {
+    base::register_command("native_ping", Mode::async, [](const Args& a) -> base::Answer {
         return json(ping_result_json(run_system_ping(a.text("address"))));
     });
-    shell::register_command("native_ping_multi", Mode::async, [](const Args& a) -> shell::Answer {
+    base::register_command("native_ping_multi", Mode::async, [](const Args& a) -> base::Answer {
         std::string address = a.text("address");
         std::uint32_t count = a.u32("count");
         return json(ping_stats_json(native_ping_multi(address, count)));
     });
-    shell::register_command("traceroute_host", Mode::async, [](const Args& a) -> shell::Answer {
+    base::register_command("traceroute_host", Mode::async, [](const Args& a) -> base::Answer {
         auto text = traceroute_host(a.text("address"));
         if (!text) return fail(text.error());
         return json(*text);
     });
-    shell::register_command("dns_lookup", Mode::async, [](const Args& a) -> shell::Answer {
+    base::register_command("dns_lookup", Mode::async, [](const Args& a) -> base::Answer {
         std::string hostname = a.text("hostname");
         std::string type = a.text("recordType");
         std::string server = a.text("server");
         return json(dns_lookup_json(dns_lookup(hostname, type, server)));
     });
     // The connect waits up to the time limit, so it runs on the blocking pool.
-    shell::register_command("check_port", Mode::blocking, [](const Args& a) -> shell::Answer {
+    base::register_command("check_port", Mode::blocking, [](const Args& a) -> base::Answer {
         std::string host = a.text("host");
         std::uint16_t port = a.u16("port");
         std::uint32_t timeout_ms = a.u32("timeoutMs");
@@ -46,17 +46,17 @@ void register_commands() {
         }
         return json(port_check_json(result));
     });
-    shell::register_command("check_route", Mode::sync, [](const Args& a) -> shell::Answer {
+    base::register_command("check_route", Mode::sync, [](const Args& a) -> base::Answer {
         return json(route_check_json(check_route(a.text("address"))));
     });
-    shell::register_command("run_iperf", Mode::async, [](const Args& a) -> shell::Answer {
+    base::register_command("run_iperf", Mode::async, [](const Args& a) -> base::Answer {
         std::string server = a.text("server");
         std::uint16_t port = a.u16("port");
         std::uint32_t duration = a.u32("duration");
         std::string direction = a.text("direction");
         return json(iperf_result_json(run_iperf(server, port, duration, direction)));
     });
-    shell::register_command("fetch_public_ip", Mode::async, [](const Args&) -> shell::Answer {
+    base::register_command("fetch_public_ip", Mode::async, [](const Args&) -> base::Answer {
         auto info = lookup_public_ip();
         if (!info) return fail(std::move(info.error()));
         return json(public_ip_json(*info));

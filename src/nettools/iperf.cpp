@@ -6,8 +6,9 @@
 #include <set>
 #include <vector>
 
+#include "base/process.hpp"
+#include "nettools/hosts.hpp"
 #include "nettools/text.hpp"
-#include "shell/utils.hpp"
 
 namespace nettools {
 namespace {
@@ -315,7 +316,7 @@ IperfResult iperf_failure_result(std::string_view server, std::uint16_t port, st
 }
 
 IperfResult iperf_result_from_output(std::string_view server, std::uint16_t port, std::uint32_t duration,
-                                     IperfDirection direction, double elapsed_ms, const Result<shell::CommandOutput>& ran) {
+                                     IperfDirection direction, double elapsed_ms, const Result<base::CommandOutput>& ran) {
     std::string_view name = iperf_direction_name(direction);
     auto failure = [&](std::string error, std::optional<std::string> raw) {
         return iperf_failure_result(server, port, duration, name, elapsed_ms, std::move(error), std::move(raw));
@@ -325,7 +326,7 @@ IperfResult iperf_result_from_output(std::string_view server, std::uint16_t port
         bool missing = why.find("No such file") != std::string::npos || why.find("not found") != std::string::npos;
         return failure(missing ? kNotInstalled : why, std::nullopt);
     }
-    const shell::CommandOutput& out = *ran;
+    const base::CommandOutput& out = *ran;
     if (ran->killed_at_limit) {
         return failure(killed_at_limit_text("iperf3", std::chrono::seconds(duration) + std::chrono::seconds(30)),
                        out.stdout.empty() ? out.stderr : out.stdout);
@@ -373,7 +374,7 @@ IperfResult run_iperf(const std::string& server, std::uint16_t port, std::uint32
     auto refuse = [&](std::string why) {
         return iperf_failure_result(server, port, duration, direction, 0, std::move(why), std::nullopt);
     };
-    if (!shell::is_valid_hostname(server)) return refuse("Invalid server address");
+    if (!nettools::is_valid_hostname(server)) return refuse("Invalid server address");
     if (port == 0) return refuse("Invalid port number");
     if (duration < 1 || duration > 600) return refuse("Duration must be between 1 and 600 seconds");
     IperfDirection dir = parse_iperf_direction(direction);

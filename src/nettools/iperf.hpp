@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "nettools/process.hpp"
-#include "shell/result.hpp"
 
 namespace nettools {
 
@@ -63,7 +63,7 @@ IperfResult iperf_failure_result(std::string_view server, std::uint16_t port, st
 // The outcome of a program run, turned into the answer.
 IperfResult iperf_result_from_output(std::string_view server, std::uint16_t port, std::uint32_t duration,
                                      IperfDirection direction, double elapsed_ms,
-                                     const Result<shell::CommandOutput>& ran);
+                                     const Result<base::CommandOutput>& ran);
 
 // The first of the usual install places that exists, else "iperf3" for the search path.
 std::string find_iperf3_binary();

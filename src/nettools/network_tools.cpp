@@ -15,8 +15,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/files.hpp"
+#include "nettools/hosts.hpp"
 #include "nettools/text.hpp"
-#include "shell/utils.hpp"
 
 namespace nettools {
 namespace {
@@ -47,7 +48,7 @@ struct Fd {
 
 // The resolver's texts in English whatever locale the interface switched the process to.
 std::string resolver_error_text(int code) {
-    if (code == EAI_SYSTEM) return shell::os_error_text(errno);
+    if (code == EAI_SYSTEM) return base::os_error_text(errno);
     locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     locale_t previous = c_locale ? ::uselocale(c_locale) : static_cast<locale_t>(nullptr);
     std::string text = ::gai_strerror(code);
@@ -86,7 +87,7 @@ Resolved resolve_host_port(std::string_view text_in) {
     sockaddr_storage sa{};
     auto* v4 = reinterpret_cast<sockaddr_in*>(&sa);
     auto* v6 = reinterpret_cast<sockaddr_in6*>(&sa);
-    if (shell::ip_literal_kind(host) == shell::IpLiteralKind::ipv4 && ::inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+    if (nettools::ip_literal_kind(host) == nettools::IpLiteralKind::ipv4 && ::inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
         sa.ss_family = AF_INET;
     } else if (host.size() > 2 && host.front() == '[' && host.back() == ']' &&
                ::inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &v6->sin6_addr) == 1) {
@@ -126,7 +127,7 @@ std::string connect_error_text(int err) {
     case ECONNREFUSED: return "Connection refused";
     case EADDRNOTAVAIL: return "Address not available";
     case ETIMEDOUT: return "Connection timed out";
-    default: return shell::os_error_text(err);
+    default: return base::os_error_text(err);
     }
 }
 
@@ -206,8 +207,8 @@ DnsLookupResult dns_lookup(const std::string& hostname, const std::string& recor
         r.error = std::move(why);
         return r;
     };
-    if (!shell::is_valid_hostname(hostname) || hostname.starts_with('-')) return refuse("Invalid hostname");
-    if (!server.empty() && !shell::is_valid_hostname(server)) return refuse("Invalid DNS server address");
+    if (!nettools::is_valid_hostname(hostname) || hostname.starts_with('-')) return refuse("Invalid hostname");
+    if (!server.empty() && !nettools::is_valid_hostname(server)) return refuse("Invalid DNS server address");
     std::string upper = text::to_upper(record_type);
     bool known = false;
     for (auto t : kRecordTypes) known = known || upper == t;
@@ -265,7 +266,7 @@ PortCheckResult connect_port_blocking(const std::string& address_text, std::uint
 }
 
 PortCheckResult check_port(const std::string& host, std::uint16_t port, std::uint32_t timeout_ms) {
-    if (!shell::is_valid_hostname(host)) return {host, port, false, std::nullopt, "Invalid hostname"};
+    if (!nettools::is_valid_hostname(host)) return {host, port, false, std::nullopt, "Invalid hostname"};
     if (port == 0) return {host, port, false, std::nullopt, "Invalid port number"};
     timeout_ms = std::clamp<std::uint32_t>(timeout_ms, 100, 30000);
     return connect_port_blocking(host + ":" + std::to_string(port), timeout_ms, host, port);
@@ -284,7 +285,7 @@ std::string route_check_json(const RouteCheckResult& r) {
 
 RouteCheckResult check_route(const std::string& address) {
     RouteCheckResult failed{address, "", std::nullopt, false};
-    if (!shell::is_valid_hostname(address)) return failed;
+    if (!nettools::is_valid_hostname(address)) return failed;
     Fd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (fd.fd < 0) return failed;
     sockaddr_in any{};

@@ -15,7 +15,7 @@ ordered_json opt(const std::optional<std::string>& v) { return v ? ordered_json(
 // A target that is refused before any program starts: it fails the character check, or it
 // would reach the program as an option.
 bool refused_target(std::string_view target) {
-    return !shell::is_valid_hostname(target) || (!target.empty() && target.front() == '-');
+    return !nettools::is_valid_hostname(target) || (!target.empty() && target.front() == '-');
 }
 
 // The reply limit is 2 s per request; a program still running well past that is stuck.
@@ -38,14 +38,14 @@ std::string ping_result_json(const PingResult& r) {
     return text::dump(j);
 }
 
-ProgramCommand build_ping_command(std::string_view target, shell::IpLiteralKind kind, std::uint32_t count) {
+ProgramCommand build_ping_command(std::string_view target, nettools::IpLiteralKind kind, std::uint32_t count) {
     ProgramCommand cmd{"ping", {"-c", std::to_string(count), "-W", "2"}};
-    if (kind == shell::IpLiteralKind::ipv6) cmd.args.emplace_back("-6");
+    if (kind == nettools::IpLiteralKind::ipv6) cmd.args.emplace_back("-6");
     cmd.args.emplace_back(target);
     return cmd;
 }
 
-PingResult parse_ping_time(std::string_view address, const shell::CommandOutput& output) {
+PingResult parse_ping_time(std::string_view address, const base::CommandOutput& output) {
     PingResult r;
     r.address = std::string(address);
     std::string_view out = output.stdout;
@@ -61,9 +61,9 @@ PingResult parse_ping_time(std::string_view address, const shell::CommandOutput&
 }
 
 PingResult run_system_ping(const std::string& address) {
-    std::string target(shell::strip_ip_brackets(address));
+    std::string target(nettools::strip_ip_brackets(address));
     if (refused_target(target)) return PingResult{address, std::nullopt, false, "Invalid address", std::nullopt};
-    auto command = build_ping_command(target, shell::ip_literal_kind(target), 1);
+    auto command = build_ping_command(target, nettools::ip_literal_kind(target), 1);
     auto ran = run_program(command, series_limit(1));
     if (!ran) return PingResult{address, std::nullopt, false, ran.error(), std::nullopt};
     PingResult r = parse_ping_time(address, *ran);
@@ -97,7 +97,7 @@ PingStats failed_ping_stats(std::string_view address, std::uint32_t count, std::
     return s;
 }
 
-PingStats parse_ping_summary(std::string_view address, std::uint32_t count, const shell::CommandOutput& output) {
+PingStats parse_ping_summary(std::string_view address, std::uint32_t count, const base::CommandOutput& output) {
     std::string_view out = output.stdout;
     if (!output.success && out.empty()) {
         return failed_ping_stats(address, count,
@@ -181,12 +181,12 @@ PingStats parse_ping_summary(std::string_view address, std::uint32_t count, cons
 
 PingStats native_ping_multi(const std::string& address, std::uint32_t count) {
     count = std::clamp<std::uint32_t>(count, 1, 100);
-    std::string target(shell::strip_ip_brackets(address));
+    std::string target(nettools::strip_ip_brackets(address));
     if (refused_target(target)) {
         PingStats s = failed_ping_stats(address, 0, "Invalid address");
         return s;
     }
-    auto command = build_ping_command(target, shell::ip_literal_kind(target), count);
+    auto command = build_ping_command(target, nettools::ip_literal_kind(target), count);
     auto ran = run_program(command, series_limit(count));
     if (!ran) return failed_ping_stats(address, count, ran.error());
     if (ran->killed_at_limit) return failed_ping_stats(address, count, killed_at_limit_text("ping", series_limit(count)));

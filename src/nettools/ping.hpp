@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/process.hpp"
+#include "nettools/hosts.hpp"
 #include "nettools/process.hpp"
-#include "shell/utils.hpp"
 
 namespace nettools {
 
@@ -24,9 +25,9 @@ struct PingResult {
 std::string ping_result_json(const PingResult& result);
 
 // ping -c COUNT -W 2 [-6] TARGET
-ProgramCommand build_ping_command(std::string_view target, shell::IpLiteralKind kind, std::uint32_t count);
+ProgramCommand build_ping_command(std::string_view target, nettools::IpLiteralKind kind, std::uint32_t count);
 
-PingResult parse_ping_time(std::string_view address, const shell::CommandOutput& output);
+PingResult parse_ping_time(std::string_view address, const base::CommandOutput& output);
 
 // Blocks until the single ping ends (about 2 s at most for an address; a name lookup inside
 // ping may take longer). Never fails: every outcome is inside the result.
@@ -49,7 +50,7 @@ std::string ping_stats_json(const PingStats& stats);
 
 PingStats failed_ping_stats(std::string_view address, std::uint32_t count, std::string message);
 
-PingStats parse_ping_summary(std::string_view address, std::uint32_t count, const shell::CommandOutput& output);
+PingStats parse_ping_summary(std::string_view address, std::uint32_t count, const base::CommandOutput& output);
 
 // Count clamped to 1..100. Blocks until the series ends.
 PingStats native_ping_multi(const std::string& address, std::uint32_t count);

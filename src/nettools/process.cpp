@@ -5,8 +5,8 @@ namespace nettools {
 // The tools print a few kilobytes; a runaway program cannot fill memory.
 constexpr std::size_t kOutputCap = 16 * 1024 * 1024;
 
-Result<shell::CommandOutput> run_program(const ProgramCommand& command, std::chrono::milliseconds limit) {
-    return shell::run_command_output(command.program, command.args, {limit, kOutputCap});
+Result<base::CommandOutput> run_program(const ProgramCommand& command, std::chrono::milliseconds limit) {
+    return base::run_command_output(command.program, command.args, {limit, kOutputCap});
 }
 
 std::string killed_at_limit_text(const std::string& program, std::chrono::milliseconds limit) {

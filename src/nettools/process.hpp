@@ -1,13 +1,13 @@
 #pragma once
 // Runs one of the measuring programs (ping, dig, traceroute, iperf3) to its end with the
-// shell's runner. A program that never ends is killed with its process group once `limit`
+// base runner. A program that never ends is killed with its process group once `limit`
 // has passed, so a stalled tool cannot hold a task for ever.
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "shell/result.hpp"
-#include "shell/utils.hpp"
+#include "base/process.hpp"
+#include "base/result.hpp"
 
 namespace nettools {
 
@@ -18,7 +18,7 @@ struct ProgramCommand {
 
 // Fails with the system's description and " (os error N)" when the program cannot be
 // started (a missing program's text begins with "No such file").
-Result<shell::CommandOutput> run_program(const ProgramCommand& command, std::chrono::milliseconds limit);
+Result<base::CommandOutput> run_program(const ProgramCommand& command, std::chrono::milliseconds limit);
 
 // Sentence for a program that had to be killed after running past its limit.
 std::string killed_at_limit_text(const std::string& program, std::chrono::milliseconds limit);

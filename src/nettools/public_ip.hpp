@@ -2,7 +2,7 @@
 // The machine's public address, as a public-IP lookup service reports it.
 #include <string>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace nettools {
 

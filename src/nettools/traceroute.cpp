@@ -8,23 +8,23 @@ namespace {
 constexpr std::chrono::seconds kTracerouteLimit{150};
 }  // namespace
 
-ProgramCommand build_traceroute_command(std::string_view target, shell::IpLiteralKind kind) {
+ProgramCommand build_traceroute_command(std::string_view target, nettools::IpLiteralKind kind) {
     ProgramCommand cmd{"traceroute", {"-n", "-w", "1", "-m", "30"}};
-    if (kind == shell::IpLiteralKind::ipv6) cmd.args.emplace_back("-6");
+    if (kind == nettools::IpLiteralKind::ipv6) cmd.args.emplace_back("-6");
     cmd.args.emplace_back(target);
     return cmd;
 }
 
-Result<std::string> traceroute_output_text(const shell::CommandOutput& output) {
+Result<std::string> traceroute_output_text(const base::CommandOutput& output) {
     if (!output.stdout.empty()) return output.stdout;
     if (!output.stderr.empty()) return fail(std::string(text::trim(output.stderr)));
     return fail("Traceroute produced no output");
 }
 
 Result<std::string> traceroute_host(const std::string& address) {
-    std::string target(shell::strip_ip_brackets(address));
-    if (!shell::is_valid_hostname(target) || target.starts_with('-')) return fail("Invalid target address");
-    auto ran = run_program(build_traceroute_command(target, shell::ip_literal_kind(target)), kTracerouteLimit);
+    std::string target(nettools::strip_ip_brackets(address));
+    if (!nettools::is_valid_hostname(target) || target.starts_with('-')) return fail("Invalid target address");
+    auto ran = run_program(build_traceroute_command(target, nettools::ip_literal_kind(target)), kTracerouteLimit);
     if (!ran) return fail("Failed to execute traceroute: " + ran.error());
     if (ran->killed_at_limit && ran->stdout.empty())
         return fail(killed_at_limit_text("traceroute", kTracerouteLimit));

@@ -3,18 +3,19 @@
 #include <string>
 #include <string_view>
 
+#include "base/process.hpp"
+#include "base/result.hpp"
+#include "nettools/hosts.hpp"
 #include "nettools/process.hpp"
-#include "shell/result.hpp"
-#include "shell/utils.hpp"
 
 namespace nettools {
 
 // traceroute -n -w 1 -m 30 [-6] TARGET
-ProgramCommand build_traceroute_command(std::string_view target, shell::IpLiteralKind kind);
+ProgramCommand build_traceroute_command(std::string_view target, nettools::IpLiteralKind kind);
 
 // The standard output as written, else the trimmed standard error or "Traceroute produced
 // no output" as the failure.
-Result<std::string> traceroute_output_text(const shell::CommandOutput& output);
+Result<std::string> traceroute_output_text(const base::CommandOutput& output);
 
 // Blocks until traceroute ends.
 Result<std::string> traceroute_host(const std::string& address);

@@ -6,7 +6,7 @@
 
 #include <curl/curl.h>
 
-#include "shell/utils.hpp"
+#include "base/utf8.hpp"
 
 namespace platform::http {
 
@@ -152,7 +152,7 @@ std::string body_text(const Response& response) {
         for (unsigned char c : response.body) append_utf8(out, c);
         return out;
     }
-    return shell::utf8_lossy(response.body);
+    return base::utf8_lossy(response.body);
 }
 
 std::string form_urlencode(std::string_view value) {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace platform::http {
 

@@ -1,6 +1,6 @@
 #include "position/gps.hpp"
 
-#include "shell/json_text.hpp"
+#include "base/json_text.hpp"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -17,10 +17,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "collector/state.hpp"
+#include "base/files.hpp"
+#include "base/utf8.hpp"
 #include "position/gps_gpsd.hpp"
 #include "position/gps_serial.hpp"
-#include "shell/utils.hpp"
+#include "position/latest_fix.hpp"
 
 namespace position {
 
@@ -53,7 +54,7 @@ struct DecodeError {
 
 std::optional<std::string> opt_string(const json* v) {
     if (!v || v->is_null()) return std::nullopt;
-    if (!v->is_string()) throw DecodeError{"invalid type: " + shell::describe_json_value(*v) + ", expected a string"};
+    if (!v->is_string()) throw DecodeError{"invalid type: " + base::describe_json_value(*v) + ", expected a string"};
     return v->get<std::string>();
 }
 
@@ -61,7 +62,7 @@ template <class T>
 std::optional<T> opt_unsigned(const json* v, std::string_view name) {
     if (!v || v->is_null()) return std::nullopt;
     auto out_of_range = [&] {
-        return DecodeError{"invalid value: " + shell::describe_json_value(*v) + ", expected " + std::string(name)};
+        return DecodeError{"invalid value: " + base::describe_json_value(*v) + ", expected " + std::string(name)};
     };
     if (v->is_number_unsigned()) {
         auto u = v->get<std::uint64_t>();
@@ -69,12 +70,12 @@ std::optional<T> opt_unsigned(const json* v, std::string_view name) {
         return static_cast<T>(u);
     }
     if (v->is_number_integer()) throw out_of_range();  // a negative integer
-    throw DecodeError{"invalid type: " + shell::describe_json_value(*v) + ", expected " + std::string(name)};
+    throw DecodeError{"invalid type: " + base::describe_json_value(*v) + ", expected " + std::string(name)};
 }
 
 std::optional<double> opt_double(const json* v) {
     if (!v || v->is_null()) return std::nullopt;
-    if (!v->is_number()) throw DecodeError{"invalid type: " + shell::describe_json_value(*v) + ", expected f64"};
+    if (!v->is_number()) throw DecodeError{"invalid type: " + base::describe_json_value(*v) + ", expected f64"};
     return v->get<double>();
 }
 
@@ -157,7 +158,7 @@ void nmea_udp_reader(ReaderContext ctx) {
                 break;
             }
             if (!ctx.flag->load()) break;
-            pending += shell::utf8_lossy(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+            pending += base::utf8_lossy(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
             while (true) {
                 std::size_t dollar = pending.find('$');
                 if (dollar == pending.npos) break;
@@ -262,13 +263,13 @@ Result<GpsSourceConfig> decode_gps_source_config(const json& value) {
         }
         for (int i = 0; i < 8; ++i) fields[i] = &value[static_cast<std::size_t>(i)];
     } else {
-        return fail("invalid type: " + shell::describe_json_value(value) + ", expected struct GpsSourceConfig");
+        return fail("invalid type: " + base::describe_json_value(value) + ", expected struct GpsSourceConfig");
     }
     try {
         GpsSourceConfig c;
         if (!fields[0]) throw DecodeError{"missing field `source_type`"};
         if (!fields[0]->is_string()) {
-            throw DecodeError{"invalid type: " + shell::describe_json_value(*fields[0]) + ", expected a string"};
+            throw DecodeError{"invalid type: " + base::describe_json_value(*fields[0]) + ", expected a string"};
         }
         c.source_type = fields[0]->get<std::string>();
         c.port = opt_string(fields[1]);
@@ -355,8 +356,8 @@ LineReader::Outcome LineReader::read_line(std::string& line) {
 
 void handle_nmea_line(const AppHandle& app, NmeaMergeState& merge, std::string_view raw_line,
                       std::string_view source_type, bool report_checksum) {
-    const std::string text = shell::utf8_lossy(raw_line);
-    const std::string_view line = shell::trim_unicode_space(text);
+    const std::string text = base::utf8_lossy(raw_line);
+    const std::string_view line = base::trim_unicode_space(text);
     if (line.empty() || line.front() != '$') return;
     if (!nmea_checksum_ok(line)) {
         if (report_checksum) emit_gps_checksum_error(app, line);
@@ -434,7 +435,7 @@ int connect_with_timeout(int fd, const void* addr, unsigned addr_len, int timeou
 // ---- events ------------------------------------------------------------------------------
 
 void store_external_fix(double latitude, double longitude, std::optional<double> altitude) {
-    collector::collector_state().position.write([&](collector::PositionSlot& p) {
+    latest_fix().fix.write([&](Fix& p) {
         p.lat = latitude;
         p.lon = longitude;
         p.alt = altitude;
@@ -463,16 +464,16 @@ void emit_gps_source_disconnected(const AppHandle& app, std::string_view source_
 GpsStart start_nmea_udp_source(const AppHandle& app, std::uint16_t port) {
     stop_nmea_reader();
     Fd sock(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (!sock) return std::unexpected(GpsSourceError{GpsSourceError::Kind::bind_udp, shell::os_error_text(errno)});
+    if (!sock) return std::unexpected(GpsSourceError{GpsSourceError::Kind::bind_udp, base::os_error_text(errno)});
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_ANY);
     addr.sin_port = htons(port);
     if (::bind(sock.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        return std::unexpected(GpsSourceError{GpsSourceError::Kind::bind_udp, shell::os_error_text(errno)});
+        return std::unexpected(GpsSourceError{GpsSourceError::Kind::bind_udp, base::os_error_text(errno)});
     }
     if (int err = set_read_timeout(sock.get(), 2)) {
-        return std::unexpected(GpsSourceError{GpsSourceError::Kind::set_timeout, shell::os_error_text(err)});
+        return std::unexpected(GpsSourceError{GpsSourceError::Kind::set_timeout, base::os_error_text(err)});
     }
     return launch_reader(nmea_reader_flags(), app, std::move(sock), nmea_udp_reader);
 }
@@ -486,12 +487,12 @@ GpsStart start_nmea_tcp_source(const AppHandle& app, std::string_view host, std:
             GpsSourceError{GpsSourceError::Kind::connect, "Invalid address: invalid socket address syntax"});
     }
     Fd sock(::socket(addr->ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!sock) return std::unexpected(GpsSourceError{GpsSourceError::Kind::connect, shell::os_error_text(errno)});
+    if (!sock) return std::unexpected(GpsSourceError{GpsSourceError::Kind::connect, base::os_error_text(errno)});
     if (int err = connect_with_timeout(sock.get(), &*addr, len, 5000)) {
-        return std::unexpected(GpsSourceError{GpsSourceError::Kind::connect, shell::os_error_text(err)});
+        return std::unexpected(GpsSourceError{GpsSourceError::Kind::connect, base::os_error_text(err)});
     }
     if (int err = set_read_timeout(sock.get(), 2)) {
-        return std::unexpected(GpsSourceError{GpsSourceError::Kind::set_timeout, shell::os_error_text(err)});
+        return std::unexpected(GpsSourceError{GpsSourceError::Kind::set_timeout, base::os_error_text(err)});
     }
     return launch_reader(nmea_reader_flags(), app, std::move(sock), nmea_tcp_reader);
 }
@@ -507,7 +508,7 @@ GpsStart launch_gps_reader(ReaderStopFlags& map, const AppHandle& app, Fd input,
 Result<void> gps_set_source(const GpsSourceConfig& config, const AppHandle& app) {
     std::lock_guard one_at_a_time(set_source_mutex());
     stop_gps_source();
-    auto& state = collector::collector_state();
+    auto& state = latest_fix();
     const std::string& type = config.source_type;
     auto started = [](GpsStart r) -> Result<void> {
         if (!r) return fail(format_gps_source_error(r.error()));
@@ -555,7 +556,7 @@ void stop_gps_source() {
     if (!was) return;
     stop_nmea_reader();
     stop_gpsd_reader();
-    collector::collector_state().dish_gps_off.store(false);
+    latest_fix().dish_gps_off.store(false);
 }
 
 nlohmann::ordered_json gps_get_status() {

@@ -16,13 +16,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "collector/app_handle.hpp"
+#include "base/app_handle.hpp"
+#include "base/result.hpp"
 #include "position/nmea.hpp"
-#include "shell/result.hpp"
 
 namespace position {
 
-using collector::AppHandle;
+using base::AppHandle;
 using StopFlag = std::shared_ptr<std::atomic<bool>>;
 
 // The registered reader of one kind under the key "active"; its flag is true while the reader
@@ -79,7 +79,7 @@ void stop_gps_source();
 // {"connected": an NMEA reader is registered, "source_type": the active type or null}
 nlohmann::ordered_json gps_get_status();
 
-// Position into the collector's slot.
+// Position into the latest-fix slot.
 void store_external_fix(double latitude, double longitude, std::optional<double> altitude);
 // Stores the fix and sends "gps:external".
 void publish_gps_fix(const AppHandle& app, const GpsFix& fix);

@@ -6,7 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/utils.hpp"
+#include "base/files.hpp"
+#include "base/utf8.hpp"
 
 namespace position {
 
@@ -43,14 +44,14 @@ void gpsd_reader(const AppHandle& app, const StopFlag& flag, Fd stream) {
             if (!flag->load()) break;
             if (r.status == LineReader::Status::timeout) continue;
             if (r.status == LineReader::Status::error) break;
-            if (shell::utf8_lossy(line) != line) break;  // gpsd speaks UTF-8 only
+            if (base::utf8_lossy(line) != line) break;  // gpsd speaks UTF-8 only
             std::string_view text = line;
             if (text.ends_with("\r\n")) {
                 text.remove_suffix(2);
             } else if (text.ends_with('\n')) {
                 text.remove_suffix(1);
             }
-            text = shell::trim_unicode_space(text);
+            text = base::trim_unicode_space(text);
             if (text.empty()) continue;
             if (auto fix = parse_gpsd_report(text)) publish_gps_fix(app, *fix);
         }
@@ -87,7 +88,7 @@ std::optional<GpsFix> parse_gpsd_report(std::string_view line) {
         } else {
             // hh:mm:ss of an ISO 8601 time; a cut inside a character gives no time.
             std::string hms = time.substr(11, 8);
-            if (shell::utf8_lossy(hms) == hms) fix.utc_time = std::move(hms);
+            if (base::utf8_lossy(hms) == hms) fix.utc_time = std::move(hms);
         }
     }
     fix.raw_sentence = std::string(line);
@@ -106,18 +107,18 @@ Result<void> start_gpsd_source(const AppHandle& app, std::string_view host, std:
     const std::string service = std::to_string(port);
     int rc = ::getaddrinfo(name.c_str(), service.c_str(), &hints, &found);
     if (rc != 0) {
-        std::string reason = rc == EAI_SYSTEM ? shell::os_error_text(errno) : ::gai_strerror(rc);
+        std::string reason = rc == EAI_SYSTEM ? base::os_error_text(errno) : ::gai_strerror(rc);
         return fail("Invalid address: " + reason);
     }
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
     if (!found) return fail("Invalid address: no addresses found");
 
     Fd sock(::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!sock) return fail("Failed to connect to gpsd: " + shell::os_error_text(errno));
+    if (!sock) return fail("Failed to connect to gpsd: " + base::os_error_text(errno));
     if (int err = connect_with_timeout(sock.get(), found->ai_addr, found->ai_addrlen, 5000)) {
-        return fail("Failed to connect to gpsd: " + shell::os_error_text(err));
+        return fail("Failed to connect to gpsd: " + base::os_error_text(err));
     }
-    if (int err = set_read_timeout(sock.get(), 2)) return fail("Failed to set timeout: " + shell::os_error_text(err));
+    if (int err = set_read_timeout(sock.get(), 2)) return fail("Failed to set timeout: " + base::os_error_text(err));
 
     static constexpr std::string_view kWatch = "?WATCH={\"enable\":true,\"json\":true}\n";
     std::size_t sent = 0;
@@ -125,7 +126,7 @@ Result<void> start_gpsd_source(const AppHandle& app, std::string_view host, std:
         ssize_t n = ::send(sock.get(), kWatch.data() + sent, kWatch.size() - sent, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail("Failed to send WATCH command: " + shell::os_error_text(errno));
+            return fail("Failed to send WATCH command: " + base::os_error_text(errno));
         }
         if (n == 0) return fail("Failed to send WATCH command: failed to write whole buffer");
         sent += static_cast<std::size_t>(n);

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "position/gps.hpp"
-#include "shell/result.hpp"
 
 namespace position {
 

@@ -10,7 +10,7 @@
 
 #include <libudev.h>
 
-#include "shell/utils.hpp"
+#include "base/files.hpp"
 
 namespace position {
 
@@ -103,16 +103,16 @@ GpsSourceError open_error(std::string detail) {
 std::expected<Fd, GpsSourceError> open_serial_port(const std::string& path, std::uint32_t baud_rate) {
     // The path comes from the page: only a character device is ever opened.
     struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return std::unexpected(open_error(shell::os_error_text(errno)));
+    if (::stat(path.c_str(), &st) != 0) return std::unexpected(open_error(base::os_error_text(errno)));
     if (!S_ISCHR(st.st_mode)) return std::unexpected(open_error("Not a character device"));
     Fd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return std::unexpected(open_error(shell::os_error_text(errno)));
+    if (!fd) return std::unexpected(open_error(base::os_error_text(errno)));
     if (::fstat(fd.get(), &st) != 0 || !S_ISCHR(st.st_mode)) {
         return std::unexpected(open_error("Not a character device"));
     }
-    if (::ioctl(fd.get(), TIOCEXCL) != 0) return std::unexpected(open_error(shell::os_error_text(errno)));
+    if (::ioctl(fd.get(), TIOCEXCL) != 0) return std::unexpected(open_error(base::os_error_text(errno)));
     termios2 tio{};
-    if (::ioctl(fd.get(), TCGETS2, &tio) != 0) return std::unexpected(open_error(shell::os_error_text(errno)));
+    if (::ioctl(fd.get(), TCGETS2, &tio) != 0) return std::unexpected(open_error(base::os_error_text(errno)));
     // Raw 8N1 without flow control; the modem control lines stay as they are.
     tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                           IXON | IXOFF | IXANY | INPCK);
@@ -124,7 +124,7 @@ std::expected<Fd, GpsSourceError> open_serial_port(const std::string& path, std:
     tio.c_ospeed = baud_rate;
     tio.c_cc[VMIN] = 1;  // with O_NONBLOCK an empty read is EAGAIN, never a false end of input
     tio.c_cc[VTIME] = 0;
-    if (::ioctl(fd.get(), TCSETS2, &tio) != 0) return std::unexpected(open_error(shell::os_error_text(errno)));
+    if (::ioctl(fd.get(), TCSETS2, &tio) != 0) return std::unexpected(open_error(base::os_error_text(errno)));
     return fd;
 }
 

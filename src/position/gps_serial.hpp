@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.hpp"
 #include "position/gps.hpp"
-#include "shell/result.hpp"
 
 namespace position {
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/utils.hpp"
+#include "base/utf8.hpp"
 
 namespace position {
 
@@ -66,16 +66,16 @@ std::vector<std::string_view> split_fields(std::string_view data) {
     }
 }
 
-bool valid_utf8(std::string_view text) { return shell::utf8_lossy(text) == text; }
+bool valid_utf8(std::string_view text) { return base::utf8_lossy(text) == text; }
 
 }  // namespace
 
 bool nmea_checksum_ok(std::string_view line) {
-    std::string_view t = shell::trim_unicode_space(line);
+    std::string_view t = base::trim_unicode_space(line);
     if (t.empty() || t.front() != '$') return false;
     std::size_t star = t.find('*');
     if (star == t.npos) return false;
-    auto expected = parse_hex_u8(shell::trim_unicode_space(t.substr(star + 1)));
+    auto expected = parse_hex_u8(base::trim_unicode_space(t.substr(star + 1)));
     if (!expected) return false;
     std::uint8_t sum = 0;
     for (char c : t.substr(1, star - 1)) sum ^= static_cast<std::uint8_t>(c);
@@ -171,7 +171,7 @@ std::optional<double> parse_nmea_coordinate(std::string_view value, std::string_
 }
 
 std::optional<NmeaSentence> parse_nmea_sentence(std::string_view line) {
-    std::string_view trimmed = shell::trim_unicode_space(line);
+    std::string_view trimmed = base::trim_unicode_space(line);
     if (!nmea_checksum_ok(trimmed)) return std::nullopt;
     auto f = split_fields(data_part(trimmed));
     const bool rmc = f[0] == "GPRMC" || f[0] == "GNRMC";

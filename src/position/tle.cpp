@@ -7,10 +7,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/files.hpp"
 #include "platform/http.hpp"
 #include "platform/paths.hpp"
 #include "platform/service_urls.hpp"
-#include "shell/utils.hpp"
 
 namespace position {
 
@@ -107,7 +107,7 @@ void write_tle_cache_json(const std::filesystem::path& path, const TleCache& cac
         return;
     }
     // Through a temporary sibling: a crash mid-write must not cost the last good dataset.
-    (void)shell::write_file_atomic(path, text);
+    (void)base::write_file_atomic(path, text);
 }
 
 Result<std::string> fetch_tle_data() {

@@ -1,7 +1,8 @@
-#include "shell/command_table.hpp"
+#include "base/command_table.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include "base/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/runtime.hpp"
 #include "platform/windows.hpp"
@@ -9,7 +10,6 @@
 #include "reports/pdf_report.hpp"
 #include "reports/screenshot.hpp"
 #include "reports/store.hpp"
-#include "shell/utils.hpp"
 
 namespace reports {
 
@@ -17,7 +17,7 @@ namespace {
 
 // The arguments are read in the order payload, images, sessionName; the first that fails
 // ends the command before anything is typeset or written.
-shell::Answer generate_pdf_report(const shell::Args& args) {
+base::Answer generate_pdf_report(const base::Args& args) {
     auto payload = deserialize_report_payload(args.value("payload"));
     if (!payload) args.fail_arg("payload", payload.error());
     auto images = deserialize_report_images(args.value("images"));
@@ -29,7 +29,7 @@ shell::Answer generate_pdf_report(const shell::Args& args) {
 }
 
 // On the blocking pool: window look-ups and the clipboard belong to the main thread.
-shell::Answer capture_screenshot(const shell::Args&) {
+base::Answer capture_screenshot(const base::Args&) {
     Result<std::uint32_t> window = fail("Main window not found");
     if (!platform::run_on_main_thread_and_wait([&] {
             if (platform::window_exists("main")) window = platform::x11_window_id("main");
@@ -46,7 +46,7 @@ shell::Answer capture_screenshot(const shell::Args&) {
     return nlohmann::json(*name);
 }
 
-shell::Answer null_or_fail(Result<void> r) {
+base::Answer null_or_fail(Result<void> r) {
     if (!r) return fail(r.error());
     return nlohmann::json(nullptr);
 }
@@ -54,10 +54,10 @@ shell::Answer null_or_fail(Result<void> r) {
 }  // namespace
 
 void register_commands() {
-    shell::register_command("generate_pdf_report", shell::Mode::async, generate_pdf_report);
-    shell::register_command("capture_screenshot", shell::Mode::blocking, capture_screenshot);
+    base::register_command("generate_pdf_report", base::Mode::async, generate_pdf_report);
+    base::register_command("capture_screenshot", base::Mode::blocking, capture_screenshot);
     // The report store runs on the main thread: one call at a time, so the index needs no lock.
-    shell::register_command("save_report", shell::Mode::sync, [](const shell::Args& args) -> shell::Answer {
+    base::register_command("save_report", base::Mode::sync, [](const base::Args& args) -> base::Answer {
         const std::string id = args.text("id");
         const std::string data = args.text("data");
         const std::string metadata = args.text("metadata");
@@ -65,27 +65,27 @@ void register_commands() {
         if (!dir) return fail(dir.error());
         return null_or_fail(save_report(*dir, id, data, metadata));
     });
-    shell::register_command("list_reports", shell::Mode::sync, [](const shell::Args&) -> shell::Answer {
+    base::register_command("list_reports", base::Mode::sync, [](const base::Args&) -> base::Answer {
         auto dir = reports_dir();
         if (!dir) return fail(dir.error());
         auto text = list_reports(*dir);
         if (!text) return fail(text.error());
         return nlohmann::json(*text);
     });
-    shell::register_command("delete_report", shell::Mode::sync, [](const shell::Args& args) -> shell::Answer {
+    base::register_command("delete_report", base::Mode::sync, [](const base::Args& args) -> base::Answer {
         const std::string id = args.text("id");
         auto dir = reports_dir();
         if (!dir) return fail(dir.error());
         return null_or_fail(delete_report(*dir, id));
     });
-    shell::register_command("open_report", shell::Mode::sync, [](const shell::Args& args) -> shell::Answer {
+    base::register_command("open_report", base::Mode::sync, [](const base::Args& args) -> base::Answer {
         const std::string id = args.text("id");
-        if (auto ok = shell::validate_path_id(id, "report ID"); !ok) return fail(ok.error());
+        if (auto ok = base::validate_path_id(id, "report ID"); !ok) return fail(ok.error());
         auto dir = reports_dir();
         if (!dir) return fail(dir.error());
         return null_or_fail(open_report(*dir, id));
     });
-    shell::register_command("export_report_to_downloads", shell::Mode::sync, [](const shell::Args& args) -> shell::Answer {
+    base::register_command("export_report_to_downloads", base::Mode::sync, [](const base::Args& args) -> base::Answer {
         const std::string id = args.text("id");
         const auto downloads = platform::downloads_dir();
         auto dir = reports_dir();

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "base/result.hpp"
 #include "reports/payload.hpp"
-#include "shell/result.hpp"
 
 namespace reports {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "reports/pdf_report.hpp"
-#include "shell/result.hpp"
 
 namespace reports {
 

@@ -8,10 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/files.hpp"
+#include "base/utf8.hpp"
 #include "platform/paths.hpp"
 #include "reports/base64.hpp"
 #include "reports/file_names.hpp"
-#include "shell/utils.hpp"
 
 namespace reports {
 
@@ -27,7 +28,7 @@ bool path_exists(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
-Result<void> check_id(const std::string& id) { return shell::validate_path_id(id, "report ID"); }
+Result<void> check_id(const std::string& id) { return base::validate_path_id(id, "report ID"); }
 
 fs::path report_file(const fs::path& dir, const std::string& id) { return dir / (id + ".pdf"); }
 
@@ -39,10 +40,10 @@ std::string dump_index(const json& index) {
 Result<json> load_reports_index(const fs::path& dir) {
     if (auto ok = ensure_reports_dir(dir); !ok) return fail(ok.error());
     std::ifstream in(dir / kIndexName, std::ios::binary);
-    if (!in) return fail("Failed to read reports index: " + shell::os_error_text(errno));
+    if (!in) return fail("Failed to read reports index: " + base::os_error_text(errno));
     std::stringstream buf;
     buf << in.rdbuf();
-    if (in.bad()) return fail("Failed to read reports index: " + shell::os_error_text(errno));
+    if (in.bad()) return fail("Failed to read reports index: " + base::os_error_text(errno));
     try {
         return json::parse(buf.str());
     } catch (const json::exception& e) {
@@ -52,7 +53,7 @@ Result<json> load_reports_index(const fs::path& dir) {
 
 Result<void> save_reports_index(const fs::path& dir, const json& index) {
     if (auto ok = ensure_reports_dir(dir); !ok) return fail(ok.error());
-    return shell::write_file_atomic(dir / kIndexName, dump_index(index));
+    return base::write_file_atomic(dir / kIndexName, dump_index(index));
 }
 
 void remove_report_entry(json& entries, const std::string& id) {
@@ -82,7 +83,7 @@ Result<void> ensure_reports_dir(const fs::path& dir) {
         if (ec) return fail("Failed to create reports directory: " + ec.message());
     }
     if (!path_exists(dir / kIndexName)) {
-        if (auto ok = shell::write_file_atomic(dir / kIndexName, dump_index(json{{"reports", json::array()}})); !ok)
+        if (auto ok = base::write_file_atomic(dir / kIndexName, dump_index(json{{"reports", json::array()}})); !ok)
             return fail(ok.error());
     }
     return {};
@@ -94,7 +95,7 @@ Result<void> save_report(const fs::path& dir, const std::string& id, const std::
     auto bytes = decode_base64_strict(data);
     if (!bytes) return fail("Failed to decode PDF data: " + bytes.error());
     const std::string_view raw(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    if (auto ok = shell::write_file_atomic(report_file(dir, id), raw); !ok) return fail(ok.error());
+    if (auto ok = base::write_file_atomic(report_file(dir, id), raw); !ok) return fail(ok.error());
     json entry;
     try {
         entry = json::parse(metadata);

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/result.hpp"
 #include "reports/pdf_report.hpp"
-#include "shell/result.hpp"
 
 namespace reports {
 

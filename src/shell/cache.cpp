@@ -7,8 +7,8 @@
 
 #include <glib.h>
 
+#include "base/files.hpp"
 #include "platform/paths.hpp"
-#include "shell/utils.hpp"
 
 namespace shell {
 
@@ -38,9 +38,9 @@ Result<void> create_dir(const std::filesystem::path& dir, const char* failure_pr
 // Reads a whole file as UTF-8 text; `failure_prefix` names the step for the two failures.
 Result<std::string> read_utf8(const std::filesystem::path& file, const char* open_prefix, const char* read_prefix) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return fail(open_prefix + os_error_text(errno));
+    if (!in) return fail(open_prefix + base::os_error_text(errno));
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail(read_prefix + os_error_text(errno));
+    if (in.bad()) return fail(read_prefix + base::os_error_text(errno));
     if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
         return fail(std::string(read_prefix) + "stream did not contain valid UTF-8");
     return text;
@@ -70,7 +70,7 @@ Result<void> save_ping_targets(const std::string& data) {
     auto dir = cache_dir();
     if (!dir) return fail(dir.error());
     if (auto made = create_dir(*dir, "Failed to create app data dir: "); !made) return made;
-    return write_file_atomic(*dir / "ping-targets.json", data);
+    return base::write_file_atomic(*dir / "ping-targets.json", data);
 }
 
 Result<std::string> load_ping_targets() {
@@ -84,15 +84,15 @@ Result<std::string> load_ping_targets() {
 Result<void> save_router_history(const std::string& router_id, const std::string& data) {
     auto dir = router_history_dir();
     if (!dir) return fail(dir.error());
-    if (auto valid = validate_path_id(router_id, "router_id"); !valid) return valid;
+    if (auto valid = base::validate_path_id(router_id, "router_id"); !valid) return valid;
     if (auto made = create_dir(*dir, "Failed to create router history dir: "); !made) return made;
-    return write_file_atomic(*dir / (router_id + ".json"), data);
+    return base::write_file_atomic(*dir / (router_id + ".json"), data);
 }
 
 Result<std::string> load_router_history(const std::string& router_id) {
     auto dir = router_history_dir();
     if (!dir) return fail(dir.error());
-    if (auto valid = validate_path_id(router_id, "router_id"); !valid) return fail(valid.error());
+    if (auto valid = base::validate_path_id(router_id, "router_id"); !valid) return fail(valid.error());
     const auto file = *dir / (router_id + ".json");
     if (!metadata_readable(file)) return std::string("[]");
     return read_utf8(file, "Failed to read router history: ", "Failed to read router history: ");

@@ -1,7 +1,7 @@
-#include "shell/command_table.hpp"
+#include "base/command_table.hpp"
 
+#include "device/device_id.hpp"
 #include "shell/cache.hpp"
-#include "shell/device_id.hpp"
 #include "shell/glance_card.hpp"
 #include "shell/secrets.hpp"
 #include "shell/settings.hpp"
@@ -10,12 +10,12 @@ namespace shell {
 
 namespace {
 
-Answer null_or_failure(Result<void> result) {
+base::Answer null_or_failure(Result<void> result) {
     if (!result) return fail(std::move(result.error()));
     return nlohmann::json(nullptr);
 }
 
-Answer text_or_failure(Result<std::string> result) {
+base::Answer text_or_failure(Result<std::string> result) {
     if (!result) return fail(std::move(result.error()));
     return nlohmann::json(std::move(*result));
 }
@@ -23,34 +23,34 @@ Answer text_or_failure(Result<std::string> result) {
 }  // namespace
 
 void register_commands() {
-    register_command("get_device_id", Mode::sync,
-                     [](const Args&) -> Answer { return nlohmann::json(compute_device_id()); });
+    base::register_command("get_device_id", base::Mode::sync,
+                     [](const base::Args&) -> base::Answer { return nlohmann::json(device::compute_device_id()); });
     register_settings_commands();
     register_glance_commands();
 
-    register_command("store_app_secret", Mode::sync, [](const Args& args) {
+    base::register_command("store_app_secret", base::Mode::sync, [](const base::Args& args) {
         const std::string key = args.text("key");
         const std::string value = args.text("value");
         return null_or_failure(secret_store_set(key, value));
     });
-    register_command("read_app_secret", Mode::sync, [](const Args& args) -> Answer {
+    base::register_command("read_app_secret", base::Mode::sync, [](const base::Args& args) -> base::Answer {
         auto value = secret_store_get(args.text("key"));
         if (!value) return fail(std::move(value.error()));
         return *value ? nlohmann::json(**value) : nlohmann::json(nullptr);
     });
-    register_command("delete_app_secret", Mode::sync,
-                     [](const Args& args) { return null_or_failure(secret_store_delete(args.text("key"))); });
+    base::register_command("delete_app_secret", base::Mode::sync,
+                     [](const base::Args& args) { return null_or_failure(secret_store_delete(args.text("key"))); });
 
-    register_command("save_ping_targets", Mode::sync,
-                     [](const Args& args) { return null_or_failure(save_ping_targets(args.text("data"))); });
-    register_command("load_ping_targets", Mode::sync, [](const Args&) { return text_or_failure(load_ping_targets()); });
-    register_command("save_router_history", Mode::sync, [](const Args& args) {
+    base::register_command("save_ping_targets", base::Mode::sync,
+                     [](const base::Args& args) { return null_or_failure(save_ping_targets(args.text("data"))); });
+    base::register_command("load_ping_targets", base::Mode::sync, [](const base::Args&) { return text_or_failure(load_ping_targets()); });
+    base::register_command("save_router_history", base::Mode::sync, [](const base::Args& args) {
         const std::string id = args.text("routerId");
         const std::string data = args.text("data");
         return null_or_failure(save_router_history(id, data));
     });
-    register_command("load_router_history", Mode::sync,
-                     [](const Args& args) { return text_or_failure(load_router_history(args.text("routerId"))); });
+    base::register_command("load_router_history", base::Mode::sync,
+                     [](const base::Args& args) { return text_or_failure(load_router_history(args.text("routerId"))); });
 }
 
 }  // namespace shell

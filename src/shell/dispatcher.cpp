@@ -3,20 +3,21 @@
 #include <exception>
 #include <utility>
 
+#include "base/command_table.hpp"
 #include "platform/runtime.hpp"
-#include "shell/command_table.hpp"
+#include "shell/app.hpp"
 
 namespace shell {
 
 namespace {
 
 // Decodes, runs and answers one call; every path answers exactly once.
-void run_command(const Handler& handler, platform::InvokeRequest& request) {
-    Answer answer;
+void run_command(const base::Handler& handler, platform::InvokeRequest& request) {
+    base::Answer answer;
     try {
-        Args args(std::move(request.command), std::move(request.payload));
+        base::Args args(std::move(request.command), std::move(request.payload));
         answer = handler(args);
-    } catch (const ArgError& e) {
+    } catch (const base::ArgError& e) {
         answer = fail(e.message);
     } catch (const std::exception& e) {
         // A body that throws must not take the event loop down with it.
@@ -33,18 +34,18 @@ void run_command(const Handler& handler, platform::InvokeRequest& request) {
 
 bool invoke_handler(platform::InvokeRequest&& request) {
     register_all_commands();
-    const Command* command = find_command(request.command);
+    const base::Command* command = base::find_command(request.command);
     if (!command) return false;
     switch (command->mode) {
-        case Mode::sync:
+        case base::Mode::sync:
             run_command(command->handler, request);
             break;
-        case Mode::async:
+        case base::Mode::async:
             platform::spawn([handler = command->handler, request = std::move(request)]() mutable {
                 run_command(handler, request);
             });
             break;
-        case Mode::blocking:
+        case base::Mode::blocking:
             platform::spawn_blocking([handler = command->handler, request = std::move(request)]() mutable {
                 run_command(handler, request);
             });

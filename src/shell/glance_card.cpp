@@ -8,12 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/command_table.hpp"
+#include "base/utf8.hpp"
 #include "platform/app.hpp"
 #include "platform/events.hpp"
 #include "platform/runtime.hpp"
-#include "shell/command_table.hpp"
 #include "shell/glance_public_ip.hpp"
-#include "shell/utils.hpp"
 
 namespace shell {
 
@@ -27,7 +27,7 @@ void log_glance(std::string_view what, std::string_view cause) {
 }
 
 std::optional<std::string> non_blank(std::optional<std::string> text) {
-    if (!text || trim_unicode_space(*text).empty()) return std::nullopt;
+    if (!text || base::trim_unicode_space(*text).empty()) return std::nullopt;
     return text;
 }
 
@@ -42,21 +42,21 @@ std::optional<bool> card_is_dark() {
     return *theme == platform::Theme::dark;
 }
 
-Answer glance_snapshot() {
+base::Answer glance_snapshot() {
     std::optional<bool> dark;
     platform::run_on_main_thread_and_wait([&] { dark = card_is_dark(); });
-    GlanceState& g = glance_state();
+    collector::GlanceState& g = collector::glance_state();
     const bool online = g.online.load();
     const bool collecting = g.collecting.load();
     std::optional<std::string> state, terminal, session, ip;
     std::map<std::string, std::string> strings;
-    std::vector<GlancePoint> points;
-    g.state.with([&](auto& s) {
-        return g.terminal_name.with([&](auto& t) {
-            return g.session_name.with([&](auto& n) {
-                return g.public_ip.with([&](auto& p) {
-                    return g.strings.with([&](auto& m) {
-                        return g.points.with([&](auto& r) {
+    std::vector<collector::GlancePoint> points;
+    g.state.write([&](auto& s) {
+        return g.terminal_name.write([&](auto& t) {
+            return g.session_name.write([&](auto& n) {
+                return g.public_ip.write([&](auto& p) {
+                    return g.strings.write([&](auto& m) {
+                        return g.points.write([&](auto& r) {
                             state = s;
                             terminal = t;
                             session = n;
@@ -87,23 +87,23 @@ Answer glance_snapshot() {
     out += ",\"latencyGoodMs\":60.0,\"latencyPoorMs\":150.0,\"points\":[";
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i) out += ',';
-        write_glance_point_json(points[i], out);
+        collector::write_glance_point_json(points[i], out);
     }
     out += "]}";
     // The card reads an object, not text to parse again.
     return nlohmann::json::parse(out);
 }
 
-Answer store_name(Guarded<std::optional<std::string>>& field, std::optional<std::string> text,
+base::Answer store_name(base::Locked<std::optional<std::string>>& field, std::optional<std::string> text,
                   std::string_view event) {
     auto value = non_blank(std::move(text));
     field.set(value);
-    if (glance_state().glance_events.load()) emit_to_glance(event, value);
+    if (collector::glance_state().glance_events.load()) emit_to_glance(event, value);
     return nlohmann::json(nullptr);
 }
 
 // Last height the page reported, so a show armed from the tray can size the card at once.
-Guarded<double> last_height;
+base::Locked<double> last_height;
 
 }  // namespace
 
@@ -113,7 +113,7 @@ double clamp_glance_height(double height) {
 }
 
 platform::PhysicalPosition glance_card_xy(const platform::Monitor& m, double w, double h,
-                                          const std::optional<TrayAnchor>& anchor) {
+                                          const std::optional<collector::TrayAnchor>& anchor) {
     const double wx = m.work_position.x, wy = m.work_position.y;
     const double ww = m.work_size.width, wh = m.work_size.height;
     const double margin = margin_logical * m.scale_factor;
@@ -125,7 +125,7 @@ platform::PhysicalPosition glance_card_xy(const platform::Monitor& m, double w, 
 }
 
 bool compute_glance_card_position(bool use_given_height, double height) {
-    const auto anchor = glance_state().tray_anchor.get();
+    const auto anchor = collector::glance_state().tray_anchor.get();
     auto size = platform::outer_size(card);
     if (!size) {
         std::cerr << "[Glance] No window size; cannot place the card\n";
@@ -153,7 +153,7 @@ bool compute_glance_card_position(bool use_given_height, double height) {
 
 void place_glance_card(double height) {
     if (!platform::window_exists(card)) return;
-    GlanceState& g = glance_state();
+    collector::GlanceState& g = collector::glance_state();
     const bool armed = g.show_pending.exchange(false);
     double current = 0;
     auto inner = platform::inner_size(card);
@@ -190,7 +190,7 @@ void hide_glance_window() {
     if (platform::window_exists(card)) {
         if (auto visible = platform::is_visible(card); visible && *visible) (void)platform::hide(card);
     }
-    GlanceState& g = glance_state();
+    collector::GlanceState& g = collector::glance_state();
     g.glance_events.store(false);
     g.glance_hidden_at.set(std::chrono::steady_clock::now());
 }
@@ -228,7 +228,7 @@ void request_glance_show() {
             return;
         }
     }
-    glance_state().show_pending.store(true);
+    collector::glance_state().show_pending.store(true);
     // The page reports its height once loaded; a page already loaded shows with the last one.
     place_glance_card(last_height.get() > 0 ? last_height.get() : glance_min_height);
 }
@@ -241,40 +241,40 @@ void emit_to_glance(std::string_view event, const std::optional<std::string>& pa
 }
 
 void register_glance_commands() {
-    register_command("set_glance_events", Mode::sync, [](const Args& args) -> Answer {
-        glance_state().glance_events.store(args.boolean("enabled"));
+    base::register_command("set_glance_events", base::Mode::sync, [](const base::Args& args) -> base::Answer {
+        collector::glance_state().glance_events.store(args.boolean("enabled"));
         return nlohmann::json(nullptr);
     });
-    register_command("get_glance_snapshot", Mode::sync, [](const Args&) { return glance_snapshot(); });
-    register_command("set_glance_identity", Mode::sync, [](const Args& args) {
-        return store_name(glance_state().terminal_name, args.opt_text("terminalName"), "glance:identity");
+    base::register_command("get_glance_snapshot", base::Mode::sync, [](const base::Args&) { return glance_snapshot(); });
+    base::register_command("set_glance_identity", base::Mode::sync, [](const base::Args& args) {
+        return store_name(collector::glance_state().terminal_name, args.opt_text("terminalName"), "glance:identity");
     });
-    register_command("set_glance_session", Mode::sync, [](const Args& args) {
-        return store_name(glance_state().session_name, args.opt_text("sessionName"), "glance:session");
+    base::register_command("set_glance_session", base::Mode::sync, [](const base::Args& args) {
+        return store_name(collector::glance_state().session_name, args.opt_text("sessionName"), "glance:session");
     });
-    register_command("set_glance_strings", Mode::sync, [](const Args& args) -> Answer {
+    base::register_command("set_glance_strings", base::Mode::sync, [](const base::Args& args) -> base::Answer {
         const nlohmann::json& object = args.object("strings");
         std::map<std::string, std::string> strings;
         for (const auto& [k, v] : object.items()) {
             if (!v.is_string()) args.fail_arg("strings", "invalid type: expected a string for `" + k + "`");
             strings.emplace(k, v.get<std::string>());
         }
-        glance_state().strings.set(std::move(strings));
+        collector::glance_state().strings.set(std::move(strings));
         return nlohmann::json(nullptr);
     });
-    register_command("glance_hide", Mode::sync, [](const Args&) -> Answer {
+    base::register_command("glance_hide", base::Mode::sync, [](const base::Args&) -> base::Answer {
         platform::run_on_main_thread(hide_glance_window);
         return nlohmann::json(nullptr);
     });
-    register_command("glance_open_main", Mode::sync, [](const Args&) -> Answer {
+    base::register_command("glance_open_main", base::Mode::sync, [](const base::Args&) -> base::Answer {
         platform::run_on_main_thread(open_main_from_glance);
         return nlohmann::json(nullptr);
     });
-    register_command("glance_quit", Mode::sync, [](const Args&) -> Answer {
+    base::register_command("glance_quit", base::Mode::sync, [](const base::Args&) -> base::Answer {
         quit_app();
         return nlohmann::json(nullptr);
     });
-    register_command("glance_fit", Mode::sync, [](const Args& args) -> Answer {
+    base::register_command("glance_fit", base::Mode::sync, [](const base::Args& args) -> base::Answer {
         const double height = clamp_glance_height(args.number("height"));
         last_height.set(height);
         platform::run_on_main_thread([height] { place_glance_card(height); });
@@ -283,13 +283,13 @@ void register_glance_commands() {
 }
 
 void install_glance_actions() {
-    GlanceActions actions;
+    collector::GlanceActions actions;
     actions.apply_tray_title = [](const std::optional<std::string>& title) {
         apply_tray_status_text(TrayChange(title), std::nullopt);
     };
     actions.start_public_ip_task = start_glance_public_ip_task;
     actions.idle_teardown = glance_idle_teardown;
-    set_glance_actions(std::move(actions));
+    collector::set_glance_actions(std::move(actions));
 }
 
 }  // namespace shell

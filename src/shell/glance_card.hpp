@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "collector/glance.hpp"
 #include "platform/windows.hpp"
-#include "shell/glance.hpp"
 
 namespace shell {
 
@@ -23,7 +23,7 @@ double clamp_glance_height(double height);
 // Where the card goes, in physical pixels: against the right edge of the work area, at its
 // top when the tray sits in the monitor's upper half, else at its bottom.
 platform::PhysicalPosition glance_card_xy(const platform::Monitor& monitor, double w, double h,
-                                          const std::optional<TrayAnchor>& anchor);
+                                          const std::optional<collector::TrayAnchor>& anchor);
 
 // Main thread.
 void place_glance_card(double height);

@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "collector/glance.hpp"
 #include "nettools/public_ip.hpp"
 #include "platform/runtime.hpp"
 #include "platform/tray.hpp"
-#include "shell/glance.hpp"
 #include "shell/glance_card.hpp"
 
 namespace shell {
@@ -18,13 +18,13 @@ namespace {
 
 // Clears the in-flight flag however the task ends, also when it never runs.
 struct InFlightRelease {
-    ~InFlightRelease() { glance_state().public_ip_in_flight.store(false); }
+    ~InFlightRelease() { collector::glance_state().public_ip_in_flight.store(false); }
 };
 
 constexpr auto failed_lookup_backdate = std::chrono::seconds(840);
 
 void run_lookup() {
-    GlanceState& g = glance_state();
+    collector::GlanceState& g = collector::glance_state();
     auto info = nettools::lookup_public_ip();
     if (info) {
         g.public_ip.set(info->ip);

@@ -7,23 +7,10 @@
 
 #include <libsecret/secret.h>
 
-#include "shell/secret_schema.hpp"
-#include "shell/utils.hpp"
+#include "base/utf8.hpp"
+#include "platform/secret_schema.hpp"
 
 namespace shell {
-
-const SecretSchema* secret_schema() {
-    static const SecretSchema s = {
-        "org.freedesktop.Secret.Generic",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    return &s;
-}
 
 namespace {
 
@@ -54,7 +41,7 @@ Result<void> write_value(const std::string& service, const std::string& key, con
                          const char* failure_prefix) {
     GError* raw = nullptr;
     const std::string label = service + " " + key;
-    const gboolean ok = secret_password_store_sync(secret_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
+    const gboolean ok = secret_password_store_sync(platform::secret_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
                                                    nullptr, &raw, "service", service.c_str(), "username",
                                                    key.c_str(), nullptr);
     ErrorPtr error(raw);
@@ -80,13 +67,13 @@ Result<std::optional<std::string>> secret_store_get(const std::string& key) {
     if (!service) return fail(service.error());
     GError* raw = nullptr;
     std::unique_ptr<gchar, SecretDeleter> value(
-        secret_password_lookup_sync(secret_schema(), nullptr, &raw, "service", service->c_str(), "username", key.c_str(),
+        secret_password_lookup_sync(platform::secret_schema(), nullptr, &raw, "service", service->c_str(), "username", key.c_str(),
                                     nullptr));
     ErrorPtr error(raw);
     if (error) return fail(std::string("keyring_read_failed: ") + error->message);
     if (!value) return std::optional<std::string>();  // no such entry
     if (!g_utf8_validate(value.get(), -1, nullptr)) return fail("keyring_read_failed: the stored value is not UTF-8");
-    std::string trimmed(trim_unicode_space(value.get()));
+    std::string trimmed(base::trim_unicode_space(value.get()));
     if (trimmed.empty()) return std::optional<std::string>();
     return std::optional<std::string>(std::move(trimmed));
 }
@@ -95,7 +82,7 @@ Result<void> secret_store_delete(const std::string& key) {
     auto service = secret_store_entry(key);
     if (!service) return fail(service.error());
     GError* raw = nullptr;
-    secret_password_clear_sync(secret_schema(), nullptr, &raw, "service", service->c_str(), "username", key.c_str(), nullptr);
+    secret_password_clear_sync(platform::secret_schema(), nullptr, &raw, "service", service->c_str(), "username", key.c_str(), nullptr);
     ErrorPtr error(raw);
     if (!error) return {};  // removed, or there was nothing to remove
     // The store refused the delete: blank the value so later reads report it absent.

@@ -14,13 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "collector/app_handle.hpp"
+#include "base/app_handle.hpp"
+#include "base/command_table.hpp"
+#include "collector/glance.hpp"
 #include "collector/glance_feed.hpp"
 #include "device/endpoints.hpp"
-#include "platform/tray.hpp"
 #include "platform/page_services.hpp"
-#include "shell/command_table.hpp"
-#include "shell/glance.hpp"
+#include "platform/tray.hpp"
 
 namespace shell {
 
@@ -150,10 +150,10 @@ std::string get_system_locale() {
 }
 
 void register_settings_commands() {
-    using shell::Args;
-    using shell::Mode;
+    using base::Args;
+    using base::Mode;
     const nlohmann::json null_answer(nullptr);
-    register_command("set_device_addresses", Mode::sync, [null_answer](const Args& args) -> Answer {
+    base::register_command("set_device_addresses", base::Mode::sync, [null_answer](const base::Args& args) -> base::Answer {
         auto dish = args.opt_text("dishAddress");
         auto router = args.opt_text("routerAddress");
         device::set_dish_address_override(normalize_device_url(dish));
@@ -161,7 +161,7 @@ void register_settings_commands() {
         reset_both_channels();
         return null_answer;
     });
-    register_command("set_connection_timeouts", Mode::sync, [null_answer](const Args& args) -> Answer {
+    base::register_command("set_connection_timeouts", base::Mode::sync, [null_answer](const base::Args& args) -> base::Answer {
         const auto connect = std::clamp<std::uint64_t>(args.u64("connectSecs"), 1, 60);
         const auto request = std::clamp<std::uint64_t>(args.u64("requestSecs"), 1, 60);
         device::set_connect_timeout_secs(connect);
@@ -169,7 +169,7 @@ void register_settings_commands() {
         reset_both_channels();
         return null_answer;
     });
-    register_command("set_bind_interface", Mode::sync, [null_answer](const Args& args) -> Answer {
+    base::register_command("set_bind_interface", base::Mode::sync, [null_answer](const base::Args& args) -> base::Answer {
         auto value = args.opt_text("interface");
         {
             std::unique_lock lock(bind_mutex);
@@ -178,35 +178,35 @@ void register_settings_commands() {
         reset_both_channels();
         return null_answer;
     });
-    register_command("get_bind_interface", Mode::sync, [](const Args&) -> Answer {
+    base::register_command("get_bind_interface", base::Mode::sync, [](const base::Args&) -> base::Answer {
         std::shared_lock lock(bind_mutex);
         return bind_interface ? nlohmann::json(*bind_interface) : nlohmann::json(nullptr);
     });
-    register_command("list_network_interfaces", Mode::sync,
-                     [](const Args&) -> Answer { return nlohmann::json(list_network_interfaces_json()); });
-    register_command("set_minimise_to_tray", Mode::sync, [null_answer](const Args& args) -> Answer {
+    base::register_command("list_network_interfaces", base::Mode::sync,
+                     [](const base::Args&) -> base::Answer { return nlohmann::json(list_network_interfaces_json()); });
+    base::register_command("set_minimise_to_tray", base::Mode::sync, [null_answer](const base::Args& args) -> base::Answer {
         set_minimise_to_tray(args.boolean("enabled"));
         return null_answer;
     });
-    register_command("set_tray_title", Mode::sync, [null_answer](const Args& args) -> Answer {
+    base::register_command("set_tray_title", base::Mode::sync, [null_answer](const base::Args& args) -> base::Answer {
         const bool enabled = args.boolean("enabled");
-        auto& glance = glance_state();
+        auto& glance = collector::glance_state();
         if (glance.tray_title_enabled.exchange(enabled) != enabled)
             std::cerr << "[Glance] Tray title " << (enabled ? "enabled" : "disabled") << '\n';
-        collector::update_tray_status_text(collector::platform_app_handle());
+        collector::update_tray_status_text(base::app_handle());
         return null_answer;
     });
     // The text shows only where there is an indicator to carry it.
-    register_command("is_tray_title_supported", Mode::sync,
-                     [](const Args&) -> Answer { return platform::tray_available(); });
-    register_command("is_autostart_launch", Mode::sync, [](const Args&) -> Answer { return autostart_launch(); });
-    register_command("frontend_log", Mode::sync, [null_answer](const Args& args) -> Answer {
+    base::register_command("is_tray_title_supported", base::Mode::sync,
+                           [](const base::Args&) -> base::Answer { return platform::tray_available(); });
+    base::register_command("is_autostart_launch", base::Mode::sync, [](const base::Args&) -> base::Answer { return autostart_launch(); });
+    base::register_command("frontend_log", base::Mode::sync, [null_answer](const base::Args& args) -> base::Answer {
         std::cerr << "[Frontend] " << args.text("msg") << '\n';
         return null_answer;
     });
-    register_command("get_system_locale", Mode::sync, [](const Args&) -> Answer { return get_system_locale(); });
-    register_command("get_page_services", Mode::sync,
-                     [](const Args&) -> Answer { return platform::page_services_json(platform::page_services()); });
+    base::register_command("get_system_locale", base::Mode::sync, [](const base::Args&) -> base::Answer { return get_system_locale(); });
+    base::register_command("get_page_services", base::Mode::sync,
+                           [](const base::Args&) -> base::Answer { return platform::page_services_json(platform::page_services()); });
 }
 
 }  // namespace shell

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace shell {
 

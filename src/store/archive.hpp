@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 #include "store/database.hpp"
 
 namespace store {

@@ -1,25 +1,25 @@
 #include <exception>
 
-#include "shell/command_table.hpp"
+#include "base/command_table.hpp"
+#include "platform/paths.hpp"
 #include "store/archive.hpp"
 #include "store/batch.hpp"
-#include "store/database.hpp"
 #include "store/charts.hpp"
+#include "store/database.hpp"
 #include "store/markers.hpp"
 #include "store/queries.hpp"
 #include "store/retention.hpp"
 #include "store/sessions.hpp"
 #include "store/stats.hpp"
-#include "platform/paths.hpp"
 
 namespace store {
 
 namespace {
 
-using shell::Answer;
-using shell::Args;
-using shell::Mode;
-using shell::register_command;
+using base::Answer;
+using base::Args;
+using base::Mode;
+using base::register_command;
 
 // Obtains the database, runs `body` on it and turns its result into the answer.
 template <class F>
@@ -42,12 +42,12 @@ Answer with_db(F&& body) {
 // time range ("deviceId", "fromTs", "toTs"); the arguments are decoded in that order before
 // the database is obtained.
 template <class F>
-shell::Handler without_args(F fn) {
+base::Handler without_args(F fn) {
     return [fn](const Args&) { return with_db(fn); };
 }
 
 template <class F>
-shell::Handler by_session(F fn) {
+base::Handler by_session(F fn) {
     return [fn](const Args& a) {
         auto id = a.text("sessionId");
         return with_db([&](Database& db) { return fn(db, id); });
@@ -55,7 +55,7 @@ shell::Handler by_session(F fn) {
 }
 
 template <class F>
-shell::Handler by_device_range(F fn) {
+base::Handler by_device_range(F fn) {
     return [fn](const Args& a) {
         auto device_id = a.text("deviceId");
         auto from = a.integer("fromTs");
@@ -66,7 +66,7 @@ shell::Handler by_device_range(F fn) {
 
 // A batch insert: "deviceId" and "samplesJson"; answers the number of rows stored.
 template <class F>
-shell::Handler batch_insert(F fn) {
+base::Handler batch_insert(F fn) {
     return [fn](const Args& a) {
         auto device_id = a.text("deviceId");
         auto samples_json = a.text("samplesJson");

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace store {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/utils.hpp"
+#include "base/files.hpp"
 #include "store/json_out.hpp"
 
 namespace store {
@@ -156,12 +156,12 @@ Result<std::int64_t> insert_diagnostic_result(Database& db, const std::string& d
                                               const std::optional<std::string>& params_json,
                                               const std::string& result_json) {
     if (session_id)
-        if (auto v = shell::validate_path_id(*session_id, "session ID"); !v) return fail(v.error());
+        if (auto v = base::validate_path_id(*session_id, "session ID"); !v) return fail(v.error());
     return insert_diagnostic_result_row(db, device_id, session_id, timestamp, tool, target, params_json, result_json);
 }
 
 Result<std::string> get_session_diagnostics(Database& db, const std::string& session_id) {
-    if (auto v = shell::validate_path_id(session_id, "session ID"); !v) return fail(v.error());
+    if (auto v = base::validate_path_id(session_id, "session ID"); !v) return fail(v.error());
     auto rows = select_session_diagnostics(db, session_id);
     if (!rows) return fail(rows.error());
     return write_diagnostics_json(*rows);

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/json_text.hpp"
+#include "base/json_text.hpp"
 #include "store/charts.hpp"
 #include "store/json_out.hpp"
 #include "store/sessions.hpp"
@@ -56,12 +56,12 @@ public:
     }
     void member(const char* key, const std::string& v) {
         open(key);
-        shell::append_json_string(out_, v);
+        base::append_json_string(out_, v);
     }
     void member(const char* key, const std::optional<std::string>& v) {
         open(key);
         if (v)
-            shell::append_json_string(out_, *v);
+            base::append_json_string(out_, *v);
         else
             out_ += "null";
     }

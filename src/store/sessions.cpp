@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/utils.hpp"
+#include "base/files.hpp"
 #include "store/charts.hpp"
 #include "store/json_out.hpp"
 #include "store/markers.hpp"
@@ -61,7 +61,7 @@ Result<void> refuse_settings_id(const std::string& id) {
     return {};
 }
 
-Result<void> check_session_id(const std::string& id) { return shell::validate_path_id(id, "session ID"); }
+Result<void> check_session_id(const std::string& id) { return base::validate_path_id(id, "session ID"); }
 
 struct GpsTrackPoint {
     std::int64_t timestamp = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 #include "store/database.hpp"
 
 namespace store {

@@ -4,8 +4,8 @@
 
 namespace fakes {
 
-collector::AppHandle EventRecorder::handle() {
-    collector::AppHandle h;
+base::AppHandle EventRecorder::handle() {
+    base::AppHandle h;
     h.emit = [this](std::string_view label, std::string_view event, std::string payload) {
         {
             std::lock_guard lock(mutex_);

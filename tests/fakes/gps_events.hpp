@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "collector/app_handle.hpp"
+#include "base/app_handle.hpp"
 
 namespace fakes {
 
@@ -19,7 +19,7 @@ struct SentEvent {
 
 class EventRecorder {
 public:
-    collector::AppHandle handle();
+    base::AppHandle handle();
     std::vector<SentEvent> all() const;
     // Payloads of `event` sent to `label`, in order.
     std::vector<std::string> payloads(std::string_view event, std::string_view label = "main") const;

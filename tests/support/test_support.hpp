@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/command_table.hpp"
+#include "base/command_table.hpp"
 
 namespace testsupport {
 
@@ -27,6 +27,6 @@ void isolate_home(const std::filesystem::path& root);
 
 // Runs a registered command's body on this thread with `payload`, as the dispatcher would
 // (registering every command first); decoding failures come back as failure answers.
-shell::Answer call_command(const std::string& name, const nlohmann::json& payload = nlohmann::json::object());
+base::Answer call_command(const std::string& name, const nlohmann::json& payload = nlohmann::json::object());
 
 }  // namespace testsupport

@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.hpp"
 #include "fakes/device_server.hpp"
-#include "shell/result.hpp"
 #include "support/test_support.hpp"
 #include "support/webdriver.hpp"
 

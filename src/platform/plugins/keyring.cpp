@@ -6,7 +6,7 @@
 
 #include "platform/plugins/modules.hpp"
 #include "platform/runtime.hpp"
-#include "shell/secret_schema.hpp"
+#include "platform/secret_schema.hpp"
 
 namespace platform::plugins {
 
@@ -37,7 +37,7 @@ void with_entry(Call&& call, bool need_password,
 
 Result<nlohmann::json> get_password(const std::string& service, const std::string& user, const std::string&) {
     GError* raw = nullptr;
-    gchar* value = secret_password_lookup_sync(shell::secret_schema(), nullptr, &raw, "service", service.c_str(), "username",
+    gchar* value = secret_password_lookup_sync(platform::secret_schema(), nullptr, &raw, "service", service.c_str(), "username",
                                                user.c_str(), nullptr);
     std::unique_ptr<GError, ErrorFree> error(raw);
     if (error) return fail("Reading the password failed: " + message(error.get(), "unknown error"));
@@ -50,7 +50,7 @@ Result<nlohmann::json> get_password(const std::string& service, const std::strin
 Result<nlohmann::json> set_password(const std::string& service, const std::string& user, const std::string& password) {
     GError* raw = nullptr;
     const std::string label = service + " " + user;
-    gboolean ok = secret_password_store_sync(shell::secret_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(),
+    gboolean ok = secret_password_store_sync(platform::secret_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(),
                                              nullptr, &raw, "service", service.c_str(), "username", user.c_str(),
                                              nullptr);
     std::unique_ptr<GError, ErrorFree> error(raw);
@@ -60,7 +60,7 @@ Result<nlohmann::json> set_password(const std::string& service, const std::strin
 
 Result<nlohmann::json> delete_password(const std::string& service, const std::string& user, const std::string&) {
     GError* raw = nullptr;
-    secret_password_clear_sync(shell::secret_schema(), nullptr, &raw, "service", service.c_str(), "username", user.c_str(), nullptr);
+    secret_password_clear_sync(platform::secret_schema(), nullptr, &raw, "service", service.c_str(), "username", user.c_str(), nullptr);
     std::unique_ptr<GError, ErrorFree> error(raw);
     if (error) return fail("Deleting the password failed: " + message(error.get(), "unknown error"));
     return nlohmann::json(nullptr);

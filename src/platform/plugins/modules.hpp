@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.hpp"
 #include "platform/plugins/router.hpp"
-#include "shell/result.hpp"
 
 namespace platform::plugins {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "platform/windows.hpp"
-#include "shell/result.hpp"
 
 namespace platform::plugins {
 

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.hpp"
 #include "platform/bridge.hpp"
 #include "platform/plugins/permissions.hpp"
-#include "shell/result.hpp"
 
 namespace platform::plugins {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace platform::plugins {
 

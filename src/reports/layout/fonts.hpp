@@ -5,7 +5,7 @@
 
 #include <pango/pango.h>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace reports::layout {
 

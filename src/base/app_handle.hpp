@@ -1,12 +1,12 @@
 #pragma once
-// What the collector needs of the application: events to windows, steps on the main thread,
+// What the lower floors need of the application: events to windows, steps on the main thread,
 // desktop notifications and the tray title. Kept as a value so a start can replace it.
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace collector {
+namespace base {
 
 struct AppHandle {
     // Sends `event` with JSON-text `payload` to the window labelled `label`.
@@ -19,7 +19,9 @@ struct AppHandle {
     std::function<void(const std::optional<std::string>& title)> apply_tray_title;
 };
 
-// The handle backed by the running application's platform layer.
-AppHandle platform_app_handle();
+// The running application's handle, installed by the shell when it registers the commands.
+// Until then every step of the answered handle does nothing (posting answers false).
+AppHandle app_handle();
+void install_app_handle(AppHandle handle);
 
-}  // namespace collector
+}  // namespace base

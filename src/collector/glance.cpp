@@ -1,13 +1,15 @@
-#include "shell/glance.hpp"
+#include "collector/glance.hpp"
 
 #include <cmath>
 #include <limits>
-#include <new>
+#include <mutex>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
-namespace shell {
+#include "base/no_destructor.hpp"
+
+namespace collector {
 
 PointRing::PointRing() { slots_.resize(capacity); }
 
@@ -41,23 +43,20 @@ std::vector<GlancePoint> PointRing::to_vector() const {
 
 GlanceState& glance_state() {
     // Never destroyed: detached threads may still touch it while the process exits.
-    static GlanceState* const state = [] {
-        alignas(GlanceState) static unsigned char storage[sizeof(GlanceState)];
-        return ::new (static_cast<void*>(storage)) GlanceState();
-    }();
+    static base::NoDestructor<GlanceState> state;
     return *state;
 }
 
 void push_glance_point(const GlancePoint& p) {
-    glance_state().points.with([&](PointRing& ring) { ring.push_back(p); });
+    glance_state().points.write([&](PointRing& ring) { ring.push_back(p); });
 }
 
 void prepend_glance_point(const GlancePoint& p) {
-    glance_state().points.with([&](PointRing& ring) { ring.push_front(p); });
+    glance_state().points.write([&](PointRing& ring) { ring.push_front(p); });
 }
 
 std::int64_t oldest_glance_point_time() {
-    return glance_state().points.with([](PointRing& ring) {
+    return glance_state().points.write([](PointRing& ring) {
         return ring.size() == 0 ? std::numeric_limits<std::int64_t>::max() : ring.at(0).t;
     });
 }
@@ -94,4 +93,4 @@ void write_glance_point_json(const GlancePoint& p, std::string& out) {
     out += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-}  // namespace shell
+}  // namespace collector

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
-namespace shell {
+namespace base {
 
 // sync: runs on the main thread inside the dispatcher.
 // async: a task on the shared runtime's workers. blocking: a task whose body blocks
@@ -75,16 +75,4 @@ struct Command {
 void register_command(std::string name, Mode mode, Handler handler);
 const Command* find_command(std::string_view name);
 
-// Runs every subsystem's register_commands() once.
-void register_all_commands();
-
-}  // namespace shell
-
-// Each subsystem's own commands.
-namespace shell { void register_commands(); }
-namespace store { void register_commands(); }
-namespace device { void register_commands(); }
-namespace collector { void register_commands(); }
-namespace nettools { void register_commands(); }
-namespace position { void register_commands(); }
-namespace reports { void register_commands(); }
+}  // namespace base

@@ -1,4 +1,4 @@
-#include "shell/device_id.hpp"
+#include "device/device_id.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <optional>
 
-#include "shell/utils.hpp"
+#include "base/utf8.hpp"
 
-namespace shell {
+namespace device {
 
 namespace {
 
@@ -36,7 +36,7 @@ std::optional<std::string> read_text(const std::filesystem::path& path) {
         }
     }
     ::close(fd);
-    if (!ok || utf8_lossy(text) != text) return std::nullopt;
+    if (!ok || base::utf8_lossy(text) != text) return std::nullopt;
     return text;
 }
 
@@ -47,8 +47,8 @@ std::string compute_device_id(const std::filesystem::path& dbus_machine_id,
     std::string input(kLabel);
     auto machine = read_text(dbus_machine_id);
     if (!machine) machine = read_text(system_machine_id);
-    if (machine) input += trim_unicode_space(*machine);
-    if (auto system = read_text(system_machine_id)) input += trim_unicode_space(*system);
+    if (machine) input += base::trim_unicode_space(*machine);
+    if (auto system = read_text(system_machine_id)) input += base::trim_unicode_space(*system);
 
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int size = 0;
@@ -67,4 +67,4 @@ std::string compute_device_id() {
     return compute_device_id("/var/lib/dbus/machine-id", "/etc/machine-id");
 }
 
-}  // namespace shell
+}  // namespace device

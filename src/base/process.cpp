@@ -1,6 +1,8 @@
-#include "shell/utils.hpp"
+#include "base/process.hpp"
 
-#include <arpa/inet.h>
+#include "base/files.hpp"
+#include "base/utf8.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -10,12 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -30,7 +29,7 @@
 
 extern char** environ;
 
-namespace shell {
+namespace base {
 
 namespace {
 
@@ -48,106 +47,6 @@ private:
         T value_;
     };
 };
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~UniqueFd() { reset(); }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-// One decoded UTF-8 character: its code point (or -1 when the bytes are ill-formed) and
-// how many bytes it spans. For ill-formed input the span is the maximal subpart, so each
-// broken sequence becomes exactly one replacement character.
-struct Decoded {
-    std::int32_t cp;
-    std::size_t len;
-};
-
-Decoded decode_utf8(std::string_view s, std::size_t i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char b0 = b(i);
-    if (b0 < 0x80) return {b0, 1};
-    std::size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    std::int32_t cp;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        cp = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        cp = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-    } else {
-        return {-1, 1};
-    }
-    std::size_t k = 1;
-    for (; k <= need; ++k) {
-        if (i + k >= s.size()) return {-1, k};
-        unsigned char c = b(i + k);
-        if (c < lo || c > hi) return {-1, k};
-        lo = 0x80;
-        hi = 0xBF;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    return {cp, k};
-}
-
-bool is_unicode_space(std::int32_t cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-           cp == 0x205F || cp == 0x3000;
-}
-
-bool is_unicode_alphanumeric(std::int32_t cp) {
-    if (cp < 0x80) {
-        return (cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
-    }
-    if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
-    auto type = u_charType(cp);
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
-
-bool is_ipv4_literal(std::string_view s) {
-    if (s.size() > 15) return false;
-    int parts = 0;
-    std::size_t pos = 0;
-    while (true) {
-        std::size_t end = s.find('.', pos);
-        std::string_view part = s.substr(pos, end == std::string_view::npos ? s.npos : end - pos);
-        if (part.empty() || part.size() > 3) return false;
-        if (part.size() > 1 && part[0] == '0') return false;
-        unsigned value = 0;
-        auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (ec != std::errc() || ptr != part.data() + part.size() || value > 255) return false;
-        ++parts;
-        if (end == std::string_view::npos) break;
-        pos = end + 1;
-    }
-    return parts == 4;
-}
 
 // ---- external programs ----
 
@@ -352,103 +251,6 @@ bool exits_before(pid_t pid, std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-Result<void> validate_path_id(std::string_view value, std::string_view what) {
-    bool bad = value.empty() || value.find('/') != value.npos || value.find('\\') != value.npos ||
-               value.find("..") != value.npos || value.find('\0') != value.npos;
-    if (bad) return fail("Invalid " + std::string(what));
-    return {};
-}
-
-std::string os_error_text(int err) {
-    const char* desc = ::strerrordesc_np(err);
-    std::string text = desc ? desc : "Unknown error " + std::to_string(err);
-    return text + " (os error " + std::to_string(err) + ")";
-}
-
-Result<void> write_file_atomic(const std::filesystem::path& target, std::string_view data) {
-    std::filesystem::path tmp = target;
-    tmp.replace_extension("tmp");
-    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return fail("Failed to create temp file: " + os_error_text(errno));
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail("Failed to write data: " + os_error_text(errno));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    while (::fsync(fd.get()) != 0) {
-        if (errno != EINTR) return fail("Failed to sync file: " + os_error_text(errno));
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        return fail("Failed to rename temp file: " + os_error_text(errno));
-    }
-    return {};
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        auto d = decode_utf8(bytes, i);
-        if (d.cp < 0) {
-            out += "\xEF\xBF\xBD";
-        } else {
-            out.append(bytes.substr(i, d.len));
-        }
-        i += d.len;
-    }
-    return out;
-}
-
-std::string_view trim_unicode_space(std::string_view text) {
-    std::size_t begin = text.size(), end = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto d = decode_utf8(text, i);
-        if (!is_unicode_space(d.cp)) {
-            if (begin == text.size()) begin = i;
-            end = i + d.len;
-        }
-        i += d.len;
-    }
-    if (begin == text.size()) return text.substr(text.size());
-    return text.substr(begin, end - begin);
-}
-
-std::string_view strip_ip_brackets(std::string_view target) {
-    std::string_view t = trim_unicode_space(target);
-    if (t.size() >= 2 && t.front() == '[' && t.back() == ']') return t.substr(1, t.size() - 2);
-    return t;
-}
-
-bool is_valid_hostname(std::string_view target) {
-    if (target.empty() || target.size() > 253) return false;
-    std::size_t i = 0;
-    while (i < target.size()) {
-        auto d = decode_utf8(target, i);
-        if (d.cp < 0) return false;
-        bool ok = is_unicode_alphanumeric(d.cp) || d.cp == '-' || d.cp == '.' || d.cp == ':' ||
-                  d.cp == '[' || d.cp == ']' || d.cp == '_';
-        if (!ok) return false;
-        i += d.len;
-    }
-    // A leading "-" would reach ping, dig and traceroute as an option.
-    return target.front() != '-';
-}
-
-IpLiteralKind ip_literal_kind(std::string_view target) {
-    if (target.find('\0') != target.npos) return IpLiteralKind::not_ip;
-    std::string text(target);
-    in6_addr v6{};
-    if (::inet_pton(AF_INET6, text.c_str(), &v6) == 1) return IpLiteralKind::ipv6;
-    if (is_ipv4_literal(target)) return IpLiteralKind::ipv4;
-    return IpLiteralKind::not_ip;
-}
-
 Result<CommandOutput> run_command_output(std::string_view program,
                                          const std::vector<std::string>& args,
                                          const RunOptions& options) {
@@ -574,4 +376,4 @@ Result<CommandOutput> run_command_output(std::string_view program,
     return output;
 }
 
-}  // namespace shell
+}  // namespace base

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace shell {
+namespace base {
 
 // Appends `text` as a JSON string: quotes, backslashes and control characters escaped,
 // every other byte as it is.
@@ -14,4 +14,4 @@ void append_json_string(std::string& out, std::string_view text);
 // What a decoding failure says it found, in the JSON library's words ("integer `5`", "map").
 std::string describe_json_value(const nlohmann::json& value);
 
-}  // namespace shell
+}  // namespace base

@@ -1,6 +1,6 @@
-#include "shell/json_text.hpp"
+#include "base/json_text.hpp"
 
-namespace shell {
+namespace base {
 
 void append_json_string(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
@@ -45,4 +45,4 @@ std::string describe_json_value(const nlohmann::json& v) {
     return "unknown value";
 }
 
-}  // namespace shell
+}  // namespace base

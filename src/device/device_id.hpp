@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace shell {
+namespace device {
 
 // "QLM-" and 32 lower-case hex digits, from the machine-id files, read on every call.
 std::string compute_device_id();
@@ -12,4 +12,4 @@ std::string compute_device_id();
 std::string compute_device_id(const std::filesystem::path& dbus_machine_id,
                               const std::filesystem::path& system_machine_id);
 
-}  // namespace shell
+}  // namespace device

@@ -1,4 +1,4 @@
-#include "shell/lib.hpp"
+#include "shell/app.hpp"
 
 #include <pthread.h>
 #include <sys/random.h>
@@ -8,12 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <utility>
 
+#include "collector/alerts.hpp"
+#include "collector/glance.hpp"
 #include "platform/app.hpp"
 #include "platform/bridge.hpp"
+#include "platform/events.hpp"
 #include "platform/paths.hpp"
+#include "platform/runtime.hpp"
 #include "platform/windows.hpp"
 #include "shell/app_context.hpp"
 #include "shell/dispatcher.hpp"
@@ -80,6 +85,35 @@ AppContext build_context_on_thread() {
 }
 
 }  // namespace
+
+base::AppHandle platform_app_handle() {
+    base::AppHandle h;
+    h.emit = [](std::string_view label, std::string_view event, std::string payload) {
+        platform::emit_to(label, event, std::move(payload));
+    };
+    h.post_to_main = [](std::function<void()> closure) {
+        return platform::run_on_main_thread(std::move(closure));
+    };
+    h.notify = collector::show_desktop_notification;
+    h.apply_tray_title = [](const std::optional<std::string>& title) {
+        if (auto apply = collector::glance_actions().apply_tray_title) apply(title);
+    };
+    return h;
+}
+
+void register_all_commands() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        base::install_app_handle(platform_app_handle());
+        shell::register_commands();
+        store::register_commands();
+        device::register_commands();
+        collector::register_commands();
+        nettools::register_commands();
+        position::register_commands();
+        reports::register_commands();
+    });
+}
 
 std::string z85_encode(const std::array<std::uint8_t, 16>& bytes) {
     static constexpr char alphabet[] =

@@ -1,13 +1,13 @@
-#include "shell/command_table.hpp"
+#include "base/command_table.hpp"
 
-#include "shell/json_text.hpp"
+#include "base/json_text.hpp"
 
 #include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 
-namespace shell {
+namespace base {
 
 namespace {
 
@@ -15,11 +15,11 @@ using json = nlohmann::json;
 
 
 std::string invalid_type(const json& v, std::string_view expected) {
-    return "invalid type: " + shell::describe_json_value(v) + ", expected " + std::string(expected);
+    return "invalid type: " + base::describe_json_value(v) + ", expected " + std::string(expected);
 }
 
 std::string invalid_value(const json& v, std::string_view expected) {
-    return "invalid value: " + shell::describe_json_value(v) + ", expected " + std::string(expected);
+    return "invalid value: " + base::describe_json_value(v) + ", expected " + std::string(expected);
 }
 
 // A JSON integer within [lo, hi]; `name` is the expected kind in the failure text.
@@ -186,17 +186,4 @@ const Command* find_command(std::string_view name) {
     return it == r.commands.end() ? nullptr : &it->second;
 }
 
-void register_all_commands() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        shell::register_commands();
-        store::register_commands();
-        device::register_commands();
-        collector::register_commands();
-        nettools::register_commands();
-        position::register_commands();
-        reports::register_commands();
-    });
-}
-
-}  // namespace shell
+}  // namespace base

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace shell {
+#include "base/locked.hpp"
+
+namespace collector {
 
 struct GlancePoint {
     std::int64_t t = 0;
@@ -31,29 +32,6 @@ struct TrayAnchor {
 struct TrayTexts {
     std::optional<std::string> title;
     std::optional<std::string> tooltip;
-};
-
-// One value behind its own mutex, copied in and out whole.
-template <class T>
-class Guarded {
-public:
-    T get() const {
-        std::lock_guard lock(mutex_);
-        return value_;
-    }
-    void set(T value) {
-        std::lock_guard lock(mutex_);
-        value_ = std::move(value);
-    }
-    template <class F>
-    auto with(F&& f) {
-        std::lock_guard lock(mutex_);
-        return f(value_);
-    }
-
-private:
-    mutable std::mutex mutex_;
-    T value_{};
 };
 
 // Fixed-capacity ring of points, oldest first; storage is reserved once.
@@ -79,17 +57,17 @@ private:
 using MonoInstant = std::chrono::steady_clock::time_point;
 
 struct GlanceState {
-    Guarded<std::optional<std::string>> state;
-    Guarded<std::optional<std::string>> terminal_name;
-    Guarded<std::optional<std::string>> session_name;
-    Guarded<std::optional<std::string>> public_ip;
-    Guarded<std::optional<TrayAnchor>> tray_anchor;
-    Guarded<PointRing> points;
-    Guarded<TrayTexts> tray_texts;
-    Guarded<TrayTexts> applied_tray_texts;
-    Guarded<std::map<std::string, std::string>> strings;
-    Guarded<std::optional<MonoInstant>> public_ip_checked_at;
-    Guarded<std::optional<MonoInstant>> glance_hidden_at;
+    base::Locked<std::optional<std::string>> state;
+    base::Locked<std::optional<std::string>> terminal_name;
+    base::Locked<std::optional<std::string>> session_name;
+    base::Locked<std::optional<std::string>> public_ip;
+    base::Locked<std::optional<TrayAnchor>> tray_anchor;
+    base::Locked<PointRing> points;
+    base::Locked<TrayTexts> tray_texts;
+    base::Locked<TrayTexts> applied_tray_texts;
+    base::Locked<std::map<std::string, std::string>> strings;
+    base::Locked<std::optional<MonoInstant>> public_ip_checked_at;
+    base::Locked<std::optional<MonoInstant>> glance_hidden_at;
     std::atomic<bool> online{false};
     std::atomic<bool> collecting{false};
     std::atomic<bool> tray_title_enabled{true};
@@ -124,4 +102,4 @@ GlanceActions glance_actions();
 // Appends the point as one compact JSON object; absent and non-finite figures are null.
 void write_glance_point_json(const GlancePoint& p, std::string& out);
 
-}  // namespace shell
+}  // namespace collector

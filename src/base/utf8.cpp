@@ -1,0 +1,77 @@
+#include "base/utf8.hpp"
+
+namespace base {
+
+Utf8Char decode_utf8(std::string_view s, std::size_t i) {
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char b0 = b(i);
+    if (b0 < 0x80) return {b0, 1};
+    std::size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    std::int32_t cp;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        cp = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        cp = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return {-1, 1};
+    }
+    std::size_t k = 1;
+    for (; k <= need; ++k) {
+        if (i + k >= s.size()) return {-1, k};
+        unsigned char c = b(i + k);
+        if (c < lo || c > hi) return {-1, k};
+        lo = 0x80;
+        hi = 0xBF;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return {cp, k};
+}
+
+bool is_unicode_space(std::int32_t cp) {
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        auto d = decode_utf8(bytes, i);
+        if (d.cp < 0) {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out.append(bytes.substr(i, d.len));
+        }
+        i += d.len;
+    }
+    return out;
+}
+
+std::string_view trim_unicode_space(std::string_view text) {
+    std::size_t begin = text.size(), end = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto d = decode_utf8(text, i);
+        if (!is_unicode_space(d.cp)) {
+            if (begin == text.size()) begin = i;
+            end = i + d.len;
+        }
+        i += d.len;
+    }
+    if (begin == text.size()) return text.substr(text.size());
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace base

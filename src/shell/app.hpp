@@ -1,0 +1,33 @@
+#pragma once
+// The application: its start, the table of every subsystem's commands, and the handle through
+// which the lower floors reach the running windows.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "base/app_handle.hpp"
+
+namespace shell {
+
+// Assembles the application on the platform layer and hands the main thread to the event loop.
+[[noreturn]] void run_app();
+
+// Runs every subsystem's register_commands() once, after installing the platform handle.
+void register_all_commands();
+
+// The handle backed by the running application's platform layer.
+base::AppHandle platform_app_handle();
+
+// Z85 (ZeroMQ RFC 32) text of 16 bytes: 20 characters.
+std::string z85_encode(const std::array<std::uint8_t, 16>& bytes);
+
+}  // namespace shell
+
+// Each subsystem's own commands.
+namespace shell { void register_commands(); }
+namespace store { void register_commands(); }
+namespace device { void register_commands(); }
+namespace collector { void register_commands(); }
+namespace nettools { void register_commands(); }
+namespace position { void register_commands(); }
+namespace reports { void register_commands(); }

@@ -35,5 +35,5 @@ endforeach()
 file(CONFIGURE OUTPUT ${_blob} CONTENT "${_text}")
 set_source_files_properties(${_blob} PROPERTIES OBJECT_DEPENDS "${_deps}")
 list(APPEND QUILM_GENERATED_reports ${_blob})
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/reports/layout/pdf.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/reports/layout/summary_pages.cpp APPEND PROPERTY COMPILE_DEFINITIONS
   QUILM_REPORT_PRODUCT_WEB_ADDRESS="${QUILM_REPORT_PRODUCT_WEB_ADDRESS}")

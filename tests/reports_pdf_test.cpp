@@ -157,7 +157,10 @@ TEST(PdfReport, FailuresWriteNothingAndNamesNeverCollide) {
         {json{{"chartLatency", "data:image/jpeg;base64,QUJD"}}, "Failed to decode image: Invalid symbol 58, offset 4."},
         {json{{"chartPower", "QUJD\n"}}, "Failed to decode image: Invalid symbol 10, offset 4."},
         {json{{"routeMap", "QQ"}}, "Failed to decode image: Invalid padding."},
-        {json{{"chartDropRate", ""}}, "Report layout compilation failed: the picture chart-drop-rate.png is not a readable PNG image"},
+        {json{{"chartDropRate", ""}}, "Report layout compilation failed: the picture chart-drop-rate.png is not a PNG image"},
+        // JPEG bytes under a PNG prefix: named for what they are not, not as a memory fault.
+        {json{{"chartLatency", "data:image/png;base64,/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAA=="}},
+         "Report layout compilation failed: the picture chart-latency.png is not a PNG image"},
     };
     for (const auto& c : cases) {
         auto r = render(dl, testsupport::minimal_report_payload(), c.images, "x");
@@ -186,6 +189,18 @@ TEST(PdfReport, FailuresWriteNothingAndNamesNeverCollide) {
     ASSERT_TRUE(c.name) << c.name.error();
     EXPECT_LE(c.name->size(), 255u);
     EXPECT_TRUE(c.name->ends_with(".pdf"));
+}
+
+TEST(PdfReport, NullRecordArgumentsNameTheRecordTheyExpected) {
+    for (const char* key : {"payload", "images"}) {
+        json args = {{"payload", testsupport::minimal_report_payload()}, {"images", json::object()}, {"sessionName", "x"}};
+        args[key] = nullptr;
+        auto r = testsupport::call_command("generate_pdf_report", args);
+        ASSERT_FALSE(r) << key;
+        const std::string record = std::string(key) == "payload" ? "ReportPayload" : "ReportImages";
+        EXPECT_EQ(r.error(), "invalid args `" + std::string(key) +
+                                 "` for command `generate_pdf_report`: invalid type: null, expected struct " + record);
+    }
 }
 
 TEST(PdfReport, OpenFailureStillAnswersTheWrittenFile) {

@@ -15,12 +15,23 @@ namespace reports {
 
 namespace {
 
+// A record argument as given, null included, so that its own decoder names the record it
+// expected ("expected struct ReportImages") rather than "a value".
+const nlohmann::json& record_arg(const base::Args& args, const char* key) {
+    const auto& all = args.payload();
+    if (all.is_object()) {
+        auto it = all.find(key);
+        if (it != all.end()) return *it;
+    }
+    return args.value(key);
+}
+
 // The arguments are read in the order payload, images, sessionName; the first that fails
 // ends the command before anything is typeset or written.
 base::Answer generate_pdf_report(const base::Args& args) {
-    auto payload = deserialize_report_payload(args.value("payload"));
+    auto payload = deserialize_report_payload(record_arg(args, "payload"));
     if (!payload) args.fail_arg("payload", payload.error());
-    auto images = deserialize_report_images(args.value("images"));
+    auto images = deserialize_report_images(record_arg(args, "images"));
     if (!images) args.fail_arg("images", images.error());
     const std::string session_name = args.text("sessionName");
     auto name = render_pdf_report(platform::downloads_dir(), std::move(*payload), *images, session_name);

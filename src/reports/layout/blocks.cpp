@@ -57,21 +57,48 @@ Block stack(std::vector<std::pair<double, Block>> parts) {
 }
 
 Block accent_tile(const Doc& d, std::string label, std::string value, std::string unit, std::string meta, Rgb accent,
-                  double inset, double value_size, std::optional<double> fixed_h) {
+                  double inset, double value_size, std::optional<double> min_h) {
     return [&d, label = std::move(label), value = std::move(value), unit = std::move(unit), meta = std::move(meta), accent,
-            inset, value_size, fixed_h](double x, double y, double w, bool paint) {
-        const double iw = w - 2 * inset;
+            inset, value_size, min_h](double x, double y, double w, bool paint) {
+        const double iw = std::max(1.0, w - 2 * inset);
+        // The label wraps between words only: a word wider than the tile sets it smaller.
         Style ls = st(9, 500, accent);
         ls.upper = true;
+        ls.size = d.fit_words(upper(label), ls, iw, 6);
         auto ll = d.layout(label, ls, iw);
-        auto vl = d.layout(value, st(value_size, 700, kDark), 0);
-        auto ul = d.layout(unit, st(10, 400, kMuted), 0);
+        pango_layout_set_wrap(ll.get(), PANGO_WRAP_WORD);
+        // The number and its unit share one line and shrink together to the tile's width.
+        Style vs = st(value_size, 700, kDark);
+        Style us = st(10, 400, kMuted);
+        auto vl = d.layout(value, vs, 0);
+        auto ul = d.layout(unit, us, 0);
+        const double gap = unit.empty() ? 0 : 3;
+        double scale = 1;
+        // Glyph widths do not scale exactly with the size: a few rounds settle it.
+        for (int round = 0; round < 4; ++round) {
+            const double line_w = Doc::width(vl.get()) + (unit.empty() ? 0 : gap * scale + Doc::width(ul.get()));
+            if (line_w <= iw || scale <= 0.3) break;
+            scale = std::max(0.3, scale * iw / line_w * 0.995);
+            vs.size = value_size * scale;
+            us.size = 10 * scale;
+            vl = d.layout(value, vs, 0);
+            ul = d.layout(unit, us, 0);
+        }
+        const double unit_w = unit.empty() ? 0 : gap * scale + Doc::width(ul.get());
+        if (Doc::width(vl.get()) + unit_w > iw) {
+            // Still too wide at the smallest size: the number is cut, the unit stays.
+            pango_layout_set_width(vl.get(), static_cast<int>(std::max(1.0, iw - unit_w) * PANGO_SCALE));
+            pango_layout_set_ellipsize(vl.get(), PANGO_ELLIPSIZE_END);
+        }
+        // The caption takes at most two lines and ends with an ellipsis when cut.
         auto ml = d.layout(meta, st(8, 400, kMuted), iw);
+        pango_layout_set_height(ml.get(), -2);
+        pango_layout_set_ellipsize(ml.get(), PANGO_ELLIPSIZE_END);
         const double lh = Doc::height(ll.get());
         const double vh = Doc::height(vl.get());
         const double mh = Doc::height(ml.get());
         const double natural = inset + lh + 4 + vh + 4 + mh + inset;
-        const double h = fixed_h ? *fixed_h : natural;
+        const double h = std::max(natural, min_h.value_or(0));
         if (paint) {
             d.box(x, y, w, h, 8, kLight, kBorder, 0.5);
             // The accent edge: a 3 pt band along the left side, inside the rounded outline.
@@ -88,7 +115,7 @@ Block accent_tile(const Doc& d, std::string label, std::string value, std::strin
             cy += lh + 4;
             d.show(vl.get(), x + inset, cy, kDark, true);
             if (!unit.empty()) {
-                const double ux = x + inset + Doc::width(vl.get()) + 3;
+                const double ux = x + inset + Doc::width(vl.get()) + gap * scale;
                 d.show(ul.get(), ux, cy + Doc::baseline(vl.get()) - Doc::baseline(ul.get()), kMuted, true);
             }
             // meta sits on the tile's foot, on a baseline shared by every tile of the row
@@ -99,18 +126,24 @@ Block accent_tile(const Doc& d, std::string label, std::string value, std::strin
 }
 
 void tile_group(Doc& d, const std::string& caption, const Json& tiles) {
-    std::vector<Block> cells;
-    for (const auto& t : tiles) {
-        cells.push_back(accent_tile(d, text(t, "label"), text(t, "value"), text(t, "unit"), text(t, "meta"),
-                                    tile_color(text(t, "color")), 11, 22, 88.0));
-    }
+    auto make = [&](std::optional<double> min_h) {
+        std::vector<Block> cells;
+        for (const auto& t : tiles) {
+            cells.push_back(accent_tile(d, text(t, "label"), text(t, "value"), text(t, "unit"), text(t, "meta"),
+                                        tile_color(text(t, "color")), 11, 22, min_h));
+        }
+        return cells;
+    };
     d.keep([&](double x, double y, double w, bool paint) {
         Style cs = st(9, 700, kMuted);
         cs.upper = true;
         cs.tracking = 0.06;
         double h = d.text_at(caption, cs, x, y, w, paint);
         h += 6;
-        h += columns(d, cells, x, y + h, w, 10, paint, cells.empty() ? std::optional<double>(0.0) : std::optional<double>(88.0));
+        if (tiles.empty()) return h;
+        // Tiles are 88 pt high unless one needs more; then the whole row grows with it.
+        const double row_h = columns(d, make(88.0), x, y + h, w, 10, false);
+        h += columns(d, make(row_h), x, y + h, w, 10, paint);
         return h;
     });
     d.space(14);
@@ -120,9 +153,14 @@ Block kv_row(const Doc& d, std::string label, std::vector<std::string> values, d
              Style label_style, Style value_style, double after) {
     return [&d, label = std::move(label), values = std::move(values), label_w, gutter, label_style, value_style, after](
                double x, double y, double w, bool paint) {
-        double lh = d.text_at(label, label_style, x, y, label_w, paint);
-        double vh = 0;
-        for (const auto& v : values) vh += d.text_at(v, value_style, x + label_w + gutter, y + vh, w - label_w - gutter, paint);
+        // Label and first value sit on one baseline, whatever their fonts.
+        const double vw = w - label_w - gutter;
+        const double lb = d.baseline_of(label, label_style, label_w);
+        const double vb = values.empty() ? lb : d.baseline_of(values.front(), value_style, vw);
+        const double base = std::max(lb, vb);
+        double lh = base - lb + d.text_at(label, label_style, x, y + base - lb, label_w, paint);
+        double vh = base - vb;
+        for (const auto& v : values) vh += d.text_at(v, value_style, x + label_w + gutter, y + vh, vw, paint);
         return std::max(lh, vh) + after;
     };
 }
@@ -143,6 +181,42 @@ double cell_height(const Doc& d, const Cell& c, double x, double y, double w, bo
     return h;
 }
 
+namespace {
+
+struct CellPlace {
+    double x, w, drop;
+    PangoAlignment align;
+};
+
+// Where each cell of a row goes; cells drop so that all first lines share one baseline.
+std::vector<CellPlace> place_cells(const Doc& d, const TableSpec& t, const std::vector<Cell>& row, double* height) {
+    std::vector<CellPlace> out;
+    std::vector<double> bases;
+    std::size_t col = 0;
+    double cx = 0, base = 0;
+    for (const auto& c : row) {
+        double w = 0;
+        const std::size_t first = col;
+        for (int k = 0; k < c.span && col < t.widths.size(); ++k) w += t.widths[col++];
+        PangoAlignment align = c.style.align;
+        if (c.span == 1 && first < t.aligns.size()) align = t.aligns[first];
+        const double b = d.baseline_of(c.text, c.style, w - 2 * t.inset);
+        bases.push_back(b);
+        base = std::max(base, b);
+        out.push_back({cx, w, 0, align});
+        cx += w;
+    }
+    double h = 0;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        out[i].drop = base - bases[i];
+        h = std::max(h, out[i].drop + cell_height(d, row[i], 0, 0, out[i].w - 2 * t.inset, false, out[i].align));
+    }
+    if (height) *height = h + 2 * t.inset;
+    return out;
+}
+
+}  // namespace
+
 std::vector<double> resolve_widths(const std::vector<double>& spec, double total) {
     double fixed = 0;
     int rest = 0;
@@ -162,13 +236,8 @@ std::vector<double> resolve_widths(const std::vector<double>& spec, double total
 
 double row_height(const Doc& d, const TableSpec& t, const std::vector<Cell>& row) {
     double h = 0;
-    std::size_t col = 0;
-    for (const auto& c : row) {
-        double w = 0;
-        for (int k = 0; k < c.span && col < t.widths.size(); ++k) w += t.widths[col++];
-        h = std::max(h, cell_height(d, c, 0, 0, w - 2 * t.inset, false, PANGO_ALIGN_LEFT));
-    }
-    return h + 2 * t.inset;
+    place_cells(d, t, row, &h);
+    return h;
 }
 
 void draw_row(const Doc& d, const TableSpec& t, const std::vector<Cell>& row, double x, double y, double h,
@@ -180,46 +249,57 @@ void draw_row(const Doc& d, const TableSpec& t, const std::vector<Cell>& row, do
         cairo_rectangle(d.cr(), x, y, total, h);
         cairo_fill(d.cr());
     }
-    std::size_t col = 0;
-    double cx = x;
-    for (const auto& c : row) {
-        double w = 0;
-        const std::size_t first = col;
-        for (int k = 0; k < c.span && col < t.widths.size(); ++k) w += t.widths[col++];
-        PangoAlignment align = c.style.align;
-        if (c.span == 1 && first < t.aligns.size()) align = t.aligns[first];
-        cell_height(d, c, cx + t.inset, y + t.inset, w - 2 * t.inset, true, align);
-        cx += w;
+    const auto places = place_cells(d, t, row, nullptr);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const auto& p = places[i];
+        cell_height(d, row[i], x + p.x + t.inset, y + t.inset + p.drop, p.w - 2 * t.inset, true, p.align);
     }
     // Rules: below the row and between columns.
     d.rule(x, y + h - 0.25, total, 0.5, kBorder);
 }
 
-void table(Doc& d, const TableSpec& t, const std::vector<Cell>& header, const std::vector<std::vector<Cell>>& rows) {
+void table(Doc& d, const TableSpec& t, const std::vector<Cell>& header, const std::vector<std::vector<Cell>>& rows,
+           double trailer) {
     double total = 0;
     for (double w : t.widths) total += w;
     const double hh = row_height(d, t, header);
+    std::vector<double> heights;
+    for (const auto& r : rows) heights.push_back(row_height(d, t, r));
+    const std::size_t n = rows.size();
+    std::vector<int> per_page;
     auto draw_header = [&] {
         if (d.drawing()) {
             d.rule(kLeft, d.y - 0.25, total, 0.5, kBorder);
             draw_row(d, t, header, kLeft, d.y, hh, t.header_fill ? std::optional<Rgb>(kLight) : std::nullopt);
         }
         d.y += hh;
+        per_page.push_back(0);
     };
-    const double first_h = rows.empty() ? 0 : row_height(d, t, rows.front());
-    if (d.y + hh + first_h > kBottom && !d.at_top()) d.new_page();
+    auto break_page = [&] {
+        d.new_page();
+        draw_header();
+    };
+    // The header starts a page only with two rows under it (and with what closes the table
+    // when that is all there is).
+    double opening = hh;
+    for (std::size_t i = 0; i < std::min<std::size_t>(2, n); ++i) opening += heights[i];
+    if (n <= 2) opening += trailer;
+    if (d.y + opening > kBottom && !d.at_top()) d.new_page();
     draw_header();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const double h = row_height(d, t, rows[i]);
-        if (d.y + h > kBottom) {
-            d.new_page();
-            draw_header();
-        }
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool room = d.y + heights[i] <= kBottom;
+        // The last two rows and what closes the table go over together, so that no page
+        // holds a lone last row or a closing line without its table.
+        const bool tail_splits = n >= 2 && i == n - 2 && per_page.back() >= 2 &&
+                                 d.y + heights[i] + heights[i + 1] + trailer > kBottom;
+        if ((!room || tail_splits) && per_page.back() > 0) break_page();
         std::optional<Rgb> fill;
         if (t.zebra) fill = (i % 2 == 0) ? kWhite : kZebra;
-        if (d.drawing()) draw_row(d, t, rows[i], kLeft, d.y, h, fill);
-        d.y += h;
+        if (d.drawing()) draw_row(d, t, rows[i], kLeft, d.y, heights[i], fill);
+        d.y += heights[i];
+        ++per_page.back();
     }
+    if (auto* trace = d.trace()) trace->table_rows.push_back(per_page);
 }
 
 TableSpec zebra(std::vector<double> widths, std::vector<PangoAlignment> aligns) {

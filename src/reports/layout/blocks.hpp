@@ -23,9 +23,10 @@ Block panel(const Doc& d, Block inner, double inset, double radius, Rgb fill, st
 // A vertical stack of blocks with gaps before each (gaps[i] precedes blocks[i]).
 Block stack(std::vector<std::pair<double, Block>> parts);
 
-// The accent tile shared by the summary tiles and the metric cards.
+// The accent tile shared by the summary tiles and the metric cards: at least min_h high, and
+// taller when its texts need it; the number and unit shrink to the tile's width.
 Block accent_tile(const Doc& d, std::string label, std::string value, std::string unit, std::string meta, Rgb accent,
-                  double inset, double value_size, std::optional<double> fixed_h);
+                  double inset, double value_size, std::optional<double> min_h);
 
 void tile_group(Doc& d, const std::string& caption, const Json& tiles);
 
@@ -67,8 +68,11 @@ double row_height(const Doc& d, const TableSpec& t, const std::vector<Cell>& row
 void draw_row(const Doc& d, const TableSpec& t, const std::vector<Cell>& row, double x, double y, double h,
               std::optional<Rgb> fill);
 
-// Rows flow over pages; the header row is repeated at the top of a continued table.
-void table(Doc& d, const TableSpec& t, const std::vector<Cell>& header, const std::vector<std::vector<Cell>>& rows);
+// Rows flow over pages; the header row is repeated at the top of a continued table. The header
+// never ends a page with fewer than two rows, and the last two rows go over together with the
+// `trailer` height that closes the table (its summary line, its cards).
+void table(Doc& d, const TableSpec& t, const std::vector<Cell>& header, const std::vector<std::vector<Cell>>& rows,
+           double trailer = 0);
 
 TableSpec zebra(std::vector<double> widths, std::vector<PangoAlignment> aligns = {});
 

@@ -34,9 +34,14 @@ Block equip_card(const Doc& d, const Json& card) {
                 auto value = d.layout(text(r, "value"), vs, 0);
                 const double vw = std::min(Doc::width(value.get()), w * 0.6);
                 auto vl = d.layout(text(r, "value"), vs, vw + 0.5);
-                const double lh = d.text_at(text(r, "label"), st(9, 400, kMuted), x, y + h, w - vw - 8, p);
-                if (p) d.show(vl.get(), x + w - vw, y + h, vs.color, true);
-                h += std::max(lh, Doc::height(vl.get())) + 5;
+                // Label and value on one baseline although their fonts differ.
+                const Style ls = st(9, 400, kMuted);
+                const double lb = d.baseline_of(text(r, "label"), ls, w - vw - 8);
+                const double vb = Doc::baseline(vl.get());
+                const double base = std::max(lb, vb);
+                const double lh = base - lb + d.text_at(text(r, "label"), ls, x, y + h + base - lb, w - vw - 8, p);
+                if (p) d.show(vl.get(), x + w - vw, y + h + base - vb, vs.color, true);
+                h += std::max(lh, base - vb + Doc::height(vl.get())) + 5;
             }
             return h;
         },
@@ -178,10 +183,13 @@ void diagnostics_page(Doc& d) {
     d.space(14);
     for (const auto& ping : list(g, "pings")) {
         Block card = [&d, &l, &ping](double x, double y, double w, bool p) {
-            auto meta = d.layout(text(ping, "meta"), mono(8, kMuted), 0);
-            const double mw = std::min(Doc::width(meta.get()), w / 2);
+            const double mw = std::min(Doc::width(d.layout(text(ping, "meta"), mono(8, kMuted), 0).get()), w / 2);
+            Style ms = mono(8, kMuted);
+            ms.align = PANGO_ALIGN_RIGHT;
+            auto meta = d.layout(text(ping, "meta"), ms, mw + 0.5);
             double h = d.text_at(text(ping, "title"), st(11, 700, kDark), x, y, w - mw - 12, p);
-            if (p) d.show(meta.get(), x + w - mw, y + 2, kMuted, true);
+            if (p) d.show(meta.get(), x + w - mw - 0.5, y + 2, kMuted, true);
+            h = std::max(h, 2 + Doc::height(meta.get()));
             h += 7;
             h += d.text_at(text(ping, "verdict_text"), st(9, 500, status_color(text(ping, "verdict_class"))), x, y + h, w, p);
             h += 10;
@@ -194,16 +202,23 @@ void diagnostics_page(Doc& d) {
             const std::vector<double> widths = {first, rest, rest, rest};
             const std::vector<PangoAlignment> al = {PANGO_ALIGN_LEFT, PANGO_ALIGN_RIGHT, PANGO_ALIGN_RIGHT, PANGO_ALIGN_RIGHT};
             auto row = [&](std::vector<std::pair<std::string, Style>> cells) {
+                // Cells drop to one shared baseline: labels and monospace values mix here.
+                double base = 0;
+                std::vector<double> bases;
+                for (std::size_t i = 0; i < cells.size(); ++i) {
+                    bases.push_back(d.baseline_of(cells[i].first, cells[i].second, widths[i] - 12));
+                    base = std::max(base, bases.back());
+                }
                 double rh = 0;
                 for (std::size_t i = 0; i < cells.size(); ++i)
-                    rh = std::max(rh, d.text_at(cells[i].first, cells[i].second, 0, 0, widths[i] - 12, false));
+                    rh = std::max(rh, base - bases[i] + d.text_at(cells[i].first, cells[i].second, 0, 0, widths[i] - 12, false));
                 rh += 12;
                 if (p) {
                     double cx = x;
                     for (std::size_t i = 0; i < cells.size(); ++i) {
                         Style s = cells[i].second;
                         s.align = al[i];
-                        d.text_at(cells[i].first, s, cx + 6, y + h + 6, widths[i] - 12, true);
+                        d.text_at(cells[i].first, s, cx + 6, y + h + 6 + base - bases[i], widths[i] - 12, true);
                         cx += widths[i];
                     }
                     d.rule(x, y + h + rh - 0.25, w, 0.5, kBorder);
@@ -225,11 +240,17 @@ void diagnostics_page(Doc& d) {
     }
     for (const auto& line : list(g, "lines")) {
         d.keep([&d, &line](double x, double y, double w, bool p) {
-            auto value = d.layout(text(line, "value"), mono(9, kDark), 0);
-            const double vw = std::min(Doc::width(value.get()), w / 2);
-            double h = d.text_at(text(line, "label"), st(9, 400, kDark), x, y, w - vw - 12, p);
-            h = std::max(h, Doc::height(value.get()));
-            if (p) d.show(value.get(), x + w - vw, y, kDark, true);
+            Style vs = mono(9, kDark);
+            vs.align = PANGO_ALIGN_RIGHT;
+            const double vw = std::min(Doc::width(d.layout(text(line, "value"), vs, 0).get()), w / 2) + 0.5;
+            auto value = d.layout(text(line, "value"), vs, vw);
+            const Style ls = st(9, 400, kDark);
+            const double lb = d.baseline_of(text(line, "label"), ls, w - vw - 12);
+            const double vb = Doc::baseline(value.get());
+            const double base = std::max(lb, vb);
+            double h = base - lb + d.text_at(text(line, "label"), ls, x, y + base - lb, w - vw - 12, p);
+            h = std::max(h, base - vb + Doc::height(value.get()));
+            if (p) d.show(value.get(), x + w - vw, y + base - vb, kDark, true);
             h += 5;
             if (p) d.rule(x, y + h, w, 0.5, kBorder);
             return h + 0.5 + 8;
@@ -247,13 +268,15 @@ void regional_latency(Doc& d, bool after_diagnostics) {
     for (const auto& r : list(in, "ping_regions"))
         rows.push_back({{text(r, "region"), st(9, 500, kDark)}, {text(r, "avg"), mono(9, kDark)},
                         {text(r, "best"), mono(9, kDark)}, {text(r, "reachable"), mono(9, kDark)}});
+    std::optional<Block> closing;
+    if (!is_none(in, "ping_summary")) closing = d.text_block(text(in, "ping_summary"), st(10, 400, kMuted));
     table(d, zebra({0, 70, 70, 70}),
           {head(text(l, "header_region")), head(text(l, "header_avg")), head(text(l, "header_best")),
            head(text(l, "header_reachable"))},
-          rows);
-    if (!is_none(in, "ping_summary")) {
+          rows, closing ? 12 + (*closing)(kLeft, 0, kWidth, false) : 0);
+    if (closing) {
         d.space(12);
-        d.keep(d.text_block(text(in, "ping_summary"), st(10, 400, kMuted)));
+        d.keep(*closing);
     }
 }
 
@@ -405,10 +428,16 @@ void events_page(Doc& d) {
         return;
     }
     std::vector<std::vector<Cell>> rows;
-    for (const auto& e : events)
+    // The location column widens to hold a plain coordinate pair on one line (up to a limit
+    // that leaves the details their room).
+    double location_w = 75;
+    for (const auto& e : events) {
         rows.push_back({{text(e, "time"), mono(9, kDark)}, {text(e, "label"), st(9, 500, kDark)},
                         {text(e, "details"), st(9, 400, kDark)}, {text(e, "location"), mono(8, kMuted)}});
-    table(d, zebra({60, 110, 0, 75}),
+        location_w = std::max(location_w, Doc::width(d.layout(text(e, "location"), mono(8, kMuted), 0).get()) + 11);
+    }
+    location_w = std::min(location_w, 140.0);
+    table(d, zebra({60, 110, 0, location_w}),
           {head(text(l, "header_time")), head(text(l, "header_type")), head(text(l, "header_details")),
            head(text(l, "header_location"))},
           rows);
@@ -427,24 +456,31 @@ void speed_tests_page(Doc& d) {
                         {text(t, "download"), mono(9, kDark)}, {text(t, "upload"), mono(9, kDark)},
                         {text(t, "latency"), mono(9, kDark)}});
     }
+    std::optional<Block> averages;
+    if (!is_none(in, "speed_avg_download")) {
+        auto value = [&](const char* key) { return is_none(in, key) ? std::string() : text(in, key); };
+        auto cards = [&d, &l, value](std::optional<double> min_h) {
+            return std::vector<Block>{
+                accent_tile(d, text(l, "avg_download"), value("speed_avg_download"), "Mbps", text(l, "speed_test_average"),
+                            kDownload, 12, 24, min_h),
+                accent_tile(d, text(l, "avg_upload"), value("speed_avg_upload"), "Mbps", text(l, "speed_test_average"),
+                            kUpload, 12, 24, min_h),
+                accent_tile(d, text(l, "avg_latency"), value("speed_avg_latency"), "ms", text(l, "speed_test_average"),
+                            kLatency, 12, 24, min_h)};
+        };
+        averages = [&d, cards](double x, double y, double w, bool p) {
+            // Equal columns at the height of the tallest card.
+            const double h = columns(d, cards(std::nullopt), x, y, w, 10, false);
+            return columns(d, cards(h), x, y, w, 10, p);
+        };
+    }
     table(d, zebra({30, 55, 0, 0, 0}),
           {head("#"), head(text(l, "header_time")), head(text(l, "header_download")), head(text(l, "header_upload")),
            head(text(l, "header_latency"))},
-          rows);
-    if (!is_none(in, "speed_avg_download")) {
+          rows, averages ? 12 + (*averages)(kLeft, 0, kWidth, false) : 0);
+    if (averages) {
         d.space(12);
-        auto value = [&](const char* key) { return is_none(in, key) ? std::string() : text(in, key); };
-        std::vector<Block> cards = {
-            accent_tile(d, text(l, "avg_download"), value("speed_avg_download"), "Mbps", text(l, "speed_test_average"),
-                        kDownload, 12, 24, std::nullopt),
-            accent_tile(d, text(l, "avg_upload"), value("speed_avg_upload"), "Mbps", text(l, "speed_test_average"), kUpload,
-                        12, 24, std::nullopt),
-            accent_tile(d, text(l, "avg_latency"), value("speed_avg_latency"), "ms", text(l, "speed_test_average"),
-                        kLatency, 12, 24, std::nullopt)};
-        d.keep([&](double x, double y, double w, bool p) {
-            // Equal columns; each card keeps its own natural height.
-            return columns(d, cards, x, y, w, 10, p);
-        });
+        d.keep(*averages);
     }
 }
 

@@ -55,6 +55,36 @@ const Json& list(const Json& j, const char* key) {
 
 bool is_none(const Json& j, const char* key) { return j.at(key).is_null(); }
 
+namespace {
+
+// Justified lines look right only while the stretched spaces stay close to a normal space:
+// a paragraph whose set-left lines would need wider gaps stays aligned left.
+bool justify_gaps_small(PangoLayout* l, const std::string& text, double width, double size) {
+    const double max_extra = 0.3 * size;
+    PangoLayoutIter* it = pango_layout_get_iter(l);
+    bool small = true;
+    do {
+        if (pango_layout_iter_at_last_line(it)) break;
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        const double slack = width - logical.width / static_cast<double>(PANGO_SCALE);
+        int spaces = 0;
+        const int end = line->start_index + line->length;
+        for (int i = line->start_index; i < end && i < static_cast<int>(text.size()); ++i) spaces += text[i] == ' ';
+        // The space that ends a wrapped line does not stretch.
+        if (end > 0 && end <= static_cast<int>(text.size()) && text[end - 1] == ' ') --spaces;
+        if (spaces <= 0 ? slack > max_extra : slack / spaces > max_extra) {
+            small = false;
+            break;
+        }
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    return small;
+}
+
+}  // namespace
+
 void Doc::new_page() {
     if (drawing_) cairo_show_page(cr_);
     ++page_;
@@ -98,11 +128,15 @@ LayoutPtr Doc::layout(const std::string& s, const Style& style, double width) co
         pango_layout_set_width(l.get(), static_cast<int>(width * PANGO_SCALE));
         pango_layout_set_wrap(l.get(), PANGO_WRAP_WORD_CHAR);
     }
+    // A paragraph keeps the direction of the page: a cell that begins with Arabic or Hebrew
+    // keeps its column's alignment, and the right-to-left run is still ordered within it.
+    pango_layout_set_auto_dir(l.get(), FALSE);
     pango_layout_set_alignment(l.get(), style.align);
-    pango_layout_set_justify(l.get(), style.justify);
     if (style.line_spacing > 0) pango_layout_set_line_spacing(l.get(), static_cast<float>(style.line_spacing));
     const std::string shown = style.upper ? upper(s) : s;
     pango_layout_set_text(l.get(), shown.c_str(), static_cast<int>(shown.size()));
+    if (style.justify && width > 0 && justify_gaps_small(l.get(), shown, width, style.size))
+        pango_layout_set_justify(l.get(), TRUE);
     return l;
 }
 
@@ -120,9 +154,34 @@ double Doc::width(PangoLayout* l) {
 
 void Doc::show(PangoLayout* l, double x, double y, Rgb c, bool paint) const {
     if (!paint) return;
+    if (auto* t = trace()) {
+        PangoRectangle logical;
+        pango_layout_get_extents(l, nullptr, &logical);
+        const std::string s = pango_layout_get_text(l);
+        if (!s.empty()) {
+            const double k = 1.0 / PANGO_SCALE;
+            t->boxes.push_back({page_, x + logical.x * k, y + logical.y * k, logical.width * k, logical.height * k, s});
+        }
+        if (pango_layout_get_unknown_glyphs_count(l) > 0) t->missing_glyphs.push_back(s);
+    }
     cairo_set_source_rgb(cr_, c.r, c.g, c.b);
     cairo_move_to(cr_, x, y);
     pango_cairo_show_layout(cr_, l);
+}
+
+double Doc::baseline_of(const std::string& s, const Style& style, double width) const {
+    auto l = layout(s, style, width);
+    return baseline(l.get());
+}
+
+double Doc::fit_words(const std::string& s, const Style& style, double avail, double min_size) const {
+    // One word per line: the layout's width is then the widest word.
+    std::string words = s;
+    std::replace(words.begin(), words.end(), ' ', '\n');
+    auto l = layout(words, style, 0);
+    const double widest = Doc::width(l.get());
+    if (widest <= avail || widest <= 0) return style.size;
+    return std::max(min_size, style.size * avail / widest * 0.999);
 }
 
 double Doc::text_at(const std::string& s, const Style& style, double x, double y, double w, bool paint) const {
@@ -190,6 +249,9 @@ void Doc::footer() {
 }
 
 Picture load_picture(const std::vector<std::uint8_t>& bytes, const char* name) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin()))
+        throw LayoutError(std::string("the picture ") + name + " is not a PNG image");
     struct Reader {
         const std::vector<std::uint8_t>* bytes;
         std::size_t pos = 0;

@@ -90,14 +90,29 @@ struct SurfaceDeleter {
 };
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
+// What the drawing pass placed, for checking a layout by its own measurements: every text
+// box as drawn, the texts with glyphs no font could supply, and for each table how many of
+// its rows each page holds.
+struct TextBox {
+    int page;
+    double x, y, w, h;
+    std::string text;
+};
+
+struct LayoutTrace {
+    std::vector<TextBox> boxes;
+    std::vector<std::string> missing_glyphs;
+    std::vector<std::vector<int>> table_rows;
+};
+
 // A block draws itself at (x, y) within width w and answers its height; with paint false it
 // only measures. Every block is measured and drawn by the same code, so the two agree.
 using Block = std::function<double(double x, double y, double w, bool paint)>;
 
 class Doc {
 public:
-    Doc(cairo_t* cr, PangoContext* ctx, bool drawing, int total_pages, const Json& in)
-        : cr_(cr), ctx_(ctx), drawing_(drawing), total_(total_pages), in_(in) {}
+    Doc(cairo_t* cr, PangoContext* ctx, bool drawing, int total_pages, const Json& in, LayoutTrace* trace = nullptr)
+        : cr_(cr), ctx_(ctx), drawing_(drawing), total_(total_pages), in_(in), trace_(trace) {}
 
     int page() const { return page_; }
     double y = kTop;
@@ -115,6 +130,11 @@ public:
     static double height(PangoLayout* l);
     static double width(PangoLayout* l);
     static double baseline(PangoLayout* l) { return pango_layout_get_baseline(l) / static_cast<double>(PANGO_SCALE); }
+    // The first line's baseline of a text set in this style and width.
+    double baseline_of(const std::string& s, const Style& style, double width) const;
+    // The size at which the widest word of s fits the width (never below min_size): labels
+    // then wrap between words only.
+    double fit_words(const std::string& s, const Style& style, double width, double min_size) const;
 
     void show(PangoLayout* l, double x, double y, Rgb c, bool paint) const;
 
@@ -132,6 +152,7 @@ public:
 
     // The page footer of every page but the cover.
     void footer();
+    LayoutTrace* trace() const { return drawing_ ? trace_ : nullptr; }
 
 private:
     cairo_t* cr_;
@@ -139,6 +160,7 @@ private:
     bool drawing_;
     int total_;
     const Json& in_;
+    LayoutTrace* trace_;
     int page_ = 1;
 };
 

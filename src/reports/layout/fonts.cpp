@@ -92,9 +92,10 @@ FontState make_font_map() {
         {"NotoSansThai-Bold", quilm_font_noto_thai_bold_start, quilm_font_noto_thai_bold_end},
         {"NotoSansCJK-Regular", quilm_font_noto_cjk_start, quilm_font_noto_cjk_end},
     };
-    FcConfig* config = FcConfigCreate();
+    // The system's configuration and fonts, for the scripts the built-in fonts lack.
+    FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) {
-        state.error = "fontconfig could not create a configuration";
+        state.error = "fontconfig could not load its configuration";
         return state;
     }
     if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kConfig), FcTrue)) {

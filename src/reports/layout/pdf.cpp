@@ -22,8 +22,8 @@ struct Pictures {
 
 // One pass over the whole report; answers the number of pages.
 int run_pass(cairo_t* cr, PangoContext* ctx, bool drawing, int total, const Json& in, const ReportPictures& raw,
-             const Pictures& pics) {
-    Doc d(cr, ctx, drawing, total, in);
+             const Pictures& pics, LayoutTrace* trace) {
+    Doc d(cr, ctx, drawing, total, in, trace);
     cover(d);
     if (!is_none(in, "assessment")) assessment_page(d);
     summary_page(d);
@@ -52,7 +52,8 @@ cairo_status_t discard_bytes(void*, const unsigned char*, unsigned int) { return
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> typeset_report(const nlohmann::ordered_json& inputs, const ReportPictures& pictures) {
+Result<std::vector<std::uint8_t>> typeset_report(const nlohmann::ordered_json& inputs, const ReportPictures& pictures,
+                                                 LayoutTrace* trace) {
     auto map = report_font_map();
     if (!map) return fail("Report layout compilation failed: " + map.error());
     std::lock_guard lock(report_font_lock());
@@ -84,13 +85,14 @@ Result<std::vector<std::uint8_t>> typeset_report(const nlohmann::ordered_json& i
         pango_cairo_context_set_font_options(ctx, opts);
         cairo_font_options_destroy(opts);
         pango_cairo_context_set_resolution(ctx, 72);
+        pango_context_set_base_dir(ctx, PANGO_DIRECTION_LTR);
 
         // First pass: measure only, to learn the page count for the footers.
         SurfacePtr counter(cairo_pdf_surface_create_for_stream(discard_bytes, nullptr, kPageW, kPageH));
         cairo_t* cr1 = cairo_create(counter.get());
         int total = 0;
         try {
-            total = run_pass(cr1, ctx, false, 0, inputs, pictures, pics);
+            total = run_pass(cr1, ctx, false, 0, inputs, pictures, pics, nullptr);
         } catch (...) {
             cairo_destroy(cr1);
             throw;
@@ -100,7 +102,8 @@ Result<std::vector<std::uint8_t>> typeset_report(const nlohmann::ordered_json& i
         SurfacePtr surface(cairo_pdf_surface_create_for_stream(append_bytes, &out, kPageW, kPageH));
         cairo_t* cr = cairo_create(surface.get());
         try {
-            run_pass(cr, ctx, true, total, inputs, pictures, pics);
+            if (trace) *trace = LayoutTrace{};
+            run_pass(cr, ctx, true, total, inputs, pictures, pics, trace);
         } catch (...) {
             cairo_destroy(cr);
             throw;

@@ -22,6 +22,9 @@ struct ReportPictures {
 // The PDF bytes, or "Report layout compilation failed: " and the cause (a key of the wrong
 // kind in the dictionary, a drawn picture that is not a readable PNG), or
 // "PDF rendering failed: " and Cairo's status.
-Result<std::vector<std::uint8_t>> typeset_report(const nlohmann::ordered_json& inputs, const ReportPictures& pictures);
+// With a trace, the drawing pass also records what it placed (see LayoutTrace).
+struct LayoutTrace;
+Result<std::vector<std::uint8_t>> typeset_report(const nlohmann::ordered_json& inputs, const ReportPictures& pictures,
+                                                 LayoutTrace* trace = nullptr);
 
 }  // namespace reports::layout

@@ -194,14 +194,15 @@ void assessment_page(Doc& d) {
                         {text(r, "range"), st(9, 400, kMuted)},
                         {text(r, "result"), st(9, 700, status_color(text(r, "result_class")))}});
     }
+    Style note = st(8.5, 400, kMuted);
+    note.italic = true;
+    const Block closing = d.text_block(text(a, "note"), note);
     table(d, t,
           {head(text(l, "assess_criterion")), head(text(l, "assess_measured")), head(text(l, "assess_range")),
            head(text(l, "assess_result"))},
-          rows);
+          rows, 10 + closing(kLeft, 0, kWidth, false));
     d.space(10);
-    Style note = st(8.5, 400, kMuted);
-    note.italic = true;
-    d.keep(d.text_block(text(a, "note"), note));
+    d.keep(closing);
     d.space(12);
     d.keep(panel(d, d.text_block(text(a, "honesty"), st(8.5, 400, kMuted)), 10, 6, kLight));
     d.new_page();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <sys/stat.h>
 
 #include "shell/cache.hpp"
@@ -75,4 +77,18 @@ TEST_F(ShellCache, FailedSaveKeepsThePreviousFile) {
     EXPECT_FALSE(shell::save_router_history("keep", "[\"new\"]"));
     EXPECT_EQ(*shell::load_router_history("keep"), "[\"old\"]");
     std::filesystem::remove(data_dir() / "router-history" / "keep.tmp");
+}
+
+TEST_F(ShellCache, DownloadsKeepEarlierFilesAndRefusePaths) {
+    const auto first = shell::save_download("list.csv", "a");
+    ASSERT_TRUE(first) << first.error();
+    const auto second = shell::save_download("list.csv", "b");
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ(std::filesystem::path(*first).filename(), "list.csv");
+    EXPECT_EQ(std::filesystem::path(*second).filename(), "list (1).csv");
+    EXPECT_EQ(std::filesystem::path(*first).parent_path(), std::filesystem::path(*second).parent_path());
+    std::ifstream in(*first);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "a");
+    for (const char* bad : {"../list.csv", "a/b.csv", "", ".hidden"}) EXPECT_FALSE(shell::save_download(bad, "x")) << bad;
 }

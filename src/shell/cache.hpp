@@ -19,4 +19,9 @@ Result<void> save_router_history(const std::string& router_id, const std::string
 // "[]" when nothing was saved for the router.
 Result<std::string> load_router_history(const std::string& router_id);
 
+// A file the page offers for download, written into the Downloads directory under `file_name`
+// (a plain name; " (n)" is added before the extension rather than overwrite a file). Answers
+// the path written.
+Result<std::string> save_download(const std::string& file_name, const std::string& contents);
+
 }  // namespace shell

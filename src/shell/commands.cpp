@@ -44,13 +44,17 @@ void register_commands() {
     base::register_command("save_ping_targets", base::Mode::sync,
                      [](const base::Args& args) { return null_or_failure(save_ping_targets(args.text("data"))); });
     base::register_command("load_ping_targets", base::Mode::sync, [](const base::Args&) { return text_or_failure(load_ping_targets()); });
-    base::register_command("save_router_history", base::Mode::sync, [](const base::Args& args) {
+    // A day of router history is a few megabytes: written off the main thread.
+    base::register_command("save_router_history", base::Mode::blocking, [](const base::Args& args) {
         const std::string id = args.text("routerId");
         const std::string data = args.text("data");
         return null_or_failure(save_router_history(id, data));
     });
     base::register_command("load_router_history", base::Mode::sync,
                      [](const base::Args& args) { return text_or_failure(load_router_history(args.text("routerId"))); });
+    base::register_command("save_download", base::Mode::blocking, [](const base::Args& args) {
+        return text_or_failure(save_download(args.text("fileName"), args.text("contents")));
+    });
 }
 
 }  // namespace shell

@@ -203,4 +203,51 @@ Result<std::string> UiApp::screenshot_png() {
     return base64_decode(answer["value"].get<std::string>());
 }
 
+Result<nlohmann::json> poll_page(UiApp& app, const std::string& body, int timeout_ms, nlohmann::json extra) {
+    return app.run("const check = async () => {\n" + body + "\n};\n"
+                   "const until = Date.now() + args[0];\n"
+                   "for (;;) {\n"
+                   "  let value = null;\n"
+                   "  try { value = await check(); } catch { value = null; }\n"
+                   "  if (value || Date.now() > until) return value ?? null;\n"
+                   "  await new Promise((r) => setTimeout(r, 100));\n"
+                   "}",
+                   nlohmann::json::array({timeout_ms, std::move(extra)}));
+}
+
+Result<nlohmann::json> enter_started_page(UiApp& app) {
+    auto outcome = poll_page(app, "return document.querySelector('app-splash')?.dataset.outcome;", 60000);
+    if (!outcome) return outcome;
+    if (outcome->is_string()) {
+        auto clicked = app.click("app-splash [data-ref=enter]");
+        if (!clicked) return fail(clicked.error());
+    }
+    return poll_page(app, "return document.documentElement.dataset.started === 'true' && !document.querySelector('app-splash');",
+                     60000);
+}
+
+void screenshots_both_themes(UiApp& app, const std::string& name) {
+    const char* dir = std::getenv("QUILM_SHOT_DIR");
+    if (!dir || !*dir) return;
+    httplib::Client client("127.0.0.1", app.driver().port());
+    client.set_read_timeout(std::chrono::seconds(30));
+    (void)client.Post("/session/" + app.driver().session_id() + "/window/rect",
+                      nlohmann::json{{"width", 1280}, {"height", 720}}.dump(), "application/json");
+    for (const char* theme : {"dark", "light"}) {
+        (void)app.run("const theme = await import('/js/theme.js'); theme.applyTheme(args[0], { withTransition: false });\n"
+                      "await new Promise((r) => setTimeout(r, 400));",
+                      nlohmann::json::array({theme}));
+        // The driver answers the last painted picture: one to flush, one to keep.
+        (void)app.screenshot_png();
+        auto png = app.screenshot_png();
+        if (png) std::ofstream(std::filesystem::path(dir) / (name + "-" + theme + ".png"), std::ios::binary) << *png;
+    }
+    (void)app.run("const theme = await import('/js/theme.js'); theme.applyTheme('dark', { withTransition: false });");
+}
+
+nlohmann::json device_fixture(const std::string& device, const std::string& command) {
+    std::ifstream in(std::string(QUILM_SOURCE_DIR) + "/tests/fixtures/device/" + device + "/" + command + ".json");
+    return nlohmann::json::parse(in);
+}
+
 }  // namespace testsupport

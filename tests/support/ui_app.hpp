@@ -79,4 +79,16 @@ private:
     std::unique_ptr<WebDriver> driver_;
 };
 
+// Polls `body` (an async function body answering a value; `extra` is its args[1]) in the page
+// until it answers something truthy or `timeout_ms` has passed; answers the last value.
+Result<nlohmann::json> poll_page(UiApp& app, const std::string& body, int timeout_ms = 30000,
+                                 nlohmann::json extra = nlohmann::json::array());
+// Through the splash to the running page: answers true once the page has started.
+Result<nlohmann::json> enter_started_page(UiApp& app);
+// Screenshots for a person to look at, only when QUILM_SHOT_DIR names a directory: the window
+// at 1280 x 720 in the dark and the light theme, as <dir>/<name>-<theme>.png.
+void screenshots_both_themes(UiApp& app, const std::string& name);
+// A device answer of tests/fixtures/device/<device>/<command>.json.
+nlohmann::json device_fixture(const std::string& device, const std::string& command);
+
 }  // namespace testsupport

@@ -20,14 +20,16 @@ import { settingsView } from './settings-view.js';
 import { toolsView } from './tools-view.js';
 import { debugView } from './debug-view.js';
 import { pingView } from './ping-view.js';
+import { routerView } from './router-view.js';
+import { devicesView } from './devices-view.js';
 
 export const VIEWS = Object.freeze([
   liveView,
   placeholderView('session'),
   pingView,
   toolsView,
-  placeholderView('devices'),
-  placeholderView('router'),
+  devicesView,
+  routerView,
   placeholderView('starlink'),
   alertsView,
   debugView,

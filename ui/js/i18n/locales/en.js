@@ -33,6 +33,8 @@ import modals from './en/modals.js';
 import diagnostics from './en/diagnostics.js';
 import settings from './en/settings.js';
 import markerSettings from './en/markerSettings.js';
+import router from './en/router.js';
+import devices from './en/devices.js';
 
 export default {
   common,
@@ -68,4 +70,6 @@ export default {
   diagnostics,
   settings,
   markerSettings,
+  router,
+  devices,
 };

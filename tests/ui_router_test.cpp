@@ -1,0 +1,239 @@
+// The router and devices views in the real program against the loopback router: the chain and
+// the waterfall show the router's latencies, the history of the router is written to
+// router-history/<id>.json and shown again at once after a restart, client names chosen by a
+// LAN device stay text, the client list is exported as CSV into Downloads, and naming the dish
+// reaches the glance card.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "support/ui_app.hpp"
+
+namespace {
+
+using nlohmann::json;
+using testsupport::UiApp;
+using testsupport::UiAppOptions;
+using testsupport::enter_started_page;
+using testsupport::poll_page;
+
+const char* const kXssName = "<img src=x onerror=\"window.__xss=1\">";
+const char* const kDishHistoryId = "ut01000000-00000000-00f1ac3e";
+
+json router_status() {
+    json status = testsupport::device_fixture("router", "get_status");
+    auto& s = status["wifiGetStatus"];
+    s["popIpv6PingLatencyMs"] = 33.0;
+    s["popPingDropRate5m"] = 0.02;
+    s["alerts"] = {{"thermalThrottle", true}, {"installPending", false}};
+    s["clients"] = json::array({
+        {{"name", kXssName}, {"macAddress", "aa:bb:cc:00:00:01"}, {"ipAddress", "192.168.1.30"}, {"iface", "RF_2GHZ"},
+         {"signalStrength", -62.0}, {"associatedTimeS", 4000}, {"role", "CLIENT"}},
+        {{"name", "printer \"B\""}, {"macAddress", "aa:bb:cc:00:00:02"}, {"ipAddress", "192.168.1.31"}, {"iface", "ETH"},
+         {"role", "CLIENT"}},
+        {{"name", "mesh node"}, {"macAddress", "aa:bb:cc:00:00:03"}, {"role", "REPEATER"}},
+    });
+    s["dhcpServers"] = json::array({{{"domain", "lan"}, {"subnet", "192.168.1.0/24"},
+                                     {"leases", json::array({{{"hostname", kXssName}, {"ipAddress", "192.168.1.30"},
+                                                              {"macAddress", "aa:bb:cc:00:00:01"},
+                                                              {"expiresTime", "2001-01-01 00:00:00 +0000"},
+                                                              {"active", true}}})}}});
+    return status;
+}
+
+void prepare(fakes::DeviceServer&, fakes::DeviceServer& router) {
+    router.set_behaviour("get_status", fakes::Behaviour::answer_json(router_status().dump()));
+}
+
+Result<json> show(UiApp& app, const std::string& view) {
+    return app.run("(await import('/js/navigation.js')).switchView(args[0]);", json::array({view}));
+}
+
+Result<json> history_state(UiApp& app) {
+    return app.run("return (await import('/js/router/history.js')).routerHistoryState();");
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The program against the scripted router, through the splash, showing `view`.
+Result<std::unique_ptr<UiApp>> start_on(const std::string& view, UiAppOptions options = {}) {
+    options.prepare_devices = prepare;
+    auto started = UiApp::start(std::move(options));
+    if (!started) return started;
+    auto entered = enter_started_page(**started);
+    if (!entered) return fail(entered.error());
+    if (*entered != true) return fail("the page did not start");
+    if (auto shown = show(**started, view); !shown) return fail(shown.error());
+    return started;
+}
+
+TEST(UiRouter, ChainWaterfallAndHistoryThatSurvivesARestart) {
+    testsupport::TempDir saved;
+    {
+        auto started = start_on("router");
+        ASSERT_TRUE(started) << started.error();
+        auto& app = **started;
+
+        // The waterfall shows each hop's latency from the router's own answer.
+        auto waterfall = poll_page(app, R"JS(
+            const rows = [...document.querySelectorAll('#router-waterfall .router-wf-row')];
+            if (rows.length < 4) return null;
+            return rows.map((r) => [r.dataset.hop, r.querySelector('.router-wf-bar').textContent,
+                                    r.querySelector('.router-wf-drop').textContent]);)JS");
+        ASSERT_TRUE(waterfall) << waterfall.error();
+        EXPECT_EQ(*waterfall, json::parse(R"([["dish","1.5","0.0%"],["pop","30.3","2.0%"],["popIpv6","33.0","0.0%"],
+                                              ["internet","35.5","0.0%"]])"));
+        auto chain = app.run(R"JS(
+            return [...document.querySelectorAll('#router-chain .router-node[data-hop]')].map((n) =>
+              [n.dataset.hop, n.querySelector('.router-node-value').textContent]);)JS");
+        ASSERT_TRUE(chain) << chain.error();
+        EXPECT_EQ(*chain, json::parse(R"([["dish","1.5 ms"],["pop","30.3 ms"],["internet","35.5 ms"]])"));
+        auto wan = app.text("#router-wan");
+        ASSERT_TRUE(wan);
+        EXPECT_NE(wan->find("100.64.0.2"), std::string::npos);
+        EXPECT_NE(wan->find("CGNAT"), std::string::npos);
+        // Details asked of the router while shown: device information and Wi-Fi configuration.
+        auto system = poll_page(app, R"JS(
+            const text = document.getElementById('router-system').textContent;
+            return text.includes('GEN 3') && text.includes('Power Cycle') ? text : null;)JS");
+        ASSERT_TRUE(system) << system.error();
+        EXPECT_TRUE(system->is_string()) << "the device information never arrived";
+        auto qos = app.text("#router-qos");
+        ASSERT_TRUE(qos);
+        EXPECT_NE(qos->find("100.5 Mbps"), std::string::npos) << *qos;
+        auto alerts = app.text("#router-alerts");
+        ASSERT_TRUE(alerts);
+        EXPECT_NE(alerts->find("1 alert active"), std::string::npos) << *alerts;
+        EXPECT_NE(alerts->find("Thermal Throttle"), std::string::npos) << *alerts;
+        auto lease = app.text("#router-dhcp");
+        ASSERT_TRUE(lease);
+        EXPECT_NE(lease->find(kXssName), std::string::npos) << "a lease host name shows as text";
+        EXPECT_NE(lease->find("expired"), std::string::npos);
+
+        // The history keeps a sample per ten seconds: wait for two, leave the view, and the
+        // file holds them.
+        auto grown = poll_page(app, "return (await import('/js/router/history.js')).routerHistoryState().size >= 2;", 90000);
+        ASSERT_TRUE(grown) << grown.error();
+        ASSERT_EQ(*grown, true);
+        auto state = history_state(app);
+        ASSERT_TRUE(state) << state.error();
+        EXPECT_EQ((*state)["id"], kDishHistoryId);
+        testsupport::screenshots_both_themes(app, "router-view");
+        ASSERT_TRUE(app.run("let v = document.getElementById('router-view'); while (v && v.scrollHeight <= v.clientHeight) v = v.parentElement; if (v) v.scrollTop = v.scrollHeight / 3;"));
+        testsupport::screenshots_both_themes(app, "router-view-middle");
+        ASSERT_TRUE(app.run("let v = document.getElementById('router-view'); while (v && v.scrollHeight <= v.clientHeight) v = v.parentElement; if (v) v.scrollTop = v.scrollHeight;"));
+        testsupport::screenshots_both_themes(app, "router-view-end");
+        ASSERT_TRUE(show(app, "live"));
+        const auto file = app.data_dir() / "router-history" / (std::string(kDishHistoryId) + ".json");
+        json saved_samples;
+        for (int i = 0; i < 150; ++i) {
+            if (std::filesystem::exists(file)) {
+                saved_samples = json::parse(read_file(file), nullptr, false);
+                if (saved_samples.is_array() && saved_samples.size() >= 2) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        ASSERT_TRUE(saved_samples.is_array() && saved_samples.size() >= 2) << "the history file was not written";
+        EXPECT_EQ(saved_samples[0]["pop_latency"], 30.25);
+        EXPECT_EQ(saved_samples[0]["alerts"], 1);
+        ASSERT_TRUE(app.stop());
+        std::filesystem::copy(app.data_dir() / "router-history", saved.path() / "router-history");
+    }
+
+    // A second start with that file: the trend charts show at once, before a new sample counts.
+    UiAppOptions options;
+    options.prepare_data = [&](const std::filesystem::path& dir) {
+        std::filesystem::copy(saved.path() / "router-history", dir / "router-history");
+    };
+    auto started = start_on("router", options);
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    auto charted = poll_page(app, R"JS(
+        const chart = globalThis.Chart?.getChart(document.getElementById('router-trend-latency'));
+        const points = chart?.data.datasets[1].data.filter((p) => p.y !== null) ?? [];
+        return !document.getElementById('router-trends-body').hidden && points.length >= 2 ? points.map((p) => p.y) : null;)JS");
+    ASSERT_TRUE(charted) << charted.error();
+    ASSERT_TRUE(charted->is_array()) << "the trend charts did not show the stored history";
+    EXPECT_EQ((*charted)[0], 30.25);
+}
+
+TEST(UiRouter, DevicesShowClientNamesAsTextExportAndNameTheDish) {
+    auto started = start_on("devices");
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+
+    auto rows = poll_page(app, R"JS(
+        const rows = [...document.querySelectorAll('#devices-table-body tr.devices-row')];
+        if (rows.length < 2) return null;
+        return rows.map((r) => [...r.cells].map((c) => c.textContent));)JS");
+    ASSERT_TRUE(rows) << rows.error();
+    ASSERT_TRUE(rows->is_array()) << "the client rows never showed";
+    // Named rows in locale order; the repeater is not a client.
+    EXPECT_EQ(*rows, json::parse(R"([["<img src=x onerror=\"window.__xss=1\">","192.168.1.30","aa:bb:cc:00:00:01","2.4GHz","-62 dBm","1h 6m"],
+                                     ["printer \"B\"","192.168.1.31","aa:bb:cc:00:00:02","Ethernet","—","—"]])"));
+    auto xss = app.run("return [window.__xss ?? null, document.querySelectorAll('#devices-view img').length];");
+    ASSERT_TRUE(xss) << xss.error();
+    EXPECT_EQ(*xss, json::parse("[null, 0]"));
+    auto count = app.text("#devices-count");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(*count, "2 devices online");
+    testsupport::screenshots_both_themes(app, "devices-view");
+
+    // Export: header and quoted rows in a new file in Downloads.
+    const auto downloads = app.home() / "Downloads";
+    ASSERT_TRUE(app.click("#devices-export"));
+    std::filesystem::path written;
+    for (int i = 0; i < 100 && written.empty(); ++i) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(downloads, ec)) {
+            const auto name = entry.path().filename().string();
+            if (name.starts_with("quilm-devices-") && name.ends_with(".csv")) written = entry.path();
+        }
+        if (written.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_FALSE(written.empty()) << "no CSV file in " << downloads;
+    EXPECT_EQ(read_file(written),
+              "Name,IP Address,MAC Address,Band,Signal (dBm),Uptime\n"
+              "\"<img src=x onerror=\"\"window.__xss=1\"\">\",\"192.168.1.30\",\"aa:bb:cc:00:00:01\",\"2.4GHz\",\"-62\",\"1h 6m\"\n"
+              "\"printer \"\"B\"\"\",\"192.168.1.31\",\"aa:bb:cc:00:00:02\",\"Ethernet\",\"\",\"—\"");
+
+    // A name for a client, typed in the table, replaces the router's.
+    ASSERT_TRUE(app.run(R"JS(
+        const button = [...document.querySelectorAll('#devices-table-body .devices-name')].find((b) => b.textContent.startsWith('printer'));
+        button.click();
+        const input = document.querySelector('.devices-client-input');
+        input.value = '  Office printer ';
+        input.blur();)JS"));
+    auto renamed = poll_page(app, R"JS(
+        const { currentConfig } = await import('/js/config.js');
+        const names = [...document.querySelectorAll('#devices-table-body .devices-name')].map((b) => b.textContent);
+        return currentConfig.clientDevices?.['aa:bb:cc:00:00:02']?.name === 'Office printer' && names[1] === 'Office printer' ? names : null;)JS");
+    ASSERT_TRUE(renamed) << renamed.error();
+    EXPECT_TRUE(renamed->is_array()) << "the client name was not stored and shown";
+
+    // Naming the dish reaches the glance card.
+    ASSERT_TRUE(poll_page(app, "return document.getElementById('devices-dish-id').textContent.length > 0;"));
+    ASSERT_TRUE(app.run(R"JS(
+        const input = document.getElementById('devices-dish-name');
+        input.focus();
+        input.value = 'Roof dish';
+        input.blur();)JS"));
+    std::string terminal;
+    for (int i = 0; i < 100 && terminal != "Roof dish"; ++i) {
+        auto snapshot = app.invoke("get_glance_snapshot");
+        ASSERT_TRUE(snapshot) << snapshot.error();
+        json value = snapshot->is_string() ? json::parse(snapshot->get<std::string>(), nullptr, false) : *snapshot;
+        if (value.is_object() && value["terminalName"].is_string()) terminal = value["terminalName"].get<std::string>();
+        if (terminal != "Roof dish") std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_EQ(terminal, "Roof dish");
+}
+
+}  // namespace

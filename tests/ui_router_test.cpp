@@ -112,6 +112,15 @@ TEST(UiRouter, ChainWaterfallAndHistoryThatSurvivesARestart) {
         ASSERT_TRUE(alerts);
         EXPECT_NE(alerts->find("1 alert active"), std::string::npos) << *alerts;
         EXPECT_NE(alerts->find("Thermal Throttle"), std::string::npos) << *alerts;
+        // Interfaces grouped ethernet, bridge, wifi, with speeds and byte counts.
+        auto interfaces = poll_page(app, R"JS(
+            const tables = [...document.querySelectorAll('#router-interfaces table')];
+            if (tables.length < 3) return null;
+            return tables.map((t) => [...t.tBodies[0].rows].map((r) => [...r.cells].map((c) => c.textContent)));)JS");
+        ASSERT_TRUE(interfaces) << interfaces.error();
+        EXPECT_EQ(*interfaces, json::parse(R"([[["eth0","100.64.0.2/10","2.5 Gbps","Full","5.0 GB","1.0 MB"]],
+                                               [["br-lan","192.168.1.1/24","eth1, wl0","—","—"]],
+                                               [["wl0","36","Up","1.5 KB","0 B"]]])"));
         auto lease = app.text("#router-dhcp");
         ASSERT_TRUE(lease);
         EXPECT_NE(lease->find(kXssName), std::string::npos) << "a lease host name shows as text";
@@ -126,6 +135,36 @@ TEST(UiRouter, ChainWaterfallAndHistoryThatSurvivesARestart) {
         ASSERT_TRUE(state) << state.error();
         EXPECT_EQ((*state)["id"], kDishHistoryId);
         testsupport::screenshots_both_themes(app, "router-view");
+
+        // A range pill redraws the charts for its range; the expand button opens the dialog with
+        // the figures of the visible lines, and Escape closes it.
+        ASSERT_TRUE(app.click("[data-router-range='6']"));
+        auto ranged = poll_page(app, R"JS(
+            const chart = globalThis.Chart?.getChart(document.getElementById('router-trend-latency'));
+            const pill = document.querySelector('[data-router-range="6"]');
+            return chart && pill.classList.contains('is-active') ? chart.options.scales.x.max - chart.options.scales.x.min : null;)JS");
+        ASSERT_TRUE(ranged) << ranged.error();
+        EXPECT_EQ(*ranged, 6 * 3600000);
+        ASSERT_TRUE(app.click("[data-router-legend='latency'] [data-dataset='0']"));
+        ASSERT_TRUE(app.click("[data-router-expand='latency']"));
+        auto figures = poll_page(app, R"JS(
+            const modal = document.getElementById('chart-modal');
+            const cells = [...(modal?.querySelectorAll('.chart-modal-stat-value') ?? [])].map((c) => c.textContent);
+            const chart = globalThis.Chart?.getChart(document.getElementById('router-trend-modal-canvas'));
+            return modal?.isOpen?.() && cells.length === 4 && cells[0] !== '—' && chart
+              ? { cells, dishShown: chart.isDatasetVisible(0), title: modal.getAttribute('title') } : null;)JS");
+        ASSERT_TRUE(figures) << figures.error();
+        ASSERT_TRUE(figures->is_object()) << "the trend dialog did not open with figures";
+        // Dish hidden: the current figure is the last point of the last line, the internet's.
+        EXPECT_EQ((*figures)["cells"][0], "35.5 ms");
+        EXPECT_EQ((*figures)["cells"][1], "30.3 ms") << "the minimum over PoP, PoP IPv6 and internet";
+        EXPECT_EQ((*figures)["dishShown"], false);
+        EXPECT_EQ((*figures)["title"], "Latency (ms) · 6h window");
+        testsupport::screenshots_both_themes(app, "router-trend-dialog");
+        ASSERT_TRUE(app.driver().press_key("\uE00C"));
+        auto closed = poll_page(app, "return !document.getElementById('chart-modal').isOpen();");
+        ASSERT_TRUE(closed) << closed.error();
+        EXPECT_EQ(*closed, true);
         ASSERT_TRUE(app.run("let v = document.getElementById('router-view'); while (v && v.scrollHeight <= v.clientHeight) v = v.parentElement; if (v) v.scrollTop = v.scrollHeight / 3;"));
         testsupport::screenshots_both_themes(app, "router-view-middle");
         ASSERT_TRUE(app.run("let v = document.getElementById('router-view'); while (v && v.scrollHeight <= v.clientHeight) v = v.parentElement; if (v) v.scrollTop = v.scrollHeight;"));
@@ -234,6 +273,30 @@ TEST(UiRouter, DevicesShowClientNamesAsTextExportAndNameTheDish) {
         if (terminal != "Roof dish") std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     EXPECT_EQ(terminal, "Roof dish");
+}
+
+TEST(UiRouter, WithoutARouterTheEmptyStateDiagnoses) {
+    UiAppOptions options;
+    options.prepare_devices = [](fakes::DeviceServer&, fakes::DeviceServer& router) { router.stop(); };
+    auto started = UiApp::start(options);
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    auto entered = enter_started_page(app);
+    ASSERT_TRUE(entered) << entered.error();
+    ASSERT_TRUE(show(app, "router"));
+    auto empty = poll_page(app, R"JS(
+        const shown = (id) => !document.getElementById(id).hidden;
+        return shown('router-empty') && !shown('router-cards') ? document.getElementById('router-model').textContent : null;)JS");
+    ASSERT_TRUE(empty) << empty.error();
+    EXPECT_EQ(*empty, "—");
+    testsupport::screenshots_both_themes(app, "router-empty");
+    ASSERT_TRUE(app.click("#router-diagnose"));
+    auto diagnosed = poll_page(app, R"JS(
+        const nav = (await import('/js/navigation.js')).navigationState();
+        return nav.current === 'debug' && nav.debugTab === 'network'
+          && document.getElementById('debug-router-grpc')?.textContent === 'Unreachable';)JS", 60000);
+    ASSERT_TRUE(diagnosed) << diagnosed.error();
+    EXPECT_EQ(*diagnosed, true) << "Diagnose did not run the network check";
 }
 
 }  // namespace

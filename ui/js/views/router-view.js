@@ -308,7 +308,8 @@ function drawWan(s) {
   rows.push(row(t('router.wan.link'), noWan === true ? t('router.wan.down') : noWan === false ? t('router.wan.active') : '—',
     noWan === true ? 'error' : noWan === false ? 'success' : 'muted'));
   const code = member(s, 'dish_disablement_code');
-  if (code !== undefined && code !== null && code !== '') {
+  // UNKNOWN_STATE is what an answer without the field prints: nothing is known then.
+  if (code !== undefined && code !== null && code !== '' && code !== 'UNKNOWN_STATE') {
     const d = disablementText(code);
     rows.push(row(t('router.wan.status'), d.key ? t(d.key) : d.text, code === 'OKAY' || String(code) === '0' ? 'success' : 'error'));
   }
@@ -372,15 +373,18 @@ function drawWifi(s) {
     const card = make('div', 'router-bss');
     const title = make('div', `router-bss-band ${band.is2g ? 'router-fg-accent' : 'router-fg-purple'}`, band.key ? t(band.key) : band.text);
     card.append(title, sensitive(make('div', 'router-bss-ssid', member(bss, 'ssid') || '—')));
-    const channel = member(bss, 'channel');
-    if (channel !== undefined && channel !== null) {
+    // Routers keep channel and power per band on the configuration, not on the set.
+    const bandKey = band.is2g ? '2ghz' : band.key === 'router.wifi.band5High' ? '5ghz_high' : '5ghz';
+    const channel = member(bss, 'channel') ?? member(config, `channel_${bandKey}`);
+    if (channel !== undefined && channel !== null && channel !== 0) {
       card.append(row(t('router.wifi.channel'), member(bss, 'channel_auto') ? `${channel} (${t('router.wifi.auto')})` : String(channel)));
     }
     const auth = bssAuth(bss);
     if (auth) card.append(row(t('router.wifi.auth'), auth));
     if (member(bss, 'hidden') === true) card.append(row(t('router.wifi.hidden'), t('router.wifi.yes')));
-    const power = member(bss, 'tx_power_level');
-    if (power !== undefined && power !== null) card.append(row(t('router.wifi.txPower'), `${power}%`));
+    const power = member(bss, 'tx_power_level') ?? member(config, `tx_power_level_${bandKey}`);
+    const powerNumber = finite(String(power ?? '').replace(/^TX_POWER_LEVEL_/, ''));
+    if (powerNumber !== null) card.append(row(t('router.wifi.txPower'), `${powerNumber}%`));
     const temp = band.is2g ? temps.t2 : temps.t5;
     card.append(temp ? row(t('router.wifi.temp'), `${fixed(temp, 0)}°C`, tempGrade(temp)) : row(t('router.wifi.temp'), '—'));
     const rf = band.is2g ? member(s, 'rf_2ghz_status') ?? s.rf2ghzStatus : member(s, 'rf_5ghz_status') ?? s.rf5ghzStatus;
@@ -546,6 +550,7 @@ function drawAlerts(s) {
   } else {
     parts.push(ok);
   }
+  const groups = make('div', 'router-alert-groups');
   for (const category of summary.categories) {
     const group = make('div', 'router-alert-group');
     group.append(make('h3', 'router-group-title', t(category.labelKey)));
@@ -554,8 +559,9 @@ function drawAlerts(s) {
       line.append(dot(item.on ? 'error' : 'muted', !item.on), make('span', '', alertName(item.name)));
       group.append(line);
     }
-    parts.push(group);
+    groups.append(group);
   }
+  if (groups.childElementCount) parts.push(groups);
   box.replaceChildren(...parts);
 }
 
@@ -728,6 +734,8 @@ function init(ctx) {
     button.addEventListener('blur', hideTip);
   }
   el('router-diagnose')?.addEventListener('click', () => {
+    const navigation = view.ctx?.navigation?.();
+    if (navigation) navigation.debugTab = 'network';
     view.ctx?.switchView?.('debug');
     eventBus.emit('diagnostics:run');
   });

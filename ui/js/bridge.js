@@ -91,6 +91,11 @@ export const getDbStats = () => invokeParsed('get_db_stats_cmd');
 export const runRetentionCleanup = () => invokeParsed('run_retention_cleanup_cmd');
 export const vacuumDb = () => invokeParsed('vacuum_db_cmd');
 export const exportDbBackup = () => invoke('export_db_backup_cmd');
+export const getSessionSnapshot = (sessionId) => invoke('get_session_snapshot', { sessionId });
+export const getSessionDiagnostics = (sessionId) => invoke('get_session_diagnostics', { sessionId });
+export const getSessionSpeedTests = (sessionId) => invoke('get_session_speed_tests', { sessionId });
+export const generatePdfReport = (payload, images, sessionName) =>
+  invoke('generate_pdf_report', { payload, images, sessionName });
 export const setSessionRetentionConfig = (days) => invoke('set_session_retention_config', { days });
 export const queryChartBackfill = (deviceId, fromTs, toTs) =>
   invokeParsed('query_chart_backfill_cmd', { deviceId, fromTs, toTs });

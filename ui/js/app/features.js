@@ -7,6 +7,7 @@ import { firmwareSnapshotsFeature } from '../firmware-snapshots.js';
 import { loadPageServices } from '../page-services.js';
 import { initLocationMaps } from '../map/location-maps.js';
 import { initMarkerSettings } from '../markers/marker-settings.js';
+import { initReportOptions } from '../reports/report-options.js';
 
 export const FEATURES = Object.freeze([
   firmwareSnapshotsFeature,
@@ -21,4 +22,6 @@ export const FEATURES = Object.freeze([
   },
   // Marker kinds: the session bar's buttons and the "Configure Markers" dialog.
   { id: 'marker-settings', modules: () => initMarkerSettings() },
+  // PDF reports: the session view's request, the options dialog and the run.
+  { id: 'report-options', modules: () => initReportOptions() },
 ]);

@@ -1,0 +1,195 @@
+// PDF reports from the real window: the session view's request (the bus event it raises), the
+// "Report Options" dialog, the remembered entries, and the PDF the backend writes into
+// Downloads, read back with poppler's tools. The session is a stored one with a sky map and
+// alignment, so the report carries the three charts and the field of view.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "support/ui_app.hpp"
+#include "support/ui_shots.hpp"
+
+namespace {
+
+using nlohmann::json;
+using testsupport::UiApp;
+namespace fs = std::filesystem;
+
+// Waits in the page until `condition` (an expression) is truthy, in rounds shorter than the
+// driver's script limit; answers its last value.
+Result<json> wait_round(UiApp& app, const std::string& condition, int timeout_ms) {
+    return app.run("const until = Date.now() + args[1];\n"
+                   "for (;;) {\n"
+                   "  let value = null;\n"
+                   "  try { value = (() => " + condition + ")(); } catch { value = null; }\n"
+                   "  if (value || Date.now() > until) return value ?? null;\n"
+                   "  await new Promise((r) => setTimeout(r, 100));\n"
+                   "}",
+                   json::array({condition, timeout_ms}));
+}
+
+Result<json> wait_for(UiApp& app, const std::string& condition, int rounds = 3) {
+    Result<json> value = json(nullptr);
+    for (int i = 0; i < rounds; ++i) {
+        value = wait_round(app, condition, 20000);
+        if (!value || (!value->is_null() && *value != false)) return value;
+    }
+    return value;
+}
+
+std::string run_tool(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// A stored session with a sky map and alignment, and the request the session view raises for
+// it: two minutes of samples with a speed-test marker and an outage.
+const char* kRequest = R"JS(
+  const [sessionId, name, withSamples] = args;
+  const bridge = await import('/js/bridge.js');
+  const { eventBus } = await import('/js/core/event-bus.js');
+  const start = new Date(2026, 2, 7, 9, 5, 0).getTime();
+  const known = sessionId ? JSON.parse(await bridge.invoke('get_session_snapshot', { sessionId }) ?? 'null') : null;
+  if (sessionId && !known) {
+    await bridge.invoke('create_session_bookmark', { id: sessionId, deviceId: 'ut-test', name, startTime: start });
+    const grid = [];
+    for (let r = 0; r < 20; r += 1) for (let c = 0; c < 20; c += 1) grid.push(r < 3 ? 0.1 : 0.9);
+    const snapshot = {
+      obstruction: { snrData: grid, numRows: 20, numCols: 20, fractionObstructed: 0.6, minElevationDeg: 25, validS: 3600,
+                     timeObstructed: 12, patchesValid: 1200 },
+      alignment: { boresightAzimuthDeg: 359.5, desiredBoresightAzimuthDeg: 0.5, boresightElevationDeg: 64,
+                   desiredBoresightElevationDeg: 65, tiltAngleDeg: 23, attitudeEstimationState: 'FILTER_CONVERGED' },
+      gps: { valid: true, satellites: 12 },
+      snrAboveNoiseFloor: true,
+    };
+    await bridge.invoke('save_session_snapshot', { sessionId, snapshotJson: JSON.stringify(snapshot) });
+  }
+  const samples = [];
+  if (withSamples) {
+    for (let i = 0; i < 120; i += 1) {
+      samples.push({ timestamp: start + i * 1000, download: 150 + (i % 7) * 10, upload: 18 + (i % 3), latency: 30 + (i % 11),
+                     dropRate: i % 40 === 0 ? 0.02 : 0, power: 40 + (i % 5), satellites: 10, gps: { lat: 54.32, lon: 10.12, alt: 12 } });
+    }
+  }
+  const markers = withSamples ? [
+    { type: 'speed-test', timestamp: start + 60000, label: '↓212 ↑24.8 Mbps 38ms' },
+    { type: 'outage', timestamp: start + 90000, label: null },
+  ] : [];
+  const summary = { avgLatency: 35, bestLatency: 30, avgDropRate: 0.05, peakDropRate: 2, avgPower: 42, peakPower: 44 };
+  eventBus.emit('session:export-pdf', { samples, markers, summary, name, sessionId });
+  return true;
+)JS";
+
+}  // namespace
+
+TEST(UiReport, OptionsDialogToPdfRemembersEntriesAndRefusesAnEmptySession) {
+    auto started = UiApp::start();
+    ASSERT_TRUE(started) << started.error();
+    UiApp& app = **started;
+    const fs::path downloads = app.home() / "Downloads";
+    // Through the splash: requests are heard once start-up has run the page's features.
+    auto outcome = wait_for(app, "document.querySelector('app-splash')?.dataset.outcome");
+    ASSERT_TRUE(outcome && outcome->is_string()) << "the splash never finished its probes";
+    ASSERT_TRUE(app.click(*outcome == "router" ? "app-splash [data-ref=without-router]" : "app-splash [data-ref=enter]"));
+    auto running = app.run(R"JS(
+      const startup = await import('/js/main.js');
+      for (let i = 0; i < 2000 && startup.startupPhase() !== 'running'; i += 1) await new Promise((r) => setTimeout(r, 20));
+      return startup.startupPhase();
+    )JS");
+    ASSERT_TRUE(running && *running == "running") << (running ? running->dump() : running.error());
+
+    // An empty session: a warning, no dialog, no file.
+    ASSERT_TRUE(app.run(kRequest, json::array({nullptr, "Empty", false})));
+    auto banner = wait_for(app, "document.getElementById('action-banner-text')?.textContent === 'No session data to export'");
+    ASSERT_TRUE(banner && *banner == true) << (banner ? banner->dump() : banner.error());
+    auto dialog = app.run("return document.getElementById('report-options-modal')?.hidden ?? 'absent';");
+    ASSERT_TRUE(dialog);
+    EXPECT_NE(*dialog, false) << "the dialog opened for an empty session";
+
+    // A diagnostic visit with issue, findings and who prepared it.
+    ASSERT_TRUE(app.run(kRequest, json::array({"s-harbour", "Harbour <img src=x onerror=\"window.__xss=1\">", true})));
+    auto shown = wait_for(app, "document.getElementById('report-options-modal')?.hidden === false");
+    ASSERT_TRUE(shown && *shown == true);
+    auto installation = app.run("return document.querySelector('input[name=\"report-type\"]:checked')?.value;");
+    ASSERT_TRUE(installation);
+    EXPECT_EQ(*installation, "installation");
+    EXPECT_EQ(*app.run("return document.getElementById('report-options-diagnostic').hidden;"), true);
+    ASSERT_TRUE(app.click("input[name=\"report-type\"][value=\"diagnostic\"]"));
+    EXPECT_EQ(*app.run("return document.getElementById('report-options-diagnostic').hidden;"), false);
+    ASSERT_TRUE(app.run(R"JS(
+      const set = (id, v) => { const el = document.getElementById(id); el.value = v; };
+      set('report-options-issue', 'Video calls drop every afternoon');
+      set('report-options-findings', 'A pine to the north blocks the low sky');
+      set('report-options-by-name', 'Ada Field');
+      set('report-options-by-company', 'North Sat Services');
+      set('report-options-for-customer', 'Harbour Office Ltd');
+      return true;
+    )JS"));
+    testsupport::keep_theme_screenshots(app, "report-options");
+    ASSERT_TRUE(app.click("#report-options-generate"));
+    auto saved = wait_for(app, "(document.getElementById('action-banner-text')?.textContent ?? '').startsWith('Saved to Downloads: ')", 9);
+    ASSERT_TRUE(saved && *saved == true) << *app.run("return document.getElementById('action-banner-text')?.textContent;");
+    const std::string banner_text = app.run("return document.getElementById('action-banner-text').textContent;")->get<std::string>();
+    const fs::path pdf = downloads / banner_text.substr(std::string("Saved to Downloads: ").size());
+    ASSERT_TRUE(fs::exists(pdf)) << pdf;
+    EXPECT_EQ(*app.run("return window.__xss ?? null;"), nullptr);
+    if (const char* dir = std::getenv("QUILM_SHOT_DIR"); dir && *dir) fs::copy_file(pdf, fs::path(dir) / "report.pdf", fs::copy_options::overwrite_existing);
+
+    // Compared without white space: letter-spaced headings come out of pdftotext in pieces.
+    auto squeeze = [](std::string t) {
+        std::erase_if(t, [](unsigned char c) { return std::isspace(c); });
+        return t;
+    };
+    const std::string text = squeeze(run_tool("pdftotext '" + pdf.string() + "' -"));
+    for (const char* needle : {"DIAGNOSTIC VISIT", "QTP-20260307-090500", "ASSESSMENT", "MEASUREMENTS",
+                               "OBSTRUCTION", "PERFORMANCE CHARTS", "EVENTS & MARKERS", "SPEED TEST RESULTS",
+                               "Video calls drop every afternoon", "A pine to the north blocks the low sky", "Ada Field",
+                               "Harbour Office Ltd", "<img"}) {
+        EXPECT_NE(text.find(squeeze(needle)), std::string::npos) << "PDF lacks " << needle;
+    }
+    // Three charts and the field of view; no route image for a dish that stayed put.
+    const std::string images = run_tool("pdfimages -list '" + pdf.string() + "'");
+    const std::regex row(R"(^\s*\d+\s+\d+\s+image\s+(\d+)\s+(\d+))", std::regex::multiline);
+    int charts = 0, fov = 0;
+    for (auto it = std::sregex_iterator(images.begin(), images.end(), row); it != std::sregex_iterator(); ++it) {
+        const int w = std::stoi((*it)[1]), h = std::stoi((*it)[2]);
+        if (w == 2400 && h == 700) ++charts;
+        if (w == 520 && h == 520) ++fov;
+    }
+    EXPECT_EQ(charts, 3) << images;
+    EXPECT_EQ(fov, 1) << images;
+
+    // The next request remembers who prepared the report; another session starts with empty
+    // "prepared for" fields, and this one with its own.
+    ASSERT_TRUE(app.run(kRequest, json::array({"s-other", "Other", true})));
+    ASSERT_TRUE(wait_for(app, "document.getElementById('report-options-modal')?.hidden === false"));
+    auto fields = app.run(R"JS(
+      const v = (id) => document.getElementById(id).value;
+      return [v('report-options-by-name'), v('report-options-by-company'), v('report-options-for-customer'),
+              document.querySelector('input[name="report-type"]:checked')?.value];
+    )JS");
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(*fields, json::array({"Ada Field", "North Sat Services", "", "diagnostic"}));
+    ASSERT_TRUE(app.click("#report-options-cancel"));
+    ASSERT_TRUE(app.run(kRequest, json::array({"s-harbour", "Harbour", true})));
+    ASSERT_TRUE(wait_for(app, "document.getElementById('report-options-modal')?.hidden === false"));
+    auto again = app.run("return [document.getElementById('report-options-for-customer').value, document.getElementById('report-options-issue').value];");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, json::array({"Harbour Office Ltd", "Video calls drop every afternoon"}));
+    auto stored = app.run("const c = await import('/js/config.js'); return c.currentConfig.report;");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["preparedByName"], "Ada Field");
+    EXPECT_EQ((*stored)["lastReportType"], "diagnostic");
+}

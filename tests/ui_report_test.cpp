@@ -55,7 +55,7 @@ std::string run_tool(const std::string& command) {
 }
 
 // A stored session with a sky map and alignment, and the request the session view raises for
-// it: two minutes of samples with a speed-test marker and an outage.
+// it: two minutes of samples on the move with a speed-test marker and an outage.
 const char* kRequest = R"JS(
   const [sessionId, name, withSamples] = args;
   const bridge = await import('/js/bridge.js');
@@ -80,7 +80,7 @@ const char* kRequest = R"JS(
   if (withSamples) {
     for (let i = 0; i < 120; i += 1) {
       samples.push({ timestamp: start + i * 1000, download: 150 + (i % 7) * 10, upload: 18 + (i % 3), latency: 30 + (i % 11),
-                     dropRate: i % 40 === 0 ? 0.02 : 0, power: 40 + (i % 5), satellites: 10, gps: { lat: 54.32, lon: 10.12, alt: 12 } });
+                     dropRate: i % 40 === 0 ? 0.02 : 0, power: 40 + (i % 5), satellites: 10, gps: { lat: 54.32 + i * 0.0001, lon: 10.12, alt: 12 } });
     }
   }
   const markers = withSamples ? [
@@ -117,6 +117,13 @@ TEST(UiReport, OptionsDialogToPdfRemembersEntriesAndRefusesAnEmptySession) {
     auto dialog = app.run("return document.getElementById('report-options-modal')?.hidden ?? 'absent';");
     ASSERT_TRUE(dialog);
     EXPECT_NE(*dialog, false) << "the dialog opened for an empty session";
+    auto pdfs = [&] {
+        int n = 0;
+        if (fs::exists(downloads))
+            for (const auto& e : fs::directory_iterator(downloads)) n += e.path().extension() == ".pdf";
+        return n;
+    };
+    EXPECT_EQ(pdfs(), 0);
 
     // A diagnostic visit with issue, findings and who prepared it.
     ASSERT_TRUE(app.run(kRequest, json::array({"s-harbour", "Harbour <img src=x onerror=\"window.__xss=1\">", true})));
@@ -144,6 +151,7 @@ TEST(UiReport, OptionsDialogToPdfRemembersEntriesAndRefusesAnEmptySession) {
     const std::string banner_text = app.run("return document.getElementById('action-banner-text').textContent;")->get<std::string>();
     const fs::path pdf = downloads / banner_text.substr(std::string("Saved to Downloads: ").size());
     ASSERT_TRUE(fs::exists(pdf)) << pdf;
+    EXPECT_EQ(pdfs(), 1);
     EXPECT_EQ(*app.run("return window.__xss ?? null;"), nullptr);
     if (const char* dir = std::getenv("QUILM_SHOT_DIR"); dir && *dir) fs::copy_file(pdf, fs::path(dir) / "report.pdf", fs::copy_options::overwrite_existing);
 
@@ -159,15 +167,17 @@ TEST(UiReport, OptionsDialogToPdfRemembersEntriesAndRefusesAnEmptySession) {
                                "Harbour Office Ltd", "<img"}) {
         EXPECT_NE(text.find(squeeze(needle)), std::string::npos) << "PDF lacks " << needle;
     }
-    // Three charts and the field of view; no route image for a dish that stayed put.
+    // Three charts, the field of view and the route of a session that moved 1.3 km.
     const std::string images = run_tool("pdfimages -list '" + pdf.string() + "'");
     const std::regex row(R"(^\s*\d+\s+\d+\s+image\s+(\d+)\s+(\d+))", std::regex::multiline);
-    int charts = 0, fov = 0;
+    int charts = 0, fov = 0, route = 0;
     for (auto it = std::sregex_iterator(images.begin(), images.end(), row); it != std::sregex_iterator(); ++it) {
         const int w = std::stoi((*it)[1]), h = std::stoi((*it)[2]);
         if (w == 2400 && h == 700) ++charts;
         if (w == 520 && h == 520) ++fov;
+        if (w == 1200 && h == 800) ++route;
     }
+    EXPECT_EQ(route, 1) << images;
     EXPECT_EQ(charts, 3) << images;
     EXPECT_EQ(fov, 1) << images;
 

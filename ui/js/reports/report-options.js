@@ -88,18 +88,12 @@ export function deviceInfoFrom(telemetry) {
 
 // ---- the session being reported ----
 
-// The last request's session: {samples, markers, summary, name, sessionId}. The session view
-// sends it with the request; a provider set by the session module answers it fresh.
+// The last request's session: {samples, markers, summary, name, sessionId}, as the session
+// view sends it with the request.
 let requested = null;
-let provider = null;
-
-export function setReportSessionProvider(fn) {
-  provider = typeof fn === 'function' ? fn : null;
-}
 
 function currentSession() {
-  const s = provider ? provider() : requested;
-  return isObject(s) ? s : {};
+  return isObject(requested) ? requested : {};
 }
 
 const hasSamples = (s) => Array.isArray(s.samples) && s.samples.length > 0;

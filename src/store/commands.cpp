@@ -82,13 +82,15 @@ using RangeQuery = Result<std::string> (*)(Database&, const std::string&, std::i
 
 void register_commands() {
     const std::pair<const char*, WholeDbQuery> whole_db[] = {
-        {"run_retention_cleanup_cmd", run_retention_cleanup_report},
         {"get_db_stats_cmd", get_db_stats},
         {"vacuum_db_cmd", vacuum_db},
         {"list_sessions_cmd", list_sessions},
         {"get_incomplete_sessions_cmd", get_incomplete_sessions},
     };
     for (const auto& [name, fn] : whole_db) register_command(name, Mode::sync, without_args(fn));
+    // A clean-up of weeks of rows takes seconds even in short transactions: never on the
+    // window's thread.
+    register_command("run_retention_cleanup_cmd", Mode::blocking, without_args(run_retention_cleanup_report));
     const std::pair<const char*, SessionQuery> session_queries[] = {
         {"get_session_overview", get_session_overview},
         {"get_session_summary", get_session_summary},

@@ -1,9 +1,11 @@
 #include "store/database.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <iostream>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 #include "platform/paths.hpp"
 #include "store/schema.hpp"
@@ -175,7 +177,18 @@ Result<std::optional<std::string>> Stmt::col_opt_text(int col) const {
 
 // ---------------------------------------------------------------- Conn / Database
 
-Conn::Conn(Database& db) : db_(db), lock_(db.mutex_) {}
+Conn::Conn(Database& db) : db_(db), lock_(db.mutex_, std::defer_lock) {
+    if (lock_.try_lock()) return;
+    db.waiting_.fetch_add(1, std::memory_order_acq_rel);
+    lock_.lock();
+    db.waiting_.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void Database::let_waiters_in() {
+    // 50 ms at most: a steady stream of statements must not stop the job for good.
+    for (int i = 0; i < 500 && waiting_.load(std::memory_order_acquire) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
 
 sqlite3* Conn::handle() const { return db_.db_; }
 std::string Conn::errmsg() const { return sqlite3_errmsg(db_.db_); }

@@ -7,6 +7,7 @@
 // transaction at hand.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -131,6 +132,11 @@ public:
     Database& operator=(const Database&) = delete;
 
     Conn lock() { return Conn(*this); }
+    // Long jobs run as many short transactions and call this between them: std::mutex is
+    // not fair, so without a pause the job would take the lock straight back and a waiting
+    // statement would sit behind the whole job. Waits (a bounded time) until no thread
+    // waits for the lock any more.
+    void let_waiters_in();
     // Path of the database file (its -wal and -shm companions sit beside it).
     const std::filesystem::path& path() const { return path_; }
 
@@ -139,6 +145,7 @@ private:
     friend class Stmt;
 
     std::mutex mutex_;
+    std::atomic<int> waiting_{0};  // threads blocked in lock()
     sqlite3* db_;
     std::filesystem::path path_;
     std::unordered_map<std::string, StmtPtr> cache_;

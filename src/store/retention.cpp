@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <iostream>
+#include <limits>
+#include <vector>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "store/batches.hpp"
 #include "store/json_out.hpp"
 #include "store/stats.hpp"
 
@@ -46,6 +49,31 @@ Result<std::int64_t> delete_rows(Conn& c, const char* sql, std::int64_t cutoff, 
     return c.changes();
 }
 
+// Hands freed pages back to the file system a slice at a time. In WAL mode the vacuum's
+// truncation reaches the file only at a checkpoint, so one follows it; without it the file
+// (and its log) would not shrink at all.
+void reclaim_space(Database& db) {
+    (void)db.lock().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    // A file made without auto-vacuum keeps its free pages whatever we ask: stop once the
+    // count no longer falls.
+    std::int64_t before = std::numeric_limits<std::int64_t>::max();
+    for (;;) {
+        {
+            Conn c = db.lock();
+            auto st = c.prepare("PRAGMA freelist_count");
+            if (!st) break;
+            auto row = st->step();
+            const std::int64_t free_pages = row && *row ? st->col_i64(0).value_or(0) : 0;
+            st->reset();
+            if (free_pages < 1 || free_pages >= before) break;
+            before = free_pages;
+            if (!c.exec("PRAGMA incremental_vacuum(256)")) break;
+        }
+        db.let_waiters_in();
+    }
+    (void)db.lock().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 void run_once(const char* lead) {
     auto db = get_database();
     if (!db) return;
@@ -78,47 +106,76 @@ Result<void> set_session_retention_days(Database& db, std::int32_t days) {
 }
 
 Result<std::int64_t> run_retention_cleanup(Database& db, std::int32_t days, std::int64_t now) {
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    // Every delete runs in short transactions so no other statement waits long behind it.
+    auto batched = [&](const BatchedDelete& d, std::int64_t first, std::int64_t last, const BatchParams& p,
+                       const char* lead) -> Result<std::int64_t> {
+        auto n = delete_in_batches(db, d, first, last, p);
+        if (!n) return fail(lead + n.error());
+        return n;
+    };
     {
-        Conn c = db.lock();
-        auto r = delete_rows(c, "DELETE FROM router_metrics WHERE timestamp < ?1", now - ROUTER_METRICS_RETENTION_MS,
-                             "Retention router metrics cleanup failed: ");
+        // router_metrics has no index on time alone: its rows are walked in storage order.
+        auto r = batched({"router_metrics", "rowid", "1", "timestamp < :cutoff"}, lowest, highest,
+                         {std::nullopt, now - ROUTER_METRICS_RETENTION_MS}, "Retention router metrics cleanup failed: ");
         if (!r) return fail(r.error());
     }
     if (days < 1) return 0;
     const std::int64_t cutoff = now - static_cast<std::int64_t>(days) * DAY_MS;
 
-    Conn c = db.lock();
-    struct Step {
-        const char* sql;
-        const char* lead;
-    };
     // An automatic session takes the rows that carry its id with it: nothing else would
     // ever delete them, and no list shows them once the session is gone.
-    static constexpr const char* expiring_auto = "SELECT id FROM sessions WHERE type = 'auto' AND start_time < ?1";
-    static const std::string auto_samples =
-        std::string("DELETE FROM telemetry_samples WHERE session_id IN (") + expiring_auto + ")";
-    static const std::string auto_pings = std::string("DELETE FROM ping_samples WHERE session_id IN (") + expiring_auto + ")";
-    static const std::string auto_router =
-        std::string("DELETE FROM router_snapshots WHERE session_id IN (") + expiring_auto + ")";
-    const Step steps[] = {
-        {"DELETE FROM telemetry_samples WHERE timestamp < ?1 AND session_id IS NULL", "Retention cleanup failed: "},
-        {"DELETE FROM ping_samples WHERE timestamp < ?1 AND session_id IS NULL", "Retention ping cleanup failed: "},
-        {"DELETE FROM router_snapshots WHERE timestamp < ?1 AND session_id IS NULL", "Retention router cleanup failed: "},
-        {auto_samples.c_str(), "Retention session cleanup failed: "},
-        {auto_pings.c_str(), "Retention session cleanup failed: "},
-        {auto_router.c_str(), "Retention session cleanup failed: "},
-        {"DELETE FROM sessions WHERE type = 'auto' AND start_time < ?1", "Retention session cleanup failed: "},
-    };
+    std::vector<std::string> expiring;
+    {
+        Conn c = db.lock();
+        auto st = c.prepare("SELECT id FROM sessions WHERE type = 'auto' AND start_time < ?1 ORDER BY id");
+        Result<void> r = st ? st->bind_all(cutoff) : fail(st.error());
+        if (!r) return fail("Retention session cleanup failed: " + r.error());
+        auto ids = collect_rows(*st, [](Stmt& s) { return s.col_text(0); });
+        if (!ids) return fail("Retention session cleanup failed: " + ids.error());
+        expiring = std::move(*ids);
+    }
+
     std::int64_t total = 0;
-    for (const Step& s : steps) {
-        auto n = delete_rows(c, s.sql, cutoff, s.lead);
+    auto add = [&total](const Result<std::int64_t>& n) -> Result<void> {
+        if (!n) return fail(n.error());
+        total += *n;
+        return {};
+    };
+    const BatchParams by_cutoff{std::nullopt, cutoff};
+    if (auto r = add(batched({"telemetry_samples", "timestamp", "1", "session_id IS NULL"}, lowest, cutoff - 1,
+                             by_cutoff, "Retention cleanup failed: "));
+        !r)
+        return fail(r.error());
+    // ping_samples has no index on time or session alone: one walk in storage order takes
+    // both the old unsessioned rows and those of expiring automatic sessions.
+    if (auto r = add(batched({"ping_samples", "rowid", "1",
+                              "(timestamp < :cutoff AND session_id IS NULL) OR session_id IN "
+                              "(SELECT id FROM sessions WHERE type = 'auto' AND start_time < :cutoff)"},
+                             lowest, highest, by_cutoff, "Retention ping cleanup failed: "));
+        !r)
+        return fail(r.error());
+    if (auto r = add(batched({"router_snapshots", "timestamp", "session_id IS NULL", "1"}, lowest, cutoff - 1,
+                             by_cutoff, "Retention router cleanup failed: "));
+        !r)
+        return fail(r.error());
+    for (const std::string& id : expiring) {
+        const BatchParams by_id{id, std::nullopt};
+        for (const char* table : {"telemetry_samples", "router_snapshots"}) {
+            auto r = add(batched({table, "timestamp", "session_id = :id", "1"}, lowest, highest, by_id,
+                                 "Retention session cleanup failed: "));
+            if (!r) return fail(r.error());
+        }
+    }
+    {
+        Conn c = db.lock();
+        auto n = delete_rows(c, "DELETE FROM sessions WHERE type = 'auto' AND start_time < ?1", cutoff,
+                             "Retention session cleanup failed: ");
         if (!n) return fail(n.error());
         total += *n;
     }
-    // In WAL mode the vacuum's truncation reaches the file only at a checkpoint, so a second
-    // checkpoint follows it; without it the file (and its log) would not shrink at all.
-    if (total > 0)
-        (void)c.exec("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA incremental_vacuum; PRAGMA wal_checkpoint(TRUNCATE);");
+    if (total > 0) reclaim_space(db);
     return total;
 }
 

@@ -232,7 +232,10 @@ Result<void> update_session_fields(Database& db, const std::string& id, const Se
 Result<std::pair<std::int64_t, std::int64_t>> telemetry_time_bounds(Database& db, const std::string& device_id) {
     Conn c = db.lock();
     auto st = c.prepare(
-        "SELECT COALESCE(MIN(timestamp), 0), COALESCE(MAX(timestamp), 0) FROM telemetry_samples WHERE device_id = ?1");
+        // MIN and MAX together in one statement walk the device's whole index range; apart,
+        // each is one probe of it.
+        "SELECT COALESCE((SELECT MIN(timestamp) FROM telemetry_samples WHERE device_id = ?1), 0), "
+        "COALESCE((SELECT MAX(timestamp) FROM telemetry_samples WHERE device_id = ?1), 0)");
     if (!st) return fail("Telemetry bounds query failed: " + st.error());
     if (auto b = st->bind_all(device_id); !b) return fail("Telemetry bounds query failed: " + b.error());
     auto row = st->step();
@@ -411,8 +414,8 @@ Result<std::string> get_session_overview(Database& db, const std::string& sessio
             st && st->bind_all(session_id)) {
             if (auto row = st->step(); row && *row) count = st->col_i64(0).value_or(0);
         }
-        if (auto st = c.prepare("SELECT COALESCE(MIN(timestamp), 0), COALESCE(MAX(timestamp), 0) "
-                                "FROM telemetry_samples WHERE session_id = ?1");
+        if (auto st = c.prepare("SELECT COALESCE((SELECT MIN(timestamp) FROM telemetry_samples WHERE session_id = ?1), 0), "
+                                "COALESCE((SELECT MAX(timestamp) FROM telemetry_samples WHERE session_id = ?1), 0)");
             st && st->bind_all(session_id)) {
             if (auto row = st->step(); row && *row) {
                 auto a = st->col_i64(0), b = st->col_i64(1);

@@ -14,12 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/processes.hpp"
 #include "support/ui_app.hpp"
 #include "support/webdriver.hpp"
 
@@ -49,61 +48,10 @@ const bool floor_started = [] {
     return false;
 }();
 
-struct ProcStat {
-    int pid = 0;
-    int ppid = 0;
-    std::string comm;
-    long long ticks = 0;  // user + system
-};
-
-std::optional<ProcStat> read_stat(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return std::nullopt;
-    auto open = line.find('(');
-    auto close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) return std::nullopt;
-    ProcStat s;
-    s.pid = pid;
-    s.comm = line.substr(open + 1, close - open - 1);
-    std::istringstream rest(line.substr(close + 2));
-    std::vector<std::string> f;
-    for (std::string x; rest >> x;) f.push_back(x);
-    // Fields from the state (3rd): ppid is the 4th, utime the 14th, stime the 15th.
-    if (f.size() < 13) return std::nullopt;
-    s.ppid = std::stoi(f[1]);
-    s.ticks = std::stoll(f[11]) + std::stoll(f[12]);
-    return s;
-}
-
-bool descends_from(int pid, int ancestor) {
-    for (int i = 0; i < 64 && pid > 1; ++i) {
-        if (pid == ancestor) return true;
-        auto s = read_stat(pid);
-        if (!s) return false;
-        pid = s->ppid;
-    }
-    return false;
-}
-
-// The WebKit web processes under `ancestor`.
-std::vector<int> web_processes(int ancestor) {
-    std::vector<int> pids;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        int pid = std::stoi(name);
-        auto s = read_stat(pid);
-        if (!s || s->comm.rfind("WebKitWebProces", 0) != 0) continue;
-        if (descends_from(s->ppid, ancestor)) pids.push_back(pid);
-    }
-    return pids;
-}
-
 long long total_ticks(const std::vector<int>& pids) {
     long long sum = 0;
     for (int pid : pids)
-        if (auto s = read_stat(pid)) sum += s->ticks;
+        if (auto s = testsupport::read_proc_stat(pid)) sum += s->ticks;
     return sum;
 }
 
@@ -116,7 +64,7 @@ int window_seconds() {
 // CPU share (100 = one core) of the web processes under `ancestor` over the window.
 double measure(int ancestor, const std::string& label) {
     std::this_thread::sleep_for(std::chrono::seconds(3));  // settle after the change
-    auto pids = web_processes(ancestor);
+    auto pids = testsupport::web_processes(ancestor);
     if (pids.empty()) {
         std::fprintf(stderr, "%s: no web process found\n", label.c_str());
         return -1;

@@ -2,6 +2,10 @@
 // commands through the bridge and listens to events emitted from a worker thread.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <optional>
@@ -15,6 +19,7 @@
 #include "platform/events.hpp"
 #include "platform/runtime.hpp"
 #include "platform/windows.hpp"
+#include "support/processes.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -57,22 +62,37 @@ struct Observed {
     nlohmann::json results;
 };
 
-}  // namespace
-
-TEST(WebView, CommandsAnswerOnceAndEventsFromAWorkerArriveInOrder) {
-    testsupport::TempDir tmp;
+// The framework in this process, serving kPage with `script` as its module.
+Result<void> init_page_app(const testsupport::TempDir& tmp, const char* script) {
     testsupport::isolate_home(tmp.path());
     platform::AppOptions options;
     options.product_name = "Test";
     options.version = "1.2.3";
     options.invoke_key = "k3y-0f-th1s-run.....";
     options.data_dir = tmp.path() / "data";
-    options.assets = [](std::string_view path) -> std::optional<std::string> {
+    options.assets = [script](std::string_view path) -> std::optional<std::string> {
         if (path == "/index.html") return std::string(kPage);
-        if (path == "/t.js") return std::string(kScript);
+        if (path == "/t.js") return std::string(script);
         return std::nullopt;
     };
-    auto ready = platform::init_app(std::move(options));
+    return platform::init_app(std::move(options));
+}
+
+// A small main window named "main".
+Result<void> open_main_window(const char* title) {
+    platform::WindowConfig window;
+    window.label = "main";
+    window.title = title;
+    window.width = 200;
+    window.height = 100;
+    return platform::create_window(window);
+}
+
+}  // namespace
+
+TEST(WebView, CommandsAnswerOnceAndEventsFromAWorkerArriveInOrder) {
+    testsupport::TempDir tmp;
+    auto ready = init_page_app(tmp, kScript);
     ASSERT_TRUE(ready) << ready.error();
 
     Observed seen;
@@ -265,18 +285,7 @@ q.event.listen('test:blob', (e) => {
 // taken 20,000 events of 3 kB, the program holds no more memory than after the first 2,000.
 TEST(WebView, EventsDoNotLeakTheirPayload) {
     testsupport::TempDir tmp;
-    testsupport::isolate_home(tmp.path());
-    platform::AppOptions options;
-    options.product_name = "Test";
-    options.version = "1.2.3";
-    options.invoke_key = "k3y-0f-th1s-run.....";
-    options.data_dir = tmp.path() / "data";
-    options.assets = [](std::string_view path) -> std::optional<std::string> {
-        if (path == "/index.html") return std::string(kPage);
-        if (path == "/t.js") return std::string(kLeakScript);
-        return std::nullopt;
-    };
-    auto ready = platform::init_app(std::move(options));
+    auto ready = init_page_app(tmp, kLeakScript);
     ASSERT_TRUE(ready) << ready.error();
 
     constexpr int kTotal = 20'000;
@@ -310,12 +319,7 @@ TEST(WebView, EventsDoNotLeakTheirPayload) {
         return true;
     });
 
-    platform::WindowConfig window;
-    window.label = "main";
-    window.title = "Event memory test";
-    window.width = 200;
-    window.height = 100;
-    ASSERT_TRUE(platform::create_window(window));
+    ASSERT_TRUE(open_main_window("Event memory test"));
     g_timeout_add_seconds(300, [](gpointer) -> gboolean { platform::exit_app(3); return G_SOURCE_REMOVE; }, nullptr);
     int code = platform::run_main_loop([] { return Result<void>{}; });
     ASSERT_FALSE(bad) << "a payload arrived cut: " << *bad;
@@ -323,4 +327,63 @@ TEST(WebView, EventsDoNotLeakTheirPayload) {
     ASSERT_GT(warm_kb, 0);
     // A leaked payload per event would be 18,000 x 3 kB = 54 MB.
     EXPECT_LT(end_kb - warm_kb, 12 * 1024) << "RssAnon grew from " << warm_kb << " kB to " << end_kb << " kB";
+}
+
+namespace {
+
+constexpr const char* kBeatScript = R"JS(
+const q = window.__QUILM__;
+q.event.listen('test:beat', (e) => q.core.invoke('beat', { n: e.payload }))
+  .then(() => q.core.invoke('loaded', {}));
+)JS";
+
+}  // namespace
+
+// The web process killed under a live page (as when it crashes): the window loads its page
+// again in a new web process, and events emitted after that reach the page.
+TEST(WebView, PageComesBackAfterItsWebProcessIsKilled) {
+    testsupport::TempDir tmp;
+    auto ready = init_page_app(tmp, kBeatScript);
+    ASSERT_TRUE(ready) << ready.error();
+
+    int loads = 0;
+    std::vector<int> killed, after;
+    std::vector<int> beats;
+    platform::set_invoke_handler([&](platform::InvokeRequest&& request) -> bool {
+        auto responder = request.responder;
+        if (request.command == "loaded") {
+            responder->resolve(nullptr);
+            ++loads;
+            if (loads == 1) {
+                killed = testsupport::web_processes(getpid());
+                for (int pid : killed) kill(pid, SIGKILL);
+                if (killed.empty()) platform::exit_app(5);
+            } else {
+                after = testsupport::web_processes(getpid());
+                std::thread([] {
+                    for (int n = 1; n <= 3; ++n) platform::emit_to("main", "test:beat", std::to_string(n));
+                }).detach();
+            }
+        } else if (request.command == "beat") {
+            responder->resolve(nullptr);
+            beats.push_back(request.payload.value("n", 0));
+            if (beats.size() == 3) platform::exit_app(0);
+        } else {
+            return false;
+        }
+        return true;
+    });
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(open_main_window("Web process test"));
+    g_timeout_add_seconds(120, [](gpointer) -> gboolean { platform::exit_app(3); return G_SOURCE_REMOVE; }, nullptr);
+    int code = platform::run_main_loop([] { return Result<void>{}; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(code, 5) << "no web process found under this process";
+    ASSERT_EQ(code, 0) << "the page did not come back; loads: " << loads << "\n" << log;
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(beats, (std::vector<int>{1, 2, 3}));
+    ASSERT_FALSE(after.empty());
+    for (int pid : after) EXPECT_EQ(std::count(killed.begin(), killed.end(), pid), 0) << "pid " << pid << " survived";
+    EXPECT_NE(log.find("[Window] The page of window main crashed; reloading it"), std::string::npos) << log;
 }

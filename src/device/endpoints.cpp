@@ -8,12 +8,22 @@
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
+#include "base/no_destructor.hpp"
 #include "device/background.hpp"
 
 namespace device {
 
-DeviceEndpoint dish_endpoint{&dish_descriptor_pool, dish_default_url, {}, {}, {0}};
-DeviceEndpoint router_endpoint{&router_descriptor_pool, router_default_url, {}, {}, {0}};
+namespace {
+
+// Never destroyed: a poll or request still running on another thread while exit() runs the
+// static destructors would otherwise start its call on a freed channel.
+base::NoDestructor<DeviceEndpoint> dish_storage(&dish_descriptor_pool, dish_default_url);
+base::NoDestructor<DeviceEndpoint> router_storage(&router_descriptor_pool, router_default_url);
+
+}  // namespace
+
+DeviceEndpoint& dish_endpoint = *dish_storage;
+DeviceEndpoint& router_endpoint = *router_storage;
 
 namespace {
 
@@ -32,10 +42,11 @@ struct Setting {
     }
 };
 
-Setting<std::string>& dish_override() { static Setting<std::string> s; return s; }
-Setting<std::string>& router_override() { static Setting<std::string> s; return s; }
-Setting<std::uint64_t>& connect_timeout_setting() { static Setting<std::uint64_t> s; return s; }
-Setting<std::uint64_t>& request_timeout_setting() { static Setting<std::uint64_t> s; return s; }
+// Read by every new channel, so as long-lived as the endpoints.
+Setting<std::string>& dish_override() { static base::NoDestructor<Setting<std::string>> s; return *s; }
+Setting<std::string>& router_override() { static base::NoDestructor<Setting<std::string>> s; return *s; }
+Setting<std::uint64_t>& connect_timeout_setting() { static base::NoDestructor<Setting<std::uint64_t>> s; return *s; }
+Setting<std::uint64_t>& request_timeout_setting() { static base::NoDestructor<Setting<std::uint64_t>> s; return *s; }
 
 bool valid_host_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||

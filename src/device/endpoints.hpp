@@ -28,6 +28,10 @@ struct DeviceChannel {
 };
 
 struct DeviceEndpoint {
+    DeviceEndpoint(const DeviceSchema& (*pool)(), std::string_view url) : descriptor_pool(pool), default_url(url) {}
+    DeviceEndpoint(const DeviceEndpoint&) = delete;
+    DeviceEndpoint& operator=(const DeviceEndpoint&) = delete;
+
     const DeviceSchema& (*descriptor_pool)();
     std::string_view default_url;
     std::shared_mutex channel_lock;
@@ -35,8 +39,9 @@ struct DeviceEndpoint {
     std::atomic<std::uint32_t> consecutive_failures{0};
 };
 
-extern DeviceEndpoint dish_endpoint;
-extern DeviceEndpoint router_endpoint;
+// Both live for the whole process, exit handlers included.
+extern DeviceEndpoint& dish_endpoint;
+extern DeviceEndpoint& router_endpoint;
 
 inline constexpr std::string_view dish_default_url = "http://192.168.100.1:9200";
 inline constexpr std::string_view router_default_url = "http://192.168.1.1:9000";

@@ -12,6 +12,7 @@
 #include <grpcpp/generic/generic_stub.h>
 #include <openssl/sha.h>
 
+#include "device/background.hpp"
 #include "device/grpc_status.hpp"
 
 namespace device {
@@ -60,13 +61,14 @@ bool read_message(std::string_view bytes, F&& field) {
 class Exchange final : public grpc::ClientBidiReactor<grpc::ByteBuffer, grpc::ByteBuffer> {
 public:
     // Keeps itself alive through `self` until gRPC reports the stream done.
-    std::future<Result<std::string>> start(std::shared_ptr<Exchange> self, const DeviceChannel& channel,
+    std::future<Result<std::string>> start(std::shared_ptr<Exchange> self, std::shared_ptr<DeviceChannel> channel,
                                            const std::string& request) {
         self_ = std::move(self);
+        channel_ = std::move(channel);
         auto result = promise_.get_future();
         grpc::Slice slice(request);
         request_ = grpc::ByteBuffer(&slice, 1);
-        channel.stub->PrepareBidiStreamingCall(&context_, reflection_method, grpc::StubOptions(), this);
+        channel_->stub->PrepareBidiStreamingCall(&context_, reflection_method, grpc::StubOptions(), this);
         StartWriteLast(&request_, grpc::WriteOptions());
         StartRead(&response_);
         StartCall();
@@ -95,7 +97,9 @@ public:
             promise_.set_value(fail(status_code_name(static_cast<int>(status.error_code()))));
         else
             promise_.set_value(fail("no reflection answer"));
-        self_.reset();  // may destroy this
+        // The exchange, and with it maybe the last hold on a replaced channel, is let go off
+        // the gRPC thread; nothing here touches it after this.
+        release_in_background(std::move(self_));
     }
 
 private:
@@ -104,6 +108,8 @@ private:
     grpc::ByteBuffer response_;
     std::optional<std::string> answer_;
     std::promise<Result<std::string>> promise_;
+    // A timed-out exchange outlives its caller: it keeps the channel it started on until done.
+    std::shared_ptr<DeviceChannel> channel_;
     std::shared_ptr<Exchange> self_;
 };
 
@@ -197,10 +203,10 @@ Result<ReflectionAnswer> decode_reflection_response(std::string_view bytes) {
     return answer;
 }
 
-Result<ReflectionAnswer> reflection_exchange(const DeviceChannel& channel, int kind, const std::string& name,
+Result<ReflectionAnswer> reflection_exchange(std::shared_ptr<DeviceChannel> channel, int kind, const std::string& name,
                                              std::chrono::milliseconds limit) {
     auto exchange = std::make_shared<Exchange>();
-    auto future = exchange->start(exchange, channel, encode_request(kind, name));
+    auto future = exchange->start(exchange, std::move(channel), encode_request(kind, name));
     if (future.wait_for(limit) != std::future_status::ready) {
         exchange->cancel();
         return fail("reflection timed out");
@@ -228,7 +234,7 @@ Result<DescriptorFiles> reflect_descriptor_files(ReportTarget target,
             if (left.count() <= 0) return fail("reflection timed out");
             limit = std::min(limit, left);
         }
-        auto answer = reflection_exchange(*channel, kind, name, limit);
+        auto answer = reflection_exchange(channel, kind, name, limit);
         if (!answer) return fail(answer.error());
         if (answer->variant == ReflectionAnswer::Variant::none) return fail("no reflection answer");
         if (answer->variant == ReflectionAnswer::Variant::error)

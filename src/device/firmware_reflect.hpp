@@ -41,7 +41,7 @@ Result<ReflectionAnswer> decode_reflection_response(std::string_view bytes);
 
 // One request on the reflection stream: kind 3 by file name, 4 containing symbol. Bounded by
 // `limit` (10 s per exchange); failures are the texts the report's fallback line shows.
-Result<ReflectionAnswer> reflection_exchange(const DeviceChannel& channel, int kind, const std::string& name,
+Result<ReflectionAnswer> reflection_exchange(std::shared_ptr<DeviceChannel> channel, int kind, const std::string& name,
                                              std::chrono::milliseconds limit);
 
 using DescriptorFiles = std::map<std::string, google::protobuf::FileDescriptorProto>;

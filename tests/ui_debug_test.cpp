@@ -63,21 +63,6 @@ void set_window_size(UiApp& app) {
     ASSERT_EQ(r->status, 200) << r->body;
 }
 
-// A click the way a person makes it (through the driver's input), which the page may use for
-// things only a user gesture allows, such as writing the clipboard.
-void user_click(UiApp& app, const std::string& selector) {
-    httplib::Client client("127.0.0.1", app.driver().port());
-    client.set_read_timeout(std::chrono::seconds(60));
-    const std::string session = "/session/" + app.driver().session_id();
-    auto found = client.Post(session + "/element", json{{"using", "css selector"}, {"value", selector}}.dump(), "application/json");
-    ASSERT_TRUE(found && found->status == 200) << "no element " << selector;
-    const json value = json::parse(found->body)["value"];
-    ASSERT_FALSE(value.empty()) << found->body;
-    const std::string element = value.begin().value().get<std::string>();
-    auto clicked = client.Post(session + "/element/" + element + "/click", "{}", "application/json");
-    ASSERT_TRUE(clicked && clicked->status == 200) << (clicked ? clicked->body : "no answer");
-}
-
 void keep_screenshot(UiApp& app, const std::string& name) {
     const char* dir = std::getenv("QUILM_SHOT_DIR");
     if (!dir || !*dir) return;
@@ -129,19 +114,6 @@ void expect_no_identities(const std::string& body) {
     EXPECT_FALSE(std::regex_search(body, std::regex("Router-[0-9a-fA-F]{16,}"))) << "a router id";
     EXPECT_FALSE(std::regex_search(body, std::regex(R"(\b([0-9a-fA-F]{2}[:-]){5}[0-9a-fA-F]{2}\b)"))) << "a MAC address";
     EXPECT_EQ(public_ipv4(body), std::vector<std::string>{}) << "public addresses";
-}
-
-// The X clipboard of the program's display, as text.
-std::string clipboard_text(UiApp& app) {
-    const std::string command = "timeout 10 xclip -display " + app.display_name() + " -selection clipboard -o 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-        pclose(pipe);
-    }
-    return out;
 }
 
 std::string utc_today() {
@@ -290,12 +262,12 @@ TEST(UiDebug, RawAnswersActivityLogAndDialog) {
     keep_screenshot(app, "debug-log-dark");
 
     // Copy puts every entry's line on the clipboard.
-    user_click(app, "#debug-log-copy");
+    ASSERT_TRUE(app.user_click("#debug-log-copy"));
     expect_true(wait_for(app, "!document.getElementById('debug-log-status').hidden"), "the copy status");
     EXPECT_EQ(*app.text("#debug-log-status"), "Log copied to clipboard");
     auto expected = app.run("return (await import('/js/activity-log.js')).getLogs().map((e) => e.line).join('\\n');");
     ASSERT_TRUE(expected) << expected.error();
-    EXPECT_EQ(clipboard_text(app), expected->get<std::string>());
+    EXPECT_EQ(app.clipboard_text(), expected->get<std::string>());
 
     // The dialog: filters, the filtered count, Escape closes it.
     auto dialog = app.run(R"JS(
@@ -531,9 +503,9 @@ TEST(UiDebug, DiagnosticsBundleLeavesTheWifiPasswordBehind) {
         const hint = document.getElementById('diagnostics-reference-hint');
         window.__hints = [];
         new MutationObserver(() => window.__hints.push(hint.textContent)).observe(hint, { childList: true, characterData: true, subtree: true });)JS"));
-    user_click(app, "#diagnostics-reference");
+    ASSERT_TRUE(app.user_click("#diagnostics-reference"));
     expect_true(wait_for(app, "window.__hints.join('|').includes('Copied!|Click to copy')"), "the copied hint and its return");
-    EXPECT_EQ(clipboard_text(app), "QLM-DIAG-42");
+    EXPECT_EQ(app.clipboard_text(), "QLM-DIAG-42");
     keep_screenshot(app, "diagnostics-form-dark");
     set_theme(app, "light");
     keep_screenshot(app, "diagnostics-form-light");

@@ -24,41 +24,6 @@ using testsupport::UiApp;
 
 constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
 
-// Screenshots for a person to look at, only when asked for: at 1280 x 720, in the dark and the
-// light theme.
-void keep_screenshots(UiApp& app, const std::string& name, const std::string& prepare = "") {
-    const char* dir = std::getenv("QUILM_SHOT_DIR");
-    if (!dir || !*dir) return;
-    httplib::Client driver("127.0.0.1", app.driver().port());
-    (void)driver.Post("/session/" + app.driver().session_id() + "/window/rect",
-                      json({{"width", 1280}, {"height", 720}}).dump(), "application/json");
-    (void)app.run("await new Promise((r) => setTimeout(r, 500));\n" + (prepare.empty() ? "" : prepare + "\n") + "return true;");
-    for (const char* theme : {"dark", "light"}) {
-        (void)app.run("const theme = await import('/js/theme.js');\n"
-                      "theme.applyTheme(args[0], { withTransition: false });\n"
-                      "await new Promise((r) => setTimeout(r, 800));\n"
-                      "return true;",
-                      json::array({theme}));
-        // The driver answers the last painted picture: one to flush, one to keep.
-        (void)app.screenshot_png();
-        (void)app.run("await new Promise((r) => setTimeout(r, 300));");
-        auto png = app.screenshot_png();
-        if (png) std::ofstream(std::filesystem::path(dir) / (name + "-" + theme + ".png"), std::ios::binary) << *png;
-    }
-    (void)app.run("(await import('/js/theme.js')).applyTheme('dark', { withTransition: false }); return true;");
-}
-
-Result<json> wait_for(UiApp& app, const std::string& condition, int timeout_ms = 20000) {
-    return app.run("const until = Date.now() + args[1];\n"
-                   "for (;;) {\n"
-                   "  let value = null;\n"
-                   "  try { value = await (async () => " + condition + ")(); } catch { value = null; }\n"
-                   "  if (value || Date.now() > until) return value ?? null;\n"
-                   "  await new Promise((r) => setTimeout(r, 50));\n"
-                   "}",
-                   json::array({condition, timeout_ms}));
-}
-
 std::string header(const fakes::RecordedRequest& request, const std::string& name) {
     auto it = request.headers.find(name);
     return it == request.headers.end() ? std::string() : it->second;
@@ -188,14 +153,14 @@ bool wait_until(const std::function<bool()>& condition, int timeout_ms = 30000) 
 
 // The page after its start-up, with the live view shown.
 Result<json> started(UiApp& app) {
-    auto outcome = wait_for(app, "document.querySelector('app-splash')?.dataset.outcome || document.documentElement.dataset.started");
+    auto outcome = app.wait_for("document.querySelector('app-splash')?.dataset.outcome || document.documentElement.dataset.started", 20000);
     if (!outcome) return outcome;
     if (outcome->is_string() && *outcome != "true") {
         auto clicked = app.click("app-splash [data-ref=enter]");
         if (!clicked) return fail(clicked.error());
     }
     for (int round = 0; round < 6; ++round) {
-        auto done = wait_for(app, "document.documentElement.dataset.started === 'true'");
+        auto done = app.wait_for("document.documentElement.dataset.started === 'true'", 20000);
         if (!done || *done == true) return done;
     }
     return json(false);
@@ -491,7 +456,7 @@ TEST(UiMap, RouteDrawingLegendAndRouteImage) {
           return true;
         )JS");
         EXPECT_TRUE(scene) << scene.error();
-        keep_screenshots(app, "map-all");
+        app.keep_screenshots("map-all");
     }
 
     // The route image from tiles, and from the plain drawing when the tiles do not come in time.
@@ -558,7 +523,7 @@ TEST(UiMap, MarkerDialogAddsEditsAndRedrawsTheSessionBar) {
     auto up = started(app);
     ASSERT_TRUE(up) << up.error();
 
-    auto bar = wait_for(app, "document.querySelectorAll('#session-bar .session-bar-marker').length");
+    auto bar = app.wait_for("document.querySelectorAll('#session-bar .session-bar-marker').length", 20000);
     ASSERT_TRUE(bar) << bar.error();
     EXPECT_EQ(*bar, 10) << "the bar shows the ten default kinds";
 
@@ -591,7 +556,7 @@ TEST(UiMap, MarkerDialogAddsEditsAndRedrawsTheSessionBar) {
     auto added = add("My Spot!", "teal");
     ASSERT_TRUE(added) << added.error();
     EXPECT_TRUE(added->is_null()) << added->dump();
-    keep_screenshots(app, "map-markers-form",
+    app.keep_screenshots("map-markers-form",
                      "document.querySelector('#markers-settings-list li[data-marker-id=\"my-spot\"] .markers-row-edit').click();");
     (void)app.run("document.getElementById('markers-settings-form-cancel').click(); return true;");
 

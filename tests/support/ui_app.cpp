@@ -1,6 +1,7 @@
 #include "support/ui_app.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -174,6 +175,23 @@ Result<void> UiApp::click(const std::string& selector) {
     return {};
 }
 
+Result<void> UiApp::user_click(const std::string& selector) {
+    httplib::Client client("127.0.0.1", driver_->port());
+    client.set_read_timeout(std::chrono::seconds(60));
+    const std::string session = "/session/" + driver_->session_id();
+    auto found = client.Post(session + "/element", nlohmann::json{{"using", "css selector"}, {"value", selector}}.dump(),
+                             "application/json");
+    if (!found || found->status != 200) return fail("No element matches " + selector);
+    const auto value = nlohmann::json::parse(found->body, nullptr, false);
+    if (value.is_discarded() || !value.contains("value") || !value["value"].is_object() || value["value"].empty()) {
+        return fail("No element matches " + selector + ": " + found->body);
+    }
+    const std::string element = value["value"].begin().value().get<std::string>();
+    auto clicked = client.Post(session + "/element/" + element + "/click", "{}", "application/json");
+    if (!clicked || clicked->status != 200) return fail("Clicking " + selector + " failed: " + (clicked ? clicked->body : "no answer"));
+    return {};
+}
+
 Result<void> UiApp::arm_bus_event(const std::string& name) {
     auto r = run("const { eventBus } = await import('/js/core/event-bus.js');\n"
                  "window.__uiTestWaits = window.__uiTestWaits || {};\n"
@@ -248,6 +266,34 @@ void screenshots_both_themes(UiApp& app, const std::string& name) {
 nlohmann::json device_fixture(const std::string& device, const std::string& command) {
     std::ifstream in(std::string(QUILM_SOURCE_DIR) + "/tests/fixtures/device/" + device + "/" + command + ".json");
     return nlohmann::json::parse(in);
+}
+
+Result<nlohmann::json> UiApp::wait_for(const std::string& condition, int timeout_ms) {
+    return poll_page(*this, "return await (async () => " + condition + ")();", timeout_ms);
+}
+
+Result<void> UiApp::enter_dashboard() {
+    auto started = enter_started_page(*this);
+    if (!started) return fail(started.error());
+    if (*started != true) return fail("The page never finished its start-up");
+    return {};
+}
+
+std::string UiApp::clipboard_text() {
+    const std::string command = "timeout 10 xclip -display " + display_name() + " -selection clipboard -o 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+void UiApp::keep_screenshots(const std::string& name, const std::string& prepare) {
+    if (!prepare.empty()) (void)run(prepare);
+    screenshots_both_themes(*this, name);
 }
 
 }  // namespace testsupport

@@ -61,11 +61,26 @@ public:
     Result<nlohmann::json> run(const std::string& body, nlohmann::json args = nlohmann::json::array());
     Result<std::string> text(const std::string& selector);
     Result<void> click(const std::string& selector);
+    // A click the way a user makes it, through the driver: the element must be shown, and the
+    // page sees a real gesture (the clipboard accepts it).
+    Result<void> user_click(const std::string& selector);
     // Starts recording the in-page bus event `name`; wait_bus_event answers its next payload.
     Result<void> arm_bus_event(const std::string& name);
     Result<nlohmann::json> wait_bus_event(const std::string& name);
     // The window as PNG bytes.
     Result<std::string> screenshot_png();
+    // Waits in the page until `condition` (a JavaScript expression, awaited) is truthy; answers
+    // its last value (null when it never held within `timeout_ms`). Limits are generous: the
+    // machine may be busy, and a wait ends as soon as its condition holds.
+    Result<nlohmann::json> wait_for(const std::string& condition, int timeout_ms = 45000);
+    // Through the splash (entering the dashboard whatever its outcome) until start-up is done.
+    Result<void> enter_dashboard();
+    // The X clipboard of the program's display, as text.
+    std::string clipboard_text();
+    // Only when QUILM_SHOT_DIR names a directory: the window at 1280 x 720 in the dark and the
+    // light theme, saved there as <name>-dark.png and <name>-light.png for a person to look at.
+    // `prepare` (page script) runs once before the pictures.
+    void keep_screenshots(const std::string& name, const std::string& prepare = "");
     // Ends the program (its window closes) and keeps the home, so that its files can be read
     // or used again; nothing that reaches the page may be called afterwards.
     Result<void> stop();

@@ -8,6 +8,7 @@ import { loadPageServices } from '../page-services.js';
 import { initLocationMaps } from '../map/location-maps.js';
 import { initMarkerSettings } from '../markers/marker-settings.js';
 import { initReportOptions } from '../reports/report-options.js';
+import { positionFeature } from '../position/index.js';
 
 export const FEATURES = Object.freeze([
   firmwareSnapshotsFeature,
@@ -20,6 +21,9 @@ export const FEATURES = Object.freeze([
       initLocationMaps(ctx.registry);
     },
   },
+  // Position sources, the position display with the location card and dialog, and the
+  // Geolocation settings (after the map layer, whose maps they use).
+  positionFeature,
   // Marker kinds: the session bar's buttons and the "Configure Markers" dialog.
   { id: 'marker-settings', modules: () => initMarkerSettings() },
   // PDF reports: the session view's request, the options dialog and the run.

@@ -9,7 +9,7 @@ const svg = (body) =>
   `<svg viewBox="0 0 16 16" width="12" height="12" fill="none" stroke="currentColor" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round">${body}</svg>`;
 
 // Fixed markup, never built from outside text.
-const SOURCE_ICONS = Object.freeze({
+export const SOURCE_ICONS = Object.freeze({
   serial: svg('<path d="M8 1.5v10"/><path d="M5 4.5 8 1.5l3 3"/><path d="M4.5 8v1.5L8 11.5l3.5-2V8"/><circle cx="8" cy="13.5" r="1.2"/>'),
   nmea_tcp: svg('<rect x="2" y="2.5" width="12" height="8" rx="1.5"/><path d="M5.5 13.5h5M8 10.5v3"/>'),
   nmea_udp: svg('<circle cx="8" cy="8" r="1.5"/><path d="M4.8 4.8a4.5 4.5 0 0 0 0 6.4M11.2 4.8a4.5 4.5 0 0 1 0 6.4M2.6 2.6a7.6 7.6 0 0 0 0 10.8M13.4 2.6a7.6 7.6 0 0 1 0 10.8"/>'),

@@ -35,7 +35,10 @@ export {
 export { ROUTE_COLOURS, ROUTE_METRICS, routeSegmentColour } from './route-logic.js';
 export {
   clearPendingPosition,
+  clearPickerLiveFix,
+  hasPickerLiveFix,
   initPositionPicker,
+  positionPickerMap,
   pendingPosition,
   searchPlace,
   setPendingPosition,

@@ -118,6 +118,17 @@ export function showPickerLiveFix(fix) {
   else picker.liveMarker = L.marker([fix.lat, fix.lon], { icon: liveIcon(), interactive: false, keyboard: false }).addTo(picker.map);
 }
 
+// The active source stopped: the live marker goes and "Use GPS Position" has nothing to use.
+export function clearPickerLiveFix() {
+  picker.liveFix = null;
+  picker.liveMarker?.remove();
+  picker.liveMarker = null;
+}
+
+export function hasPickerLiveFix() {
+  return Boolean(picker.liveFix);
+}
+
 export function refreshPickerTheme() {
   picker.tiles?.setUrl(rasterTileTemplate(isDarkTheme()));
 }

@@ -5,6 +5,7 @@ import nav from './en/nav.js';
 import sidebar from './en/sidebar.js';
 import log from './en/log.js';
 import location from './en/location.js';
+import geolocation from './en/geolocation.js';
 import a11y from './en/a11y.js';
 import dataTable from './en/dataTable.js';
 import languagePicker from './en/languagePicker.js';
@@ -42,6 +43,7 @@ export default {
   sidebar,
   log,
   location,
+  geolocation,
   a11y,
   dataTable,
   languagePicker,

@@ -319,9 +319,9 @@ TEST(UiLive, WithoutRouterSpeedTestIsUnavailable) {
     EXPECT_EQ(*app.run("return document.getElementById('btn-speedtest-live').disabled;"), true);
 }
 
-// The live charts stream only while their view is seen: switched away, their frame loops and
-// data timers stop while the samples still gather; shown again, they run and draw the samples
-// of the meantime.
+// The live charts stream only while their view is seen, all five on one shared clock and never
+// on frame loops or data timers of their own: switched away, the clock stops while the samples
+// still gather; shown again, it runs, the charts scroll and draw the samples of the meantime.
 TEST(UiLive, ChartsPauseWhileHiddenAndCatchUp) {
     auto started = UiApp::start();
     ASSERT_TRUE(started) << started.error();
@@ -341,6 +341,8 @@ TEST(UiLive, ChartsPauseWhileHiddenAndCatchUp) {
                        "return {\n"
                        "  frames: charts.filter((c) => c.scales.x.$realtime.frameRequestID).length,\n"
                        "  timers: charts.filter((c) => c.scales.x.$realtime.refreshTimerID).length,\n"
+                       "  clock: window.__lc.liveStreamClock(),\n"
+                       "  head: charts[0]?.scales.x.max ?? 0,\n"
                        "  drawnLast: drawn.at(-1)?.x ?? 0,\n"
                        "  ringLast: ring.at(-1)?.x ?? 0,\n"
                        "  drawnNewer: drawn.filter((p) => p.x > args[0]).length,\n"
@@ -349,17 +351,26 @@ TEST(UiLive, ChartsPauseWhileHiddenAndCatchUp) {
                        json::array({since}));
     };
     const std::string all_running =
-        "(() => { const c = Object.values(window.__lc.getLiveCharts()); return c.length === 5 && "
-        "c.every((x) => x.scales.x.$realtime.frameRequestID && !x.scales.x.$realtime.refreshTimerID && "
+        "(() => { const c = Object.values(window.__lc.getLiveCharts()); const k = window.__lc.liveStreamClock();"
+        " return c.length === 5 && k.charts === 5 && k.ticking && "
+        "c.every((x) => !x.scales.x.$realtime.frameRequestID && !x.scales.x.$realtime.refreshTimerID && "
         "x.data.datasets[0].data.length >= 2); })()";
     auto streaming = wait_for(app, all_running);
     ASSERT_TRUE(streaming) << streaming.error();
     ASSERT_EQ(*streaming, true) << status()->dump();
 
-    // Shown, each chart scrolls on its frame loop; the samples redraw them (no data timers).
-    // Another view: every live chart stops its frame loop.
+    // Shown, the charts scroll: the visible window moves on with the clock.
+    auto first = status();
+    ASSERT_TRUE(first) << first.error();
+    auto scrolled = wait_for(app, "Object.values(window.__lc.getLiveCharts())[0].scales.x.max > " +
+                                      std::to_string(static_cast<long long>((*first)["head"].get<double>())));
+    ASSERT_TRUE(scrolled) << scrolled.error();
+    ASSERT_EQ(*scrolled, true) << status()->dump();
+
+    // Another view: the clock stops, with no chart on it.
     ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('alerts'); return true;"));
     auto paused = wait_for(app,
+        "window.__lc.liveStreamClock().charts === 0 && !window.__lc.liveStreamClock().ticking && "
         "Object.values(window.__lc.getLiveCharts()).every((x) => !x.scales.x.$realtime.frameRequestID && "
         "!x.scales.x.$realtime.refreshTimerID)");
     ASSERT_TRUE(paused) << paused.error();
@@ -377,6 +388,8 @@ TEST(UiLive, ChartsPauseWhileHiddenAndCatchUp) {
     ASSERT_TRUE(hidden) << hidden.error();
     EXPECT_EQ((*hidden)["frames"], 0);
     EXPECT_EQ((*hidden)["timers"], 0);
+    EXPECT_EQ((*hidden)["clock"]["ticking"], false);
+    EXPECT_EQ((*hidden)["head"], (*before)["head"]) << "a hidden chart still scrolled";
     EXPECT_EQ((*hidden)["drawnNewer"], 0) << hidden->dump();
     EXPECT_GE((*hidden)["ringNewer"].get<int>(), 3) << hidden->dump();
 

@@ -123,6 +123,10 @@ export function createSeriesChart(canvas, key, options = {}) {
       time: { displayFormats: options.formats ?? ARCHIVE_FORMATS },
     };
   x.display = !options.hideAxes;
+  // A streaming chart lays its time ticks out again at every update, with a date library call
+  // per tick, though with neither labels nor grid lines nothing is drawn from them: hourly
+  // ticks (none or one in the window) then cost next to nothing.
+  if (options.mode === 'stream' && !ticks.display && !ticks.grid) x.time = { ...x.time, unit: 'hour', stepSize: 1 };
   x.grid = { display: Boolean(ticks.grid), color: colours.grid, lineWidth: 0.5, drawBorder: false };
   x.ticks = {
     display: Boolean(ticks.display),

@@ -10,8 +10,9 @@ import {
   mergeStoreAndDish, bucketedToSeries, overviewRefinement, telemetryValue, formatSeriesValue, brushRange,
 } from './series.js';
 import { createSeriesChart, safeUpdate, recolourChart, relabelChart, ARCHIVE_FORMATS } from './factory.js';
-import { isStreaming, stopDataTimer } from './plugins.js';
+import { isStreaming, stopDataTimer, MAX_STREAM_FPS } from './plugins.js';
 import { wireHover } from './hover.js';
+import { createStreamClock } from './stream-clock.js';
 
 const state = {
   range: 15,
@@ -31,6 +32,55 @@ const state = {
 };
 
 const hooks = { openChartModal: null };
+
+// The five streaming charts scroll on one shared clock, never on the streaming plugin's own
+// frame loops (their scales stay paused as far as the plugin knows): each wake moves every chart
+// to the present and draws it. A chart is on the clock only while it can be seen.
+// A chart with points it has not laid out yet (`$stale`) gets a full update; otherwise the wake
+// only slides what is drawn by the pixels the time moved and paints it, as the streaming
+// plugin's own frames do, which costs a fraction of an update.
+function advance(chart, at) {
+  const realtime = chart.scales?.x?.$realtime;
+  if (!realtime) return;
+  if (chart.$stale || !Number.isFinite(realtime.head) || !chart.chartArea) {
+    chart.$stale = false;
+    realtime.head = at;
+    safeUpdate(chart, 'quiet');
+    return;
+  }
+  const scale = chart.scales.x;
+  const { duration = 60000, delay = 0 } = chart.options.scales.x.realtime ?? {};
+  const offset = (scale.width * (at - realtime.head)) / duration;
+  for (let i = 0; i < chart.data.datasets.length; i += 1) {
+    const meta = chart.getDatasetMeta(i);
+    for (const point of meta.data ?? []) {
+      point.x -= offset;
+      if (Number.isFinite(point.cp1x)) point.cp1x -= offset;
+      if (Number.isFinite(point.cp2x)) point.cp2x -= offset;
+    }
+    if (meta.dataset) delete meta.dataset._path;
+  }
+  scale.max = at - delay;
+  scale.min = scale.max - duration;
+  realtime.head = at;
+  chart.render();
+}
+
+// Drawn at once, laid out afresh (new data, another range).
+function drawNow(chart) {
+  chart.$stale = true;
+  advance(chart, Date.now());
+}
+
+const clock = createStreamClock({
+  draw: advance,
+  rate: (chart) => chart.options.scales.x.realtime?.frameRate ?? MAX_STREAM_FPS,
+});
+
+// How many live charts are on the clock and whether it is waiting to wake.
+export function liveStreamClock() {
+  return { charts: clock.size, ticking: clock.ticking };
+}
 
 export function setLiveChartHooks(partial) {
   Object.assign(hooks, partial);
@@ -115,6 +165,7 @@ function setFooters(range) {
 // ---- chart building ----
 
 function destroyCharts() {
+  clock.clear();
   state.hover?.();
   state.hover = null;
   for (const chart of Object.values(state.charts)) chart.destroy();
@@ -129,7 +180,7 @@ function buildCharts(mode) {
     if (!canvas) continue;
     const opts = mode === 'stream'
       ? {
-        mode: 'stream', durationMs: state.range * 60000, refreshMs: refresh, delayMs: delay, paused: !liveRunning(),
+        mode: 'stream', durationMs: state.range * 60000, refreshMs: refresh, delayMs: delay, paused: true,
         data: state.rings[s.key].slice(-pointCap(state.range, delay)),
       }
       : {
@@ -138,10 +189,12 @@ function buildCharts(mode) {
         formats: ARCHIVE_FORMATS,
       };
     const chart = createSeriesChart(canvas, s.key, opts);
-    // Every sample redraws all five together (see pushLiveChartSample).
+    // Fed sample by sample and moved by the shared clock: no data timer, no frame loop.
     if (chart && mode === 'stream') {
       chart.$pushFed = true;
       stopDataTimer(chart);
+      if (liveRunning()) clock.add(chart);
+      else drawNow(chart);
     }
     state.charts[s.key] = chart;
   }
@@ -172,10 +225,12 @@ export function pushLiveChartSample(telemetry) {
     if (ring.length > RING_SIZE) ring.splice(0, ring.length - RING_SIZE);
     const chart = state.charts[key];
     if (!chart || !liveRunning()) continue;
+    // Drawn by the clock's next wake: a new point lies past the right edge (the scale's delay)
+    // until the scroll brings it in, so drawing it now would repaint the same picture.
     const data = chart.data.datasets[0].data;
     data.push(point);
     if (data.length > cap) data.splice(0, data.length - cap);
-    chart.update('quiet');
+    chart.$stale = true;
   }
 }
 
@@ -233,7 +288,7 @@ export async function backfillLiveCharts(deviceId, deps = {}) {
     if (!chart || !liveRunning()) continue;
     chart.data.datasets[0].data = ring.slice(-cap);
     for (const ds of chart.data.datasets.slice(1)) ds.data = [];
-    safeUpdate(chart, 'quiet');
+    drawNow(chart);
   }
   state.backfilled = true;
   return { success: true, power: dish?.power ?? 0, eventLog: dish?.eventLog ?? null, outages: dish?.outages ?? [] };
@@ -277,8 +332,9 @@ export function setLiveTimeRange(range) {
       if (!chart) continue;
       chart.options.scales.x.realtime.duration = range * 60000;
       chart.data.datasets[0].data = state.rings[key].slice(-cap);
-      safeUpdate(chart, 'quiet');
+      drawNow(chart);
     }
+    clock.retime();  // another window, another scroll pace
   }
   setFooters(range);
   if (mode === 'snapshot') {
@@ -336,7 +392,7 @@ function liveRunning() {
 }
 
 // Pausing stops the chart's frame loop and (see the pausedTimers plugin) its data timer;
-// resuming starts both again.
+// resuming starts both again. For the charts of other groups; the live ones go on and off the clock.
 function setStreamingPaused(chart, paused) {
   const rt = chart.options.scales.x.realtime;
   rt.pause = paused;
@@ -357,8 +413,11 @@ function applyLiveRunning() {
       if (running) {
         chart.data.datasets[0].data = state.rings[key].slice(-cap);
         for (const ds of chart.data.datasets.slice(1)) ds.data = [];
+        chart.$stale = true;
+        clock.add(chart);
+      } else {
+        clock.delete(chart);
       }
-      setStreamingPaused(chart, !running);
     }
   } else if (running && state.mode === 'snapshot' && !state.snapshotTimer) {
     startSnapshotTimer();

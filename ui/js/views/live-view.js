@@ -145,7 +145,7 @@ function setText(id, text) {
 }
 
 function setLevel(el, level) {
-  if (el) el.dataset.level = level;
+  if (el && el.dataset.level !== level) el.dataset.level = level;
 }
 
 // Wiring of the view's own controls, once its template is in the page.
@@ -359,7 +359,12 @@ export function updateAlertsBanner(eventLog, outages) {
 
 // ---- health bar ----
 
+// Rebuilt only when a pill changed: new elements every sample would restyle and repaint the
+// bar each second for the same picture.
 function renderPills(container, pills) {
+  const signature = JSON.stringify(pills.map((p) => [p.key, p.level, p.name, p.tip ?? '']));
+  if (container.$pills === signature) return;
+  container.$pills = signature;
   container.replaceChildren(
     ...pills.map((pill) => {
       const el = document.createElement('span');

@@ -25,25 +25,6 @@ json read_settings(UiApp& app) {
     return json::parse(in, nullptr, false);
 }
 
-// Records every command the page sends (and still sends it).
-void record_commands(UiApp& app) {
-    auto r = app.run(R"JS(
-        const core = window.__QUILM__.core;
-        window.__sentCommands = [];
-        const original = core.invoke.bind(core);
-        core.invoke = (command, args) => {
-          window.__sentCommands.push({ command, args: args ?? null });
-          return original(command, args);
-        };)JS");
-    ASSERT_TRUE(r) << r.error();
-}
-
-json sent(UiApp& app, const std::string& command) {
-    auto r = app.run("return (window.__sentCommands || []).filter((c) => c.command === args[0]).map((c) => c.args);",
-                     json::array({command}));
-    return r ? *r : json::array();
-}
-
 // Types into a field the way a user does.
 void enter_text(UiApp& app, const std::string& selector, const std::string& text) {
     auto r = app.run("const el = document.querySelector(args[0]);\n"
@@ -84,7 +65,7 @@ TEST(UiLocation, NoPositionPromptsForOneAndATcpSourceFeedsTheSettingsCardAndDial
     ASSERT_TRUE(app.user_click("#strip-location [data-ref=gps-hint-link]"));
     auto opened = app.wait_for("!document.getElementById('settings-geolocation')?.hidden && document.getElementById('geo-add-source-btn')");
     ASSERT_TRUE(opened && *opened != nullptr) << "the Geolocation section did not open";
-    record_commands(app);
+    ASSERT_TRUE(app.record_commands());
 
     // The first source added becomes the stored active one without being started.
     auto closed_panel = app.run("return document.getElementById('geo-sources-panel').hidden;");
@@ -106,7 +87,7 @@ TEST(UiLocation, NoPositionPromptsForOneAndATcpSourceFeedsTheSettingsCardAndDial
     ASSERT_EQ(stored["sources"].size(), 1u) << stored.dump();
     EXPECT_EQ(stored["activeSourceId"], stored["sources"][0]["id"]);
     EXPECT_EQ(stored["sources"][0]["config"]["tcp_port"], std::to_string(talker.port())) << "the form keeps texts";
-    EXPECT_EQ(sent(app, "gps_set_source"), json::array());
+    EXPECT_EQ(app.sent_args("gps_set_source"), json::array());
     auto live_shown = app.run("return !document.getElementById('geo-live-position').hidden;");
     EXPECT_EQ(*live_shown, true);
 
@@ -114,7 +95,7 @@ TEST(UiLocation, NoPositionPromptsForOneAndATcpSourceFeedsTheSettingsCardAndDial
     ASSERT_TRUE(app.user_click(".geo-source-card .geo-source-header"));
     ASSERT_TRUE(app.user_click(".geo-source-card [data-action=connect]"));
     expect_text(app, "#geo-status-label", "Connected — nmea_tcp");
-    EXPECT_EQ(sent(app, "gps_set_source"),
+    EXPECT_EQ(app.sent_args("gps_set_source"),
               json::array({{{"config", {{"source_type", "nmea_tcp"}, {"host", "127.0.0.1"}, {"tcp_port", talker.port()}}}}}));
     EXPECT_TRUE(talker.connected());
     expect_text(app, "#geo-lat", "51.5083°");
@@ -174,7 +155,7 @@ TEST(UiLocation, NoPositionPromptsForOneAndATcpSourceFeedsTheSettingsCardAndDial
     auto manual = read_settings(app)["location"];
     EXPECT_EQ(manual["source"], "manual") << manual.dump();
     ASSERT_TRUE(manual["lat"].is_number());
-    auto to_collector = sent(app, "set_collector_manual_gps");
+    auto to_collector = app.sent_args("set_collector_manual_gps");
     ASSERT_EQ(to_collector.size(), 1u) << to_collector.dump();
     EXPECT_EQ(to_collector[0]["lat"], manual["lat"]);
     EXPECT_EQ(to_collector[0]["lon"], manual["lon"]);

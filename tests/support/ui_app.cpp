@@ -279,6 +279,25 @@ Result<void> UiApp::enter_dashboard() {
     return {};
 }
 
+Result<void> UiApp::record_commands() {
+    auto r = run("const core = window.__QUILM__.core;\n"
+                 "if (window.__sentCommands) return;\n"
+                 "window.__sentCommands = [];\n"
+                 "const original = core.invoke.bind(core);\n"
+                 "core.invoke = (command, args) => {\n"
+                 "  window.__sentCommands.push({ command, args: args ?? null });\n"
+                 "  return original(command, args);\n"
+                 "};");
+    if (!r) return fail(r.error());
+    return {};
+}
+
+nlohmann::json UiApp::sent_args(const std::string& command) {
+    auto r = run("return (window.__sentCommands || []).filter((c) => c.command === args[0]).map((c) => c.args);",
+                 nlohmann::json::array({command}));
+    return r ? *r : nlohmann::json::array();
+}
+
 std::string UiApp::clipboard_text() {
     const std::string command = "timeout 10 xclip -display " + display_name() + " -selection clipboard -o 2>/dev/null";
     std::string out;

@@ -75,6 +75,10 @@ public:
     Result<nlohmann::json> wait_for(const std::string& condition, int timeout_ms = 45000);
     // Through the splash (entering the dashboard whatever its outcome) until start-up is done.
     Result<void> enter_dashboard();
+    // Starts recording every command the page sends (still sending it); sent_args answers the
+    // arguments of each recorded call of `command`, in order.
+    Result<void> record_commands();
+    nlohmann::json sent_args(const std::string& command);
     // The X clipboard of the program's display, as text.
     std::string clipboard_text();
     // Only when QUILM_SHOT_DIR names a directory: the window at 1280 x 720 in the dark and the

@@ -52,6 +52,7 @@ import { initCharts } from './charts/index.js';
 import { setLiveTimeRange } from './charts/live-charts.js';
 import { VIEWS, viewById } from './views/index.js';
 import { FEATURES } from './app/features.js';
+import { updateNotifier } from './notifications/index.js';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
@@ -386,7 +387,6 @@ async function startFeeds() {
       if (result?.success) {
         addLog('success', t('log.chartsBackfilled'));
         liveView.liveViewHooks.onBackfill?.(result);
-        eventBus.emit('history:backfilled', result);
       } else {
         addLog('warn', t('log.backfillFailed'));
       }
@@ -518,7 +518,7 @@ async function bootstrap() {
   initTranslationMode(config.translationMode && getCurrentLanguage() !== 'en' ? config : { ...config, translationMode: false });
 
   // 19. Update checks: 10 s from now, then hourly.
-  guarded('startUpdateChecks', startUpdateChecks, { addLog });
+  guarded('startUpdateChecks', startUpdateChecks, { addLog, notify: updateNotifier });
 
   phase = 'running';
   document.documentElement.dataset.started = 'true';

@@ -329,6 +329,8 @@ export function createTelemetryFeed(deps) {
     if (!result?.success) return false;
     if (Number.isFinite(result.power) && result.power > 0) telemetry.power = result.power;
     hooks.onBackfill?.(result);
+    // Every back-fill (start-up, reconnect, another dish) brings the dish's event log and outages.
+    d.emit('history:backfilled', result);
     return true;
   }
 

@@ -9,6 +9,7 @@ import { initLocationMaps } from '../map/location-maps.js';
 import { initMarkerSettings } from '../markers/marker-settings.js';
 import { initReportOptions } from '../reports/report-options.js';
 import { positionFeature } from '../position/index.js';
+import { notificationsFeature } from '../notifications/index.js';
 
 export const FEATURES = Object.freeze([
   firmwareSnapshotsFeature,
@@ -24,6 +25,9 @@ export const FEATURES = Object.freeze([
   // Position sources, the position display with the location card and dialog, and the
   // Geolocation settings (after the map layer, whose maps they use).
   positionFeature,
+  // Alert notifications: the collector's alert settings, the Notifications settings and the
+  // page's own desktop notifications.
+  notificationsFeature,
   // Marker kinds: the session bar's buttons and the "Configure Markers" dialog.
   { id: 'marker-settings', modules: () => initMarkerSettings() },
   // PDF reports: the session view's request, the options dialog and the run.

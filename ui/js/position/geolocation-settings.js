@@ -519,6 +519,13 @@ function setDebugOpen(open) {
   }
 }
 
+// Texts the code sets carry no translation key: the settings view re-translates its panel on
+// every show and would put the first text back.
+function showPauseText() {
+  const button = byId('geo-debug-pause');
+  if (button) button.textContent = debug.paused ? t('geolocation.debug.resume') : t('geolocation.debug.pause');
+}
+
 function wireDebug() {
   byId('geo-debug-toggle')?.addEventListener('click', () => setDebugOpen(byId('geo-debug-panel')?.hidden ?? false));
   byId('geo-debug-filter')?.addEventListener('change', (event) => {
@@ -527,7 +534,7 @@ function wireDebug() {
   });
   byId('geo-debug-pause')?.addEventListener('click', (event) => {
     debug.paused = !debug.paused;
-    event.currentTarget.textContent = debug.paused ? t('geolocation.debug.resume') : t('geolocation.debug.pause');
+    showPauseText();
     if (!debug.paused) drawDebug(true);
   });
   byId('geo-debug-copy')?.addEventListener('click', () => {
@@ -589,7 +596,10 @@ function wire() {
       console.debug('GPS update handling failed:', error);
     }
   });
-  eventBus.on('i18n:languageChanged', () => drawSourceList());
+  eventBus.on('i18n:languageChanged', () => {
+    drawSourceList();
+    showPauseText();
+  });
 }
 
 function load() {
@@ -616,6 +626,7 @@ export function geolocationSettingsSection(gps, liveTelemetry) {
       mounted = true;
       wire();
       resetLiveBlock();
+      showPauseText();
     },
     load,
     selected() {

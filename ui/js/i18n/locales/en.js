@@ -6,6 +6,8 @@ import sidebar from './en/sidebar.js';
 import log from './en/log.js';
 import location from './en/location.js';
 import geolocation from './en/geolocation.js';
+import alerts from './en/alerts.js';
+import notifications from './en/notifications.js';
 import a11y from './en/a11y.js';
 import dataTable from './en/dataTable.js';
 import languagePicker from './en/languagePicker.js';
@@ -44,6 +46,8 @@ export default {
   log,
   location,
   geolocation,
+  alerts,
+  notifications,
   a11y,
   dataTable,
   languagePicker,

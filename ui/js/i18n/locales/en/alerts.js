@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'No recent alerts',
+  totalDowntime: '{{duration}} total downtime',
+  noEvents: 'No events recorded',
+  count: '{{events}} events, {{outages}} outages',
+  filterLabel: 'Filter',
+  filter: { all: 'All', events: 'Events', outages: 'Outages' },
+  column: { type: 'Type', event: 'Event', duration: 'Duration', dateTime: 'Date/Time' },
+  outage: 'Outage',
+  switched: 'Switched',
+  outageDetected: 'Outage detected: {{cause}}',
+  selfTestFailed: 'Dish hardware self-test failed',
+  selfTestFailedCodes: 'Dish hardware self-test failed: {{codes}}',
+  selfTestRecovered: 'Dish hardware self-test recovered',
+};

@@ -182,14 +182,36 @@ TEST(UiRouter, ChainWaterfallAndHistoryThatSurvivesARestart) {
         ASSERT_TRUE(saved_samples.is_array() && saved_samples.size() >= 2) << "the history file was not written";
         EXPECT_EQ(saved_samples[0]["pop_latency"], 30.25);
         EXPECT_EQ(saved_samples[0]["alerts"], 1);
+        // The collector stored the router's figures of this run as well.
+        ASSERT_TRUE(app.invoke("collector_flush_now"));
+        auto stored = poll_page(app, R"JS(
+            const { getTelemetry } = await import('/js/telemetry-feed.js');
+            const answer = await (await import('/js/bridge.js')).invoke('query_router_metrics_cmd',
+              { deviceId: getTelemetry().device.id, fromTs: 0, toTs: Date.now() + 1000 });
+            const rows = typeof answer === 'string' ? JSON.parse(answer) : answer;
+            return rows.length >= 5 ? rows.length : null;)JS");
+        ASSERT_TRUE(stored) << stored.error();
+        ASSERT_TRUE(stored->is_number()) << "no router metrics were stored";
         ASSERT_TRUE(app.stop());
-        std::filesystem::copy(app.data_dir() / "router-history", saved.path() / "router-history");
+        for (int i = 0; i < 150 && testsupport::files_in_use(app.data_dir()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (const auto& entry : std::filesystem::directory_iterator(app.data_dir())) {
+            if (entry.path().filename().string().starts_with("quilm.db"))
+                std::filesystem::copy_file(entry.path(), saved.path() / entry.path().filename());
+        }
+        // Only the first two samples, ten minutes earlier: the run itself becomes a hole that
+        // the store fills.
+        json kept = json::array({saved_samples[0], saved_samples[1]});
+        for (auto& sample : kept) sample["t"] = sample["t"].get<double>() - 600000;
+        std::filesystem::create_directories(saved.path() / "router-history");
+        std::ofstream(saved.path() / "router-history" / file.filename()) << kept.dump();
     }
 
     // A second start with that file: the trend charts show at once, before a new sample counts.
     UiAppOptions options;
     options.prepare_data = [&](const std::filesystem::path& dir) {
-        std::filesystem::copy(saved.path() / "router-history", dir / "router-history");
+        for (const auto& entry : std::filesystem::directory_iterator(saved.path()))
+            std::filesystem::copy(entry.path(), dir / entry.path().filename(), std::filesystem::copy_options::recursive);
     };
     auto started = start_on("router", options);
     ASSERT_TRUE(started) << started.error();
@@ -201,6 +223,15 @@ TEST(UiRouter, ChainWaterfallAndHistoryThatSurvivesARestart) {
     ASSERT_TRUE(charted) << charted.error();
     ASSERT_TRUE(charted->is_array()) << "the trend charts did not show the stored history";
     EXPECT_EQ((*charted)[0], 30.25);
+
+    // The catch-up fills the hole from the first run's stored figures.
+    auto filled = app.run(R"JS(
+        const history = await import('/js/router/history.js');
+        const merged = await history.backfillRouterTrends();
+        return { merged, size: history.routerHistoryState().size };)JS");
+    ASSERT_TRUE(filled) << filled.error();
+    EXPECT_GE((*filled)["merged"].get<int>(), 5) << filled->dump();
+    EXPECT_GE((*filled)["size"].get<int>(), 7) << filled->dump();
 }
 
 TEST(UiRouter, DevicesShowClientNamesAsTextExportAndNameTheDish) {

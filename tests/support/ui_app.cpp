@@ -263,6 +263,20 @@ void screenshots_both_themes(UiApp& app, const std::string& name) {
     (void)app.run("const theme = await import('/js/theme.js'); theme.applyTheme('dark', { withTransition: false });");
 }
 
+bool files_in_use(const std::filesystem::path& dir) {
+    std::error_code ec;
+    const std::string prefix = std::filesystem::weakly_canonical(dir, ec).string();
+    for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
+        std::error_code inner;
+        for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", inner)) {
+            std::error_code link_error;
+            auto target = std::filesystem::read_symlink(fd.path(), link_error);
+            if (!link_error && target.string().starts_with(prefix)) return true;
+        }
+    }
+    return false;
+}
+
 nlohmann::json device_fixture(const std::string& device, const std::string& command) {
     std::ifstream in(std::string(QUILM_SOURCE_DIR) + "/tests/fixtures/device/" + device + "/" + command + ".json");
     return nlohmann::json::parse(in);

@@ -22,54 +22,12 @@ namespace {
 using nlohmann::json;
 using testsupport::UiApp;
 using testsupport::UiAppOptions;
+using testsupport::enter_started_page;
+using testsupport::poll_page;
+using testsupport::screenshots_both_themes;
 
 const char* const kXssName = "<img src=x onerror=\"window.__xss=1\">";
 const char* const kEditor = "[data-settings-slot=settings-ping]";
-
-// Screenshots for a person to look at, only when asked for: dark and light at 1280 x 720.
-void keep_screenshots(UiApp& app, const std::string& name) {
-    const char* dir = std::getenv("QUILM_SHOT_DIR");
-    if (!dir || !*dir) return;
-    httplib::Client client("127.0.0.1", app.driver().port());
-    client.set_read_timeout(std::chrono::seconds(30));
-    (void)client.Post("/session/" + app.driver().session_id() + "/window/rect", json{{"width", 1280}, {"height", 720}}.dump(),
-                      "application/json");
-    for (const char* theme : {"dark", "light"}) {
-        (void)app.run("const theme = await import('/js/theme.js'); theme.applyTheme(args[0], { withTransition: false });\n"
-                      "await new Promise((r) => setTimeout(r, 400));",
-                      json::array({theme}));
-        // The driver answers the last painted picture: one to flush, one to keep.
-        (void)app.screenshot_png();
-        auto png = app.screenshot_png();
-        if (png) std::ofstream(std::filesystem::path(dir) / (name + "-" + theme + ".png"), std::ios::binary) << *png;
-    }
-    (void)app.run("const theme = await import('/js/theme.js'); theme.applyTheme('dark', { withTransition: false });");
-}
-
-// Polls `body` (an async function body answering a value; `extra` is its args[1]) in the page
-// until it answers something truthy or the time is up; answers the last value.
-Result<json> poll(UiApp& app, const std::string& body, int timeout_ms = 30000, json extra = json::array()) {
-    return app.run("const check = async () => {\n" + body + "\n};\n"
-                   "const until = Date.now() + args[0];\n"
-                   "for (;;) {\n"
-                   "  let value = null;\n"
-                   "  try { value = await check(); } catch { value = null; }\n"
-                   "  if (value || Date.now() > until) return value ?? null;\n"
-                   "  await new Promise((r) => setTimeout(r, 100));\n"
-                   "}",
-                   json::array({timeout_ms, std::move(extra)}));
-}
-
-// Through the splash to the running page.
-Result<json> enter_page(UiApp& app) {
-    auto outcome = poll(app, "return document.querySelector('app-splash')?.dataset.outcome;", 60000);
-    if (!outcome) return outcome;
-    if (outcome->is_string()) {
-        auto clicked = app.click("app-splash [data-ref=enter]");
-        if (!clicked) return fail(clicked.error());
-    }
-    return poll(app, "return document.documentElement.dataset.started === 'true' && !document.querySelector('app-splash');", 60000);
-}
 
 // The collector's target count once it equals `count`.
 bool wait_collector_targets(UiApp& app, int count) {
@@ -85,7 +43,7 @@ bool wait_collector_targets(UiApp& app, int count) {
 }
 
 Result<std::string> device_id(UiApp& app) {
-    auto id = poll(app, "return (await import('/js/telemetry-feed.js')).getTelemetry().device.id;");
+    auto id = poll_page(app, "return (await import('/js/telemetry-feed.js')).getTelemetry().device.id;");
     if (!id) return fail(id.error());
     if (!id->is_string()) return fail("the dish's id never arrived");
     return id->get<std::string>();
@@ -96,7 +54,7 @@ Result<std::string> device_id(UiApp& app) {
 Result<json> collector_cycle(UiApp& app, const std::string& key, double after) {
     auto asked = app.invoke("collector_ping_now");
     if (!asked) return fail(asked.error());
-    return poll(app,
+    return poll_page(app,
                 "const { getPingResults } = await import('/js/views/ping-view.js');\n"
                 "const result = getPingResults().get(" + json(key).dump() + ");\n"
                 "return result && result.timestamp > " + std::to_string(after) + " ? result.timestamp : null;",
@@ -121,25 +79,11 @@ json router_targets(const json& results) {
 Result<json> show_dashboard(UiApp& app) {
     auto shown = app.run("(await import('/js/navigation.js')).switchView('network');");
     if (!shown) return shown;
-    return poll(app, "const panel = document.getElementById('view-network');\n"
+    return poll_page(app, "const panel = document.getElementById('view-network');\n"
                      "return panel && !panel.classList.contains('hidden') && document.getElementById('ping-table-body') !== null;");
 }
 
 // Whether any process still has a file of `dir` open.
-bool files_in_use(const std::filesystem::path& dir) {
-    std::error_code ec;
-    const std::string prefix = std::filesystem::weakly_canonical(dir, ec).string();
-    for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
-        std::error_code inner;
-        for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", inner)) {
-            std::error_code link_error;
-            auto target = std::filesystem::read_symlink(fd.path(), link_error);
-            if (!link_error && target.string().starts_with(prefix)) return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 TEST(UiPing, RouterTargetsCustomTargetAndLiteralTexts) {
@@ -156,7 +100,7 @@ TEST(UiPing, RouterTargetsCustomTargetAndLiteralTexts) {
     auto started = UiApp::start(options);
     ASSERT_TRUE(started) << started.error();
     auto& app = **started;
-    auto entered = enter_page(app);
+    auto entered = enter_started_page(app);
     ASSERT_TRUE(entered) << entered.error();
     ASSERT_EQ(*entered, true) << "the page never started";
 
@@ -180,7 +124,7 @@ TEST(UiPing, RouterTargetsCustomTargetAndLiteralTexts) {
     auto shown = show_dashboard(app);
     ASSERT_TRUE(shown) << shown.error();
     ASSERT_EQ(*shown, true);
-    auto rows = poll(app, "return document.querySelectorAll('#ping-table-body tr.ping-row').length === 3;");
+    auto rows = poll_page(app, "return document.querySelectorAll('#ping-table-body tr.ping-row').length === 3;");
     ASSERT_EQ(*rows, true);
     EXPECT_EQ(*app.text("#ping-reachable"), "2/3");
     auto table = table_rows(app);
@@ -198,12 +142,12 @@ TEST(UiPing, RouterTargetsCustomTargetAndLiteralTexts) {
     EXPECT_EQ((*literal)["xss"], nullptr);
     EXPECT_EQ((*literal)["images"], 0);
     EXPECT_NE(std::find((*literal)["locations"].begin(), (*literal)["locations"].end(), "<b>Tokyo</b>"), (*literal)["locations"].end());
-    keep_screenshots(app, "ping-table");
+    screenshots_both_themes(app, "ping-table");
 
     // A custom target added in the settings view's "Ping Targets" section.
     auto opened = app.run("(await import('/js/navigation.js')).switchView('settings');");
     ASSERT_TRUE(opened) << opened.error();
-    auto editor = poll(app, "return document.querySelector(`${args[1]} [data-ref=address]`) !== null;", 30000, kEditor);
+    auto editor = poll_page(app, "return document.querySelector(`${args[1]} [data-ref=address]`) !== null;", 30000, kEditor);
     ASSERT_EQ(*editor, true) << "the settings view has no ping target editor";
     ASSERT_TRUE(app.click("#settings-nav [data-target=settings-ping]"));
     auto added = app.run(R"JS(
@@ -214,9 +158,9 @@ TEST(UiPing, RouterTargetsCustomTargetAndLiteralTexts) {
         return true;)JS",
                          json::array({kEditor}));
     ASSERT_TRUE(added) << added.error();
-    auto counted = poll(app, "return document.getElementById('ping-targets-count').textContent === '1 of 10';");
+    auto counted = poll_page(app, "return document.getElementById('ping-targets-count').textContent === '1 of 10';");
     EXPECT_EQ(*counted, true) << *app.text("#ping-targets-count");
-    keep_screenshots(app, "ping-settings");
+    screenshots_both_themes(app, "ping-settings");
     shown = show_dashboard(app);
     ASSERT_TRUE(shown) << shown.error();
     ASSERT_TRUE(wait_collector_targets(app, 4)) << "the custom target never reached the collector";
@@ -234,25 +178,25 @@ TEST(UiPing, RouterTargetsCustomTargetAndLiteralTexts) {
         if (!stored) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     EXPECT_TRUE(stored) << "no stored sample of the custom target";
-    rows = poll(app, "return document.querySelectorAll('#ping-table-body tr.ping-row').length === 4 &&\n"
+    rows = poll_page(app, "return document.querySelectorAll('#ping-table-body tr.ping-row').length === 4 &&\n"
                      "  document.querySelector('#ping-table-body tr.is-custom')?.dataset.key === '127.0.0.3';");
     ASSERT_EQ(*rows, true);
 
     // Pinned, it shows in the sidebar; deleted, its row, result and pin are gone.
     ASSERT_TRUE(app.click("#ping-table-body tr[data-key='127.0.0.3'] .ping-pin"));
-    auto pinned = poll(app, "return [...document.querySelectorAll('#ping-pinned-list .ping-pinned-label')].map((e) => e.textContent).join('|') === 'Lab box (Custom)';");
+    auto pinned = poll_page(app, "return [...document.querySelectorAll('#ping-pinned-list .ping-pinned-label')].map((e) => e.textContent).join('|') === 'Lab box (Custom)';");
     EXPECT_EQ(*pinned, true);
-    keep_screenshots(app, "ping-custom-pinned");
+    screenshots_both_themes(app, "ping-custom-pinned");
     opened = app.run("(await import('/js/navigation.js')).switchView('settings');");
     ASSERT_TRUE(opened) << opened.error();
     ASSERT_TRUE(app.click("#settings-nav [data-target=settings-ping]"));
     ASSERT_TRUE(app.click("[data-settings-slot=settings-ping] .ping-editor-entry .btn-danger"));
-    auto asked = poll(app, "return document.querySelector('.dialog-panel .dialog-message')?.textContent;");
+    auto asked = poll_page(app, "return document.querySelector('.dialog-panel .dialog-message')?.textContent;");
     ASSERT_TRUE(asked) << asked.error();
     EXPECT_EQ(*asked, "\"127.0.0.3\" (Lab box)\n\nThis cannot be undone.");
     ASSERT_TRUE(app.click(".dialog-panel .dialog-confirm"));
     ASSERT_TRUE(wait_collector_targets(app, 3)) << "the deleted target stayed with the collector";
-    auto gone = poll(app, R"JS(
+    auto gone = poll_page(app, R"JS(
         const { getPingResults } = await import('/js/views/ping-view.js');
         const config = await import('/js/config.js');
         return !getPingResults().has('127.0.0.3') && !config.currentConfig.pinnedPingTargets.includes('127.0.0.3') &&
@@ -294,7 +238,7 @@ TEST(UiPing, ChartsBackFilledAfterRestart) {
         auto started = UiApp::start(options);
         ASSERT_TRUE(started) << started.error();
         auto& app = **started;
-        auto entered = enter_page(app);
+        auto entered = enter_started_page(app);
         ASSERT_TRUE(entered) << entered.error();
         ASSERT_EQ(*entered, true);
         ASSERT_TRUE(wait_collector_targets(app, 2));
@@ -319,7 +263,7 @@ TEST(UiPing, ChartsBackFilledAfterRestart) {
         }
         ASSERT_EQ(count, 4u) << "the two cycles were not stored";
         ASSERT_TRUE(app.stop());
-        for (int i = 0; i < 150 && files_in_use(app.data_dir()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (int i = 0; i < 150 && testsupport::files_in_use(app.data_dir()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
         for (const auto& entry : std::filesystem::directory_iterator(app.data_dir())) {
             if (entry.path().filename().string().starts_with("quilm.db")) {
                 std::filesystem::copy_file(entry.path(), saved.path() / entry.path().filename());
@@ -338,7 +282,7 @@ TEST(UiPing, ChartsBackFilledAfterRestart) {
     auto started = UiApp::start(options);
     ASSERT_TRUE(started) << started.error();
     auto& app = **started;
-    auto entered = enter_page(app);
+    auto entered = enter_started_page(app);
     ASSERT_TRUE(entered) << entered.error();
     ASSERT_EQ(*entered, true);
     auto known = device_id(app);
@@ -350,7 +294,7 @@ TEST(UiPing, ChartsBackFilledAfterRestart) {
     ASSERT_EQ(*shown, true);
     ASSERT_TRUE(app.click("[data-ping-view=charts]"));
     // The regional chart holds the earlier run's cycles, for Frankfurt (EU) and Tokyo.
-    auto filled = poll(app, R"JS(
+    auto filled = poll_page(app, R"JS(
         const chart = globalThis.Chart?.getChart(document.getElementById('ping-regional-chart'));
         if (!chart) return null;
         const xs = (label) => (chart.data.datasets.find((d) => d.label === label)?.data ?? []).filter((p) => p.y !== null).map((p) => p.x);
@@ -360,5 +304,5 @@ TEST(UiPing, ChartsBackFilledAfterRestart) {
         60000, cycles);
     ASSERT_TRUE(filled) << filled.error();
     EXPECT_TRUE(filled->is_object()) << "the charts were not back-filled";
-    keep_screenshots(app, "ping-charts");
+    screenshots_both_themes(app, "ping-charts");
 }

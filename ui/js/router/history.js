@@ -9,6 +9,7 @@ import { getTelemetry } from '../telemetry-feed.js';
 import { chartColours } from '../charts/factory.js';
 import { cssVar } from '../charts/plugins.js';
 import { mountTemplate } from '../core/template-loader.js';
+import { byId as el } from '../core/dom.js';
 import {
   HISTORY_SPAN_MS,
   TREND_RANGES,
@@ -210,7 +211,6 @@ export function startRouterRecording() {
 
 // ---- the trend section ----
 
-const el = (id) => document.getElementById(id);
 
 const CHARTS = {
   latency: {

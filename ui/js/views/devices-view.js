@@ -11,18 +11,11 @@ import { trackEvent } from '../analytics.js';
 import { currentConfig, registerTerminal, setClientName, setDishName } from '../config.js';
 import { displayName, mobilityLabel, terminalChips, terminalModelLabel, MISSING } from '../format.js';
 import { getTelemetry } from '../telemetry-feed.js';
+import { byId as el, make } from '../core/dom.js';
 import { connectedDevices, devicesCsv, shortId, signalGrade } from '../devices/model.js';
 
 const view = { shown: false, wired: false, off: null, rows: [], editing: false, dishId: null, refreshed: false };
 
-const el = (id) => document.getElementById(id);
-
-function make(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined && text !== null) node.textContent = String(text);
-  return node;
-}
 
 function bandText(band) {
   return band.key ? t(band.key) : band.text;

@@ -8,6 +8,7 @@ import { eventBus } from '../core/event-bus.js';
 import { routerRequest, errorText } from '../bridge.js';
 import { getTelemetry, setTelemetryHooks } from '../telemetry-feed.js';
 import { formatUptime } from '../format.js';
+import { byId as el, make } from '../core/dom.js';
 import {
   HOPS,
   alertName,
@@ -63,14 +64,6 @@ const view = {
   polling: null,
 };
 
-const el = (id) => document.getElementById(id);
-
-function make(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined && text !== null) node.textContent = String(text);
-  return node;
-}
 
 function sensitive(node) {
   node.dataset.privacy = 'sensitive';

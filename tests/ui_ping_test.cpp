@@ -16,6 +16,7 @@
 
 #include "fakes/dns_netns.hpp"
 #include "support/ui_app.hpp"
+#include "support/ui_shots.hpp"
 
 namespace {
 
@@ -24,7 +25,7 @@ using testsupport::UiApp;
 using testsupport::UiAppOptions;
 using testsupport::enter_started_page;
 using testsupport::poll_page;
-using testsupport::screenshots_both_themes;
+using testsupport::keep_theme_screenshots;
 
 const char* const kXssName = "<img src=x onerror=\"window.__xss=1\">";
 const char* const kEditor = "[data-settings-slot=settings-ping]";
@@ -142,7 +143,7 @@ TEST(UiPing, RouterTargetsCustomTargetAndLiteralTexts) {
     EXPECT_EQ((*literal)["xss"], nullptr);
     EXPECT_EQ((*literal)["images"], 0);
     EXPECT_NE(std::find((*literal)["locations"].begin(), (*literal)["locations"].end(), "<b>Tokyo</b>"), (*literal)["locations"].end());
-    screenshots_both_themes(app, "ping-table");
+    keep_theme_screenshots(app, "ping-table");
 
     // A custom target added in the settings view's "Ping Targets" section.
     auto opened = app.run("(await import('/js/navigation.js')).switchView('settings');");
@@ -160,7 +161,7 @@ TEST(UiPing, RouterTargetsCustomTargetAndLiteralTexts) {
     ASSERT_TRUE(added) << added.error();
     auto counted = poll_page(app, "return document.getElementById('ping-targets-count').textContent === '1 of 10';");
     EXPECT_EQ(*counted, true) << *app.text("#ping-targets-count");
-    screenshots_both_themes(app, "ping-settings");
+    keep_theme_screenshots(app, "ping-settings");
     shown = show_dashboard(app);
     ASSERT_TRUE(shown) << shown.error();
     ASSERT_TRUE(wait_collector_targets(app, 4)) << "the custom target never reached the collector";
@@ -186,7 +187,7 @@ TEST(UiPing, RouterTargetsCustomTargetAndLiteralTexts) {
     ASSERT_TRUE(app.click("#ping-table-body tr[data-key='127.0.0.3'] .ping-pin"));
     auto pinned = poll_page(app, "return [...document.querySelectorAll('#ping-pinned-list .ping-pinned-label')].map((e) => e.textContent).join('|') === 'Lab box (Custom)';");
     EXPECT_EQ(*pinned, true);
-    screenshots_both_themes(app, "ping-custom-pinned");
+    keep_theme_screenshots(app, "ping-custom-pinned");
     opened = app.run("(await import('/js/navigation.js')).switchView('settings');");
     ASSERT_TRUE(opened) << opened.error();
     ASSERT_TRUE(app.click("#settings-nav [data-target=settings-ping]"));
@@ -304,5 +305,5 @@ TEST(UiPing, ChartsBackFilledAfterRestart) {
         60000, cycles);
     ASSERT_TRUE(filled) << filled.error();
     EXPECT_TRUE(filled->is_object()) << "the charts were not back-filled";
-    screenshots_both_themes(app, "ping-charts");
+    keep_theme_screenshots(app, "ping-charts");
 }

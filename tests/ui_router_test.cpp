@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/ui_app.hpp"
+#include "support/ui_shots.hpp"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST(UiRouter, ChainWaterfallAndHistoryThatSurvivesARestart) {
         auto state = history_state(app);
         ASSERT_TRUE(state) << state.error();
         EXPECT_EQ((*state)["id"], kDishHistoryId);
-        testsupport::screenshots_both_themes(app, "router-view");
+        testsupport::keep_theme_screenshots(app, "router-view");
 
         // A range pill redraws the charts for its range; the expand button opens the dialog with
         // the figures of the visible lines, and Escape closes it.
@@ -160,15 +161,15 @@ TEST(UiRouter, ChainWaterfallAndHistoryThatSurvivesARestart) {
         EXPECT_EQ((*figures)["cells"][1], "30.3 ms") << "the minimum over PoP, PoP IPv6 and internet";
         EXPECT_EQ((*figures)["dishShown"], false);
         EXPECT_EQ((*figures)["title"], "Latency (ms) · 6h window");
-        testsupport::screenshots_both_themes(app, "router-trend-dialog");
+        testsupport::keep_theme_screenshots(app, "router-trend-dialog");
         ASSERT_TRUE(app.driver().press_key("\uE00C"));
         auto closed = poll_page(app, "return !document.getElementById('chart-modal').isOpen();");
         ASSERT_TRUE(closed) << closed.error();
         EXPECT_EQ(*closed, true);
         ASSERT_TRUE(app.run("let v = document.getElementById('router-view'); while (v && v.scrollHeight <= v.clientHeight) v = v.parentElement; if (v) v.scrollTop = v.scrollHeight / 3;"));
-        testsupport::screenshots_both_themes(app, "router-view-middle");
+        testsupport::keep_theme_screenshots(app, "router-view-middle");
         ASSERT_TRUE(app.run("let v = document.getElementById('router-view'); while (v && v.scrollHeight <= v.clientHeight) v = v.parentElement; if (v) v.scrollTop = v.scrollHeight;"));
-        testsupport::screenshots_both_themes(app, "router-view-end");
+        testsupport::keep_theme_screenshots(app, "router-view-end");
         ASSERT_TRUE(show(app, "live"));
         const auto file = app.data_dir() / "router-history" / (std::string(kDishHistoryId) + ".json");
         json saved_samples;
@@ -254,7 +255,7 @@ TEST(UiRouter, DevicesShowClientNamesAsTextExportAndNameTheDish) {
     auto count = app.text("#devices-count");
     ASSERT_TRUE(count);
     EXPECT_EQ(*count, "2 devices online");
-    testsupport::screenshots_both_themes(app, "devices-view");
+    testsupport::keep_theme_screenshots(app, "devices-view");
 
     // Export: header and quoted rows in a new file in Downloads.
     const auto downloads = app.home() / "Downloads";
@@ -320,7 +321,7 @@ TEST(UiRouter, WithoutARouterTheEmptyStateDiagnoses) {
         return shown('router-empty') && !shown('router-cards') ? document.getElementById('router-model').textContent : null;)JS");
     ASSERT_TRUE(empty) << empty.error();
     EXPECT_EQ(*empty, "—");
-    testsupport::screenshots_both_themes(app, "router-empty");
+    testsupport::keep_theme_screenshots(app, "router-empty");
     ASSERT_TRUE(app.click("#router-diagnose"));
     auto diagnosed = poll_page(app, R"JS(
         const nav = (await import('/js/navigation.js')).navigationState();

@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 
 #include "platform/paths.hpp"
+#include "support/ui_shots.hpp"
 
 namespace testsupport {
 
@@ -244,25 +245,6 @@ Result<nlohmann::json> enter_started_page(UiApp& app) {
                      60000);
 }
 
-void screenshots_both_themes(UiApp& app, const std::string& name) {
-    const char* dir = std::getenv("QUILM_SHOT_DIR");
-    if (!dir || !*dir) return;
-    httplib::Client client("127.0.0.1", app.driver().port());
-    client.set_read_timeout(std::chrono::seconds(30));
-    (void)client.Post("/session/" + app.driver().session_id() + "/window/rect",
-                      nlohmann::json{{"width", 1280}, {"height", 720}}.dump(), "application/json");
-    for (const char* theme : {"dark", "light"}) {
-        (void)app.run("const theme = await import('/js/theme.js'); theme.applyTheme(args[0], { withTransition: false });\n"
-                      "await new Promise((r) => setTimeout(r, 400));",
-                      nlohmann::json::array({theme}));
-        // The driver answers the last painted picture: one to flush, one to keep.
-        (void)app.screenshot_png();
-        auto png = app.screenshot_png();
-        if (png) std::ofstream(std::filesystem::path(dir) / (name + "-" + theme + ".png"), std::ios::binary) << *png;
-    }
-    (void)app.run("const theme = await import('/js/theme.js'); theme.applyTheme('dark', { withTransition: false });");
-}
-
 bool files_in_use(const std::filesystem::path& dir) {
     std::error_code ec;
     const std::string prefix = std::filesystem::weakly_canonical(dir, ec).string();
@@ -326,7 +308,7 @@ std::string UiApp::clipboard_text() {
 
 void UiApp::keep_screenshots(const std::string& name, const std::string& prepare) {
     if (!prepare.empty()) (void)run(prepare);
-    screenshots_both_themes(*this, name);
+    keep_theme_screenshots(*this, name);
 }
 
 }  // namespace testsupport

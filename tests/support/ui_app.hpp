@@ -104,9 +104,6 @@ Result<nlohmann::json> poll_page(UiApp& app, const std::string& body, int timeou
                                  nlohmann::json extra = nlohmann::json::array());
 // Through the splash to the running page: answers true once the page has started.
 Result<nlohmann::json> enter_started_page(UiApp& app);
-// Screenshots for a person to look at, only when QUILM_SHOT_DIR names a directory: the window
-// at 1280 x 720 in the dark and the light theme, as <dir>/<name>-<theme>.png.
-void screenshots_both_themes(UiApp& app, const std::string& name);
 // Whether a process still holds a file below `dir` open (a stopped program's database).
 bool files_in_use(const std::filesystem::path& dir);
 // A device answer of tests/fixtures/device/<device>/<command>.json.

@@ -114,6 +114,7 @@ Result<void> init_app(AppOptions options) {
     webkit_web_context_set_cache_model(g_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
     detail::register_asset_scheme(g_context);
+    detail::install_download_handler(g_context);
     // Desktop notifications are granted to the application's own pages and nobody else.
     {
         WebKitSecurityOrigin* own = webkit_security_origin_new_for_uri(std::string(detail::app_origin).c_str());

@@ -18,6 +18,9 @@ void set_invoke_key(std::string key);
 // Serves the embedded assets under quilm://localhost/.
 void register_asset_scheme(WebKitWebContext* context);
 
+// Page downloads go to the user's Downloads directory.
+void install_download_handler(WebKitWebContext* context);
+
 inline constexpr std::string_view app_origin = "quilm://localhost";
 
 // True for quilm://localhost and anything below it.

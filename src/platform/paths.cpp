@@ -38,4 +38,15 @@ std::filesystem::path downloads_dir() {
     return ensure_dir(home_dir() / "Downloads");
 }
 
+std::filesystem::path free_download_path(const std::string& file_name) {
+    const std::filesystem::path dir = downloads_dir();
+    const std::filesystem::path name(file_name);
+    std::filesystem::path target = dir / name;
+    std::error_code ec;
+    for (int n = 1; std::filesystem::exists(target, ec) && n < 1000; ++n) {
+        target = dir / (name.stem().string() + " (" + std::to_string(n) + ")" + name.extension().string());
+    }
+    return target;
+}
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // Where the program keeps its files.
 #include <filesystem>
+#include <string>
 
 namespace platform {
 
@@ -10,5 +11,8 @@ std::filesystem::path app_data_dir();
 std::filesystem::path user_data_dir();
 // The XDG Downloads directory, else ~/Downloads; created on demand.
 std::filesystem::path downloads_dir();
+// A path in the Downloads directory for the plain name `file_name` that no file holds yet:
+// the name itself, else " (1)", " (2)", ... before its extension.
+std::filesystem::path free_download_path(const std::string& file_name);
 
 }  // namespace platform

@@ -104,6 +104,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     std::string uri = webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
     bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    // The page's own files (blob: addresses it made) are offered as downloads: session exports.
+    if (uri.starts_with("blob:") && detail::is_app_uri(std::string_view(uri).substr(5))) {
+        webkit_policy_decision_download(decision);
+        return TRUE;
+    }
     if (!new_window && (detail::is_app_uri(uri) || uri == "about:blank")) {
         webkit_policy_decision_use(decision);
         return TRUE;

@@ -101,12 +101,7 @@ Result<std::string> load_router_history(const std::string& router_id) {
 Result<std::string> save_download(const std::string& file_name, const std::string& contents) {
     if (auto valid = base::validate_path_id(file_name, "file name"); !valid) return fail(valid.error());
     if (file_name.front() == '.') return fail("Invalid file name");
-    const std::filesystem::path dir = platform::downloads_dir();
-    const std::filesystem::path name(file_name);
-    std::filesystem::path target = dir / name;
-    for (int n = 1; std::filesystem::exists(target) && n < 1000; ++n) {
-        target = dir / (name.stem().string() + " (" + std::to_string(n) + ")" + name.extension().string());
-    }
+    const std::filesystem::path target = platform::free_download_path(file_name);
     if (auto written = base::write_file_atomic(target, contents); !written)
         return fail("Failed to write download: " + written.error());
     return target.string();

@@ -18,6 +18,9 @@ const FILES = [
   ['leaflet/dist/leaflet.css', 'leaflet.css'],
   // The browser bundle: its tile decoders and basemap styles included, it expects Leaflet's `L`.
   ['protomaps-leaflet/dist/protomaps-leaflet.js', 'protomaps-leaflet.js'],
+  // The spreadsheet writer with cell styles (the session export's coloured marker rows); a
+  // classic script that defines `XLSX`, loaded when the first spreadsheet is exported.
+  ['xlsx-js-style/dist/xlsx.min.js', 'xlsx.min.js'],
 ];
 
 let missing = 0;

@@ -10,6 +10,7 @@ import { initMarkerSettings } from '../markers/marker-settings.js';
 import { initReportOptions } from '../reports/report-options.js';
 import { positionFeature } from '../position/index.js';
 import { notificationsFeature } from '../notifications/index.js';
+import { initSavedSessions, startSavedSessions } from '../session/saved.js';
 
 export const FEATURES = Object.freeze([
   firmwareSnapshotsFeature,
@@ -32,4 +33,7 @@ export const FEATURES = Object.freeze([
   { id: 'marker-settings', modules: () => initMarkerSettings() },
   // PDF reports: the session view's request, the options dialog and the run.
   { id: 'report-options', modules: () => initReportOptions() },
+  // Stored sessions: the session view's Saved and Summary tabs and exports; at start the list
+  // and the offer to recover a session a crash left open.
+  { id: 'saved-sessions', modules: () => initSavedSessions(), background: () => startSavedSessions() },
 ]);

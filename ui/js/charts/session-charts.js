@@ -111,10 +111,15 @@ function clock(ms) {
 export function pushSessionChartSample(telemetry) {
   if (session.mode !== 'recording') return;
   const now = Date.now();
+  // The five-minute window's worth: a recording of hours while the view is hidden (no frame
+  // loop to drop what scrolled off) must not grow the charts without end.
+  const cap = pointCap(5, pollTiming().delay);
   for (const key of SERIES_KEYS) {
     const chart = session.charts[key];
     if (!chart) continue;
-    chart.data.datasets[0].data.push({ x: now, y: telemetry ? telemetryValue(telemetry, key) : null });
+    const data = chart.data.datasets[0].data;
+    data.push({ x: now, y: telemetry ? telemetryValue(telemetry, key) : null });
+    if (data.length > cap) data.splice(0, data.length - cap);
     chart.update('quiet');
   }
 }

@@ -22,10 +22,11 @@ import { debugView } from './debug-view.js';
 import { pingView } from './ping-view.js';
 import { routerView } from './router-view.js';
 import { devicesView } from './devices-view.js';
+import { sessionView } from './session-view.js';
 
 export const VIEWS = Object.freeze([
   liveView,
-  placeholderView('session'),
+  sessionView,
   pingView,
   toolsView,
   devicesView,

@@ -1,0 +1,105 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { initI18n } from '../js/i18n.js';
+import {
+  assignMarkers,
+  workbookContent,
+  exportFileName,
+  matchTrack,
+  samplesFromPoints,
+  csvText,
+  sessionCsv,
+  CSV_HEADER,
+  sessionJson,
+  filterSessions,
+  sessionStartText,
+} from '../js/session/exports.js';
+
+await initI18n('en');
+
+const at = (h, m, s, ms = 0) => Date.UTC(2026, 2, 1, h, m, s, ms);
+
+test('a marker belongs to the nearest sample; the spreadsheet fills its rows', () => {
+  const samples = [{ timestamp: at(10, 0, 0), download: 10 }, { timestamp: at(10, 0, 1), download: null }];
+  const markers = [
+    { timestamp: at(10, 0, 0, 400), label: 'Tunnel In', colorName: 'amber', time: '10:00:00' },
+    { timestamp: at(10, 0, 0, 600), label: 'Note', colorName: 'purple', time: '10:00:00' },
+  ];
+  assert.deepEqual(assignMarkers(samples, markers).ofMarker, [0, 1]);
+  // Equally near: the first sample; two markers on one sample: the last wins.
+  const tie = assignMarkers(samples, [{ timestamp: at(10, 0, 0, 500) }, { timestamp: at(10, 0, 0, 100) }, { timestamp: at(10, 0, 0, 200) }]);
+  assert.deepEqual(tie.ofMarker, [0, 0, 0]);
+  assert.equal(tie.ofSample.get(0), 2);
+
+  const book = workbookContent({ name: '', samples, markers, summary: null });
+  assert.deepEqual(book.markers.slice(1).map((row) => row[3]), [2, 3], 'Data Row counts the header');
+  assert.deepEqual(book.telemetry[1].slice(0, 8), ['2026-03-01T10:00:00.000Z', 10, 0, 0, 0, 0, 0, 'Tunnel In']);
+  assert.equal(book.telemetry[2][1], 0, 'a missing value is 0');
+  assert.deepEqual(book.telemetryFills, [{ row: 1, colour: 'F59E0B' }, { row: 2, colour: 'A855F7' }]);
+  assert.deepEqual(book.markerFills.map((f) => f.colour), ['F59E0B', 'A855F7']);
+  assert.equal(book.summary, null, 'no Summary sheet without a summary');
+  const withSummary = workbookContent({ name: 'Run', samples, markers: [], summary: { duration: 3_723_000, dataPoints: 2, avgDownload: 5 } });
+  assert.deepEqual(withSummary.summary[1].slice(0, 5), ['Run', 3_723_000, '01:02:03', 2, '5.00']);
+});
+
+test('export file names keep Latin letters, digits, "_" and "-"', () => {
+  const table = [
+    ['Drive / to town', 'Drive___to_town-42.csv'],
+    ['', 'session-42.csv'],
+    ['Café-été_1', 'Caf_-_t__1-42.csv'],
+    ['x'.repeat(60), `${'x'.repeat(50)}-42.csv`],
+  ];
+  for (const [name, expected] of table) assert.equal(exportFileName(name, 42, 'csv'), expected, name);
+});
+
+test('a track point gives a sample its position only when less than a minute away', () => {
+  const base = at(12, 0, 0);
+  const samples = samplesFromPoints([{ timestamp: base }, { timestamp: base + 150_000 }, { timestamp: base + 300_000 }]);
+  matchTrack(samples, [
+    { timestamp: base + 59_000, lat: 51.5, lon: -0.1, alt: 20 },
+    { timestamp: base + 180_000, lat: 52, lon: -0.2 },
+  ]);
+  assert.deepEqual(samples[0].gps, { lat: 51.5, lon: -0.1, alt: 20 }, '59 s away');
+  assert.deepEqual(samples[1].gps, { lat: 52, lon: -0.2, alt: null }, 'the nearer of two points');
+  assert.equal(samples[2].gps, null, '120 s away');
+  const exactly = samplesFromPoints([{ timestamp: base }]);
+  matchTrack(exactly, [{ timestamp: base + 60_000, lat: 1, lon: 1 }]);
+  assert.equal(exactly[0].gps, null, '60 s away');
+});
+
+test('CSV: header, outage row, RFC 4180 quoting and formula neutralising', () => {
+  const table = [
+    ['plain', 'plain'],
+    ['light rain, wind', '"light rain, wind"'],
+    ['say "hi"', '"say ""hi"""'],
+    ['two\nlines', '"two\nlines"'],
+    ['=HYPERLINK("x")', '"\'=HYPERLINK(""x"")"'],
+    ['-2+3', '"\'-2+3"'],
+    ['@SUM(A1)', '"\'@SUM(A1)"'],
+  ];
+  for (const [value, expected] of table) assert.equal(csvText(value), expected, value);
+  const text = sessionCsv([
+    { timestamp: at(9, 0, 0), download: 101.256, upload: 9, latency: 31.6, dropRate: 0.5, power: 44.4, satellites: 12,
+      gps: { lat: -33.8688197, lon: 151.2092961, alt: 12.34 }, weather: { temp: 21.5, description: 'rain, heavy' } },
+    { timestamp: at(9, 0, 1), download: null, upload: null, latency: null, dropRate: null, power: null, satellites: null, gps: null, weather: null },
+  ]);
+  const lines = text.split('\n');
+  assert.equal(lines[0], CSV_HEADER.join(','));
+  assert.equal(lines[0], 'Timestamp,Time,Download (Mbps),Upload (Mbps),Latency (ms),Drop Rate (%),Power (W),Satellites,Latitude,Longitude,Altitude (m),Weather Temp,Weather Desc');
+  assert.equal(lines[1], `${at(9, 0, 0)},2026-03-01T09:00:00.000Z,101.26,9.00,32,0.50,44,12,-33.868820,151.209296,12.3,21.5,"rain, heavy"`);
+  assert.equal(lines[2], `${at(9, 0, 1)},2026-03-01T09:00:01.000Z,0.00,0.00,0,0.00,0,0,,,,,`);
+  assert.equal(lines.length, 3);
+});
+
+test('JSON export, the list search and start texts', () => {
+  const json = JSON.parse(sessionJson({ name: '', samples: [{ timestamp: 1 }], markers: [], summary: null, now: at(8, 0, 0) }));
+  assert.deepEqual(json, { name: 'Untitled Session', exportedAt: '2026-03-01T08:00:00.000Z', duration: 0, markers: [], data: [{ timestamp: 1 }], summary: null });
+  const list = [{ name: 'Morning drive', deviceId: 'ut1' }, { name: 'Camp', deviceId: 'ut2' }];
+  const dish = (entry) => (entry.deviceId === 'ut2' ? 'Roof Dish' : 'Van');
+  assert.deepEqual(filterSessions(list, 'DRIVE', dish).map((e) => e.name), ['Morning drive']);
+  assert.deepEqual(filterSessions(list, 'roof', dish).map((e) => e.name), ['Camp']);
+  assert.deepEqual(filterSessions(list, '  ', dish).length, 2);
+  const local = new Date(2026, 0, 5, 7, 4).getTime();
+  assert.equal(sessionStartText(local), '5 Jan at 07:04');
+  assert.equal(sessionStartText(null), '');
+});

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "fakes/dns_netns.hpp"
+#include "nettools/iperf.hpp"
 #include "nettools/network_tools.hpp"
 #include "nettools/ping.hpp"
 #include "nettools/process.hpp"
 #include "nettools/traceroute.hpp"
+#include "support/iperf_server.hpp"
 #include "support/test_support.hpp"
 
 using namespace nettools;
@@ -180,4 +185,53 @@ TEST(NettoolsProcess, StuckProgramIsStoppedAtItsLimit) {
     EXPECT_EQ(stuck->code, std::nullopt);
     EXPECT_EQ(killed_at_limit_text("sleep", std::chrono::milliseconds(200)),
               "sleep did not finish within 0 seconds and was stopped");
+}
+
+namespace {
+bool poll_until(const std::function<bool()>& condition, std::chrono::seconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+}  // namespace
+
+// Cancel ends iperf3 and its group and the test answers so; the server is free for the next test
+// at once. A cancel that overtakes its test's start keeps the test from starting.
+TEST(NettoolsIperfReal, CancelEndsTheClientAndFreesTheServer) {
+    auto server = testsupport::IperfServer::start();
+    ASSERT_TRUE(server) << server.error();
+    const int port = (*server)->port();
+
+    auto running = std::async(std::launch::async, [&] { return run_iperf("127.0.0.1", port, 60, "upload", "test-a"); });
+    ASSERT_TRUE(poll_until([&] { return testsupport::iperf3_clients(port) == 1; }, std::chrono::seconds(30)))
+        << "the test never started";
+    EXPECT_TRUE(cancel_iperf("test-a"));
+    ASSERT_EQ(running.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the test ran on";
+    IperfResult cancelled = running.get();
+    EXPECT_FALSE(cancelled.success);
+    EXPECT_EQ(cancelled.error, kIperfCancelled);
+    EXPECT_EQ(cancelled.direction, "upload");
+    EXPECT_EQ(cancelled.sent_bytes, std::nullopt);
+    EXPECT_EQ(cancelled.receiver_mbps, std::nullopt);
+    EXPECT_EQ(testsupport::iperf3_clients(port), 0);
+    EXPECT_FALSE(cancel_iperf("test-a")) << "nothing runs under that id any more";
+
+    IperfResult next = run_iperf("127.0.0.1", port, 1, "download", "test-b");
+    ASSERT_TRUE(next.success) << next.error.value_or("") << next.raw_output.value_or("");
+    ASSERT_TRUE(next.received_bytes.has_value());
+    EXPECT_GT(*next.received_bytes, 0u);
+
+    EXPECT_FALSE(cancel_iperf("test-c"));
+    IperfResult early = run_iperf("127.0.0.1", port, 5, "upload", "test-c");
+    EXPECT_EQ(early.error, kIperfCancelled);
+    EXPECT_EQ(early.raw_output, std::nullopt) << "iperf3 started";
+
+    // Through the command table: the answer is whether a test was running.
+    auto answer = testsupport::call_command("cancel_iperf", {{"testId", "nobody"}});
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, false);
+    EXPECT_FALSE(cancel_iperf(""));
 }

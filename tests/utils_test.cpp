@@ -274,7 +274,7 @@ static bool process_runs(pid_t pid) {
 // Past its limit a program is killed with what it started, whether it keeps its output
 // streams open or has closed them; what it wrote until then is kept.
 TEST(RunCommandOutput, TimeLimitEndsTheProgramAndItsProcessGroup) {
-    const base::RunOptions limited{std::chrono::seconds(1), std::nullopt};
+    const base::RunOptions limited{std::chrono::seconds(1), std::nullopt, nullptr};
     auto held = base::run_command_output("sh", {"-c", "sleep 30 & echo $!; wait"}, limited);
     ASSERT_TRUE(held) << held.error();
     EXPECT_TRUE(held->killed_at_limit);
@@ -303,11 +303,54 @@ TEST(RunCommandOutput, TimeLimitEndsTheProgramAndItsProcessGroup) {
     EXPECT_EQ(quick->stdout, "done\n");
 }
 
+// A stop asked for from another thread ends the program and its process group: SIGTERM first,
+// SIGKILL for what ignores it after a grace of 2 s. A stop asked for before the start keeps
+// the program from starting.
+TEST(RunCommandOutput, StopEndsTheProgramAndItsGroup) {
+    // The second shell and its sleep ignore SIGTERM.
+    for (std::string script : {"sleep 30 & echo $!; wait", "trap '' TERM; sleep 30 & echo $!; wait"}) {
+        base::StopSignal stop;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stop.request();
+        });
+        auto r = base::run_command_output("sh", {"-c", script}, {std::nullopt, std::nullopt, &stop});
+        stopper.join();
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_TRUE(r->stopped) << script;
+        EXPECT_FALSE(r->killed_at_limit) << script;
+        EXPECT_EQ(r->code, std::nullopt) << script;
+        ASSERT_FALSE(r->stdout.empty()) << script;
+        // The group's other member ends too.
+        const pid_t sleeper = std::stoi(r->stdout);
+        for (int i = 0; i < 500 && process_runs(sleeper); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(process_runs(sleeper)) << script;
+    }
+
+    testsupport::TempDir dir;
+    auto marker = dir.path() / "ran";
+    base::StopSignal early;
+    early.request();
+    early.request();
+    EXPECT_TRUE(early.requested());
+    auto r = base::run_command_output("sh", {"-c", "touch \"$1\"", "sh", marker.string()}, {std::nullopt, std::nullopt, &early});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(r->stopped);
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "the program started";
+
+    // A stop that is never asked for changes nothing.
+    base::StopSignal unused;
+    auto plain = base::run_command_output("sh", {"-c", "echo done"}, {std::nullopt, std::nullopt, &unused});
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_FALSE(plain->stopped);
+    EXPECT_TRUE(plain->success);
+}
+
 // The cap keeps the first bytes of each stream and still reads the program to its end.
 TEST(RunCommandOutput, OutputCapKeepsTheStartOfEachStream) {
     auto r = base::run_command_output(
         "sh", {"-c", "head -c 300000 /dev/zero | tr '\\0' a; head -c 200000 /dev/zero | tr '\\0' b >&2; exit 3"},
-        {std::nullopt, 1000});
+        {std::nullopt, 1000, nullptr});
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->code, 3);
     EXPECT_EQ(r->stdout, std::string(1000, 'a'));

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -251,6 +252,20 @@ bool exits_before(pid_t pid, std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
+StopSignal::StopSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+StopSignal::~StopSignal() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void StopSignal::request() {
+    if (requested_.exchange(true)) return;
+    std::uint64_t one = 1;
+    if (fd_ >= 0) (void)!::write(fd_, &one, sizeof one);
+}
+
+bool StopSignal::requested() const { return requested_.load(); }
+
 Result<CommandOutput> run_command_output(std::string_view program,
                                          const std::vector<std::string>& args,
                                          const RunOptions& options) {
@@ -298,7 +313,12 @@ Result<CommandOutput> run_command_output(std::string_view program,
     setup.stdin_fd = null_in.get();
     setup.stdout_fd = out_write.get();
     setup.stderr_fd = err_write.get();
-    setup.own_group = options.time_limit.has_value();
+    setup.own_group = options.time_limit.has_value() || options.stop != nullptr;
+    if (options.stop && options.stop->requested()) {
+        CommandOutput never_started;
+        never_started.stopped = true;
+        return never_started;
+    }
     auto started = spawner().start(setup);
     out_write.reset();
     err_write.reset();
@@ -309,10 +329,16 @@ Result<CommandOutput> run_command_output(std::string_view program,
     using Clock = std::chrono::steady_clock;
     const bool limited = options.time_limit.has_value();
     const Clock::time_point deadline = limited ? Clock::now() + *options.time_limit : Clock::time_point::max();
-    // Milliseconds left for poll: -1 without a limit, 0 once it has passed.
-    auto poll_wait = [limited, deadline]() -> int {
-        if (!limited) return -1;
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // Once stopped, the group has this long to end on SIGTERM (iperf3 then tells its server the
+    // test is over, so the server is free for the next one) before SIGKILL.
+    constexpr auto kStopGrace = std::chrono::seconds(2);
+    bool stopping = false;
+    Clock::time_point grace_end = Clock::time_point::max();
+    auto next_deadline = [&] { return std::min(deadline, grace_end); };
+    // Milliseconds left for poll: -1 with nothing to wait for, 0 once it has passed.
+    auto poll_wait = [&]() -> int {
+        if (next_deadline() == Clock::time_point::max()) return -1;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(next_deadline() - Clock::now()).count();
         return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
     };
     bool killed = false;
@@ -324,13 +350,15 @@ Result<CommandOutput> run_command_output(std::string_view program,
     CommandOutput output;
     std::string raw_out, raw_err;
     int read_error = 0;
-    std::array<pollfd, 2> fds{pollfd{out_read.get(), POLLIN, 0}, pollfd{err_read.get(), POLLIN, 0}};
+    // The two output streams, then the stop signal (a negative fd is not polled).
+    std::array<pollfd, 3> fds{pollfd{out_read.get(), POLLIN, 0}, pollfd{err_read.get(), POLLIN, 0},
+                              pollfd{options.stop ? options.stop->fd() : -1, POLLIN, 0}};
     std::array<std::string*, 2> sinks{&raw_out, &raw_err};
     std::array<char, 65536> buffer;
     const std::size_t cap = options.output_cap.value_or(std::string::npos);
     int open_streams = 2;
     while (open_streams > 0 && read_error == 0) {
-        if (limited && Clock::now() >= deadline) {
+        if (Clock::now() >= next_deadline()) {
             // Whatever still holds the pipes belongs to the killed group; stop reading.
             kill_group();
             break;
@@ -340,7 +368,13 @@ Result<CommandOutput> run_command_output(std::string_view program,
             if (errno != EINTR) read_error = errno;
             continue;
         }
-        for (std::size_t k = 0; k < fds.size(); ++k) {
+        if (fds[2].fd >= 0 && fds[2].revents != 0) {
+            ::kill(-pid, SIGTERM);
+            stopping = true;
+            grace_end = Clock::now() + kStopGrace;
+            fds[2].fd = -1;
+        }
+        for (std::size_t k = 0; k < sinks.size(); ++k) {
             if (fds[k].fd < 0 || fds[k].revents == 0) continue;
             ssize_t got = ::read(fds[k].fd, buffer.data(), buffer.size());
             if (got > 0) {
@@ -361,11 +395,12 @@ Result<CommandOutput> run_command_output(std::string_view program,
     // The output can no longer be read: the program must not run on unseen.
     if (read_error != 0) ::kill(setup.own_group ? -pid : pid, SIGKILL);
     // Both streams closed but the program may run on: it is held to the same limit.
-    if (limited && !killed && read_error == 0 && !exits_before(pid, deadline)) kill_group();
+    if ((limited || stopping) && !killed && read_error == 0 && !exits_before(pid, next_deadline())) kill_group();
     auto status = reap(pid);
     if (read_error != 0) return os_failure(read_error);
     if (!status) return os_failure(status.error());
-    output.killed_at_limit = killed;
+    output.stopped = stopping;
+    output.killed_at_limit = killed && !stopping;
 
     if (WIFEXITED(*status)) {
         output.code = WEXITSTATUS(*status);

@@ -1,5 +1,6 @@
 #pragma once
 // The runner of outside programs.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,27 @@ struct CommandOutput {
     std::string stdout;
     std::string stderr;
     bool killed_at_limit = false;   // ended by the runner after running past its time limit
+    bool stopped = false;           // ended (or never started) because its stop was asked for
+};
+
+// Asks a running program to end, from any thread: the runner watching it sends SIGTERM to the
+// program's process group and, if the group has not ended 2 s later, SIGKILL. A stop asked for
+// before the program starts keeps it from starting. Asking again does nothing more.
+class StopSignal {
+public:
+    StopSignal();
+    ~StopSignal();
+    StopSignal(const StopSignal&) = delete;
+    StopSignal& operator=(const StopSignal&) = delete;
+
+    void request();
+    bool requested() const;
+    // Readable once the stop is asked for (the runner polls it).
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    std::atomic<bool> requested_{false};
 };
 
 struct RunOptions {
@@ -26,6 +48,8 @@ struct RunOptions {
     // Bytes kept of each output stream; the rest is read and dropped, so the program never
     // blocks on a full pipe. None: everything is kept.
     std::optional<std::size_t> output_cap;
+    // Watched while the program runs; must outlive the call.
+    const StopSignal* stop = nullptr;
 };
 
 // Runs `program` (searched in PATH when it holds no "/") with `args`, no shell, stdin from

@@ -54,7 +54,12 @@ void register_commands() {
         std::uint16_t port = a.u16("port");
         std::uint32_t duration = a.u32("duration");
         std::string direction = a.text("direction");
-        return json(iperf_result_json(run_iperf(server, port, duration, direction)));
+        std::optional<std::string> test_id = a.opt_text("testId");
+        return json(iperf_result_json(run_iperf(server, port, duration, direction, test_id)));
+    });
+    // Ends the running test of that id (true), or keeps a test of that id from starting (false).
+    base::register_command("cancel_iperf", Mode::sync, [](const Args& a) -> base::Answer {
+        return json(cancel_iperf(a.text("testId")));
     });
     base::register_command("fetch_public_ip", Mode::async, [](const Args&) -> base::Answer {
         auto info = lookup_public_ip();

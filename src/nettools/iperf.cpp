@@ -2,10 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
 
+#include "base/no_destructor.hpp"
 #include "base/process.hpp"
 #include "nettools/hosts.hpp"
 #include "nettools/text.hpp"
@@ -327,6 +332,9 @@ IperfResult iperf_result_from_output(std::string_view server, std::uint16_t port
         return failure(missing ? kNotInstalled : why, std::nullopt);
     }
     const base::CommandOutput& out = *ran;
+    if (out.stopped) {
+        return failure(std::string(kIperfCancelled), out.stdout.empty() ? std::nullopt : std::optional(out.stdout));
+    }
     if (ran->killed_at_limit) {
         return failure(killed_at_limit_text("iperf3", std::chrono::seconds(duration) + std::chrono::seconds(30)),
                        out.stdout.empty() ? out.stderr : out.stdout);
@@ -369,8 +377,79 @@ std::string find_iperf3_binary() {
     return "iperf3";
 }
 
+namespace {
+
+// Tests that Cancel can reach, by the id their caller gave them, and ids cancelled before
+// their test registered (the newest few).
+struct CancellableTests {
+    std::mutex mutex;
+    std::multimap<std::string, std::shared_ptr<base::StopSignal>> running;
+    std::deque<std::string> cancelled_early;
+};
+constexpr std::size_t kCancelledEarlyKept = 32;
+
+CancellableTests& cancellable_tests() {
+    static base::NoDestructor<CancellableTests> tests;
+    return *tests;
+}
+
+// Registers a test for its run; a test whose id was cancelled already starts stopped.
+class CancellableTest {
+public:
+    explicit CancellableTest(const std::optional<std::string>& id) : id_(id.value_or("")) {
+        if (id_.empty()) return;
+        signal_ = std::make_shared<base::StopSignal>();
+        auto& tests = cancellable_tests();
+        std::lock_guard lock(tests.mutex);
+        auto early = std::find(tests.cancelled_early.begin(), tests.cancelled_early.end(), id_);
+        if (early != tests.cancelled_early.end()) {
+            tests.cancelled_early.erase(early);
+            signal_->request();
+        }
+        tests.running.emplace(id_, signal_);
+    }
+    ~CancellableTest() {
+        if (!signal_) return;
+        auto& tests = cancellable_tests();
+        std::lock_guard lock(tests.mutex);
+        auto [first, last] = tests.running.equal_range(id_);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == signal_) {
+                tests.running.erase(it);
+                break;
+            }
+        }
+    }
+    CancellableTest(const CancellableTest&) = delete;
+    CancellableTest& operator=(const CancellableTest&) = delete;
+
+    const base::StopSignal* signal() const { return signal_.get(); }
+
+private:
+    std::string id_;
+    std::shared_ptr<base::StopSignal> signal_;
+};
+
+}  // namespace
+
+bool cancel_iperf(const std::string& test_id) {
+    if (test_id.empty()) return false;
+    auto& tests = cancellable_tests();
+    std::lock_guard lock(tests.mutex);
+    auto [first, last] = tests.running.equal_range(test_id);
+    if (first == last) {
+        if (std::find(tests.cancelled_early.begin(), tests.cancelled_early.end(), test_id) == tests.cancelled_early.end()) {
+            tests.cancelled_early.push_back(test_id);
+            if (tests.cancelled_early.size() > kCancelledEarlyKept) tests.cancelled_early.pop_front();
+        }
+        return false;
+    }
+    for (auto it = first; it != last; ++it) it->second->request();
+    return true;
+}
+
 IperfResult run_iperf(const std::string& server, std::uint16_t port, std::uint32_t duration,
-                      const std::string& direction) {
+                      const std::string& direction, const std::optional<std::string>& test_id) {
     auto refuse = [&](std::string why) {
         return iperf_failure_result(server, port, duration, direction, 0, std::move(why), std::nullopt);
     };
@@ -384,8 +463,9 @@ IperfResult run_iperf(const std::string& server, std::uint16_t port, std::uint32
     auto start = Clock::now();
     std::call_once(once, [] { iperf3_path = find_iperf3_binary(); });
     auto command = build_iperf_command(iperf3_path, server, port, duration, dir);
+    CancellableTest cancellable(test_id);
     // iperf3 ends on its own after the test; well past that it is stuck.
-    auto ran = run_program(command, std::chrono::seconds(duration) + std::chrono::seconds(30));
+    auto ran = run_program(command, std::chrono::seconds(duration) + std::chrono::seconds(30), cancellable.signal());
     double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     return iperf_result_from_output(server, port, duration, dir, elapsed, ran);
 }

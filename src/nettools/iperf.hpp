@@ -68,8 +68,17 @@ IperfResult iperf_result_from_output(std::string_view server, std::uint16_t port
 // The first of the usual install places that exists, else "iperf3" for the search path.
 std::string find_iperf3_binary();
 
-// Blocks for about the test's duration; a run past duration + 30 s is killed.
+// The error of a test stopped by cancel_iperf.
+inline constexpr std::string_view kIperfCancelled = "The iperf3 test was cancelled";
+
+// Blocks for about the test's duration; a run past duration + 30 s is killed. A test with an
+// id can be stopped from another thread with cancel_iperf.
 IperfResult run_iperf(const std::string& server, std::uint16_t port, std::uint32_t duration,
-                      const std::string& direction);
+                      const std::string& direction, const std::optional<std::string>& test_id = std::nullopt);
+
+// Stops the running test with this id: iperf3 and its process group end, and the test answers
+// kIperfCancelled. True when such a test was running. An id whose test has not started yet is
+// remembered, so that test ends before it starts (a cancel may overtake its own start).
+bool cancel_iperf(const std::string& test_id);
 
 }  // namespace nettools

@@ -17,8 +17,10 @@ struct ProgramCommand {
 };
 
 // Fails with the system's description and " (os error N)" when the program cannot be
-// started (a missing program's text begins with "No such file").
-Result<base::CommandOutput> run_program(const ProgramCommand& command, std::chrono::milliseconds limit);
+// started (a missing program's text begins with "No such file"). `stop`, when given, ends the
+// program early on request.
+Result<base::CommandOutput> run_program(const ProgramCommand& command, std::chrono::milliseconds limit,
+                                        const base::StopSignal* stop = nullptr);
 
 // Sentence for a program that had to be killed after running past its limit.
 std::string killed_at_limit_text(const std::string& program, std::chrono::milliseconds limit);

@@ -1,7 +1,8 @@
 // The network tools view in the real program against real programs on loopback: ping of
 // 127.0.0.1 from this machine and through the loopback router (and without the router), TCP
 // port checks of a listening and a closed port, traceroute, and iperf3 tests against a local
-// iperf3 server. Results are read from the page and from the program's database.
+// iperf3 server, one of them cancelled half-way. Results are read from the page and from the
+// program's database.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -14,17 +15,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <httplib.h>
 
+#include "support/iperf_server.hpp"
 #include "support/ui_app.hpp"
 
 namespace {
 
 using nlohmann::json;
-using testsupport::ChildProcess;
+using testsupport::iperf3_clients;
 using testsupport::UiApp;
 
 // Screenshots for a person to look at, only when asked for.
@@ -76,20 +77,20 @@ bool poll(const std::function<bool()>& condition, std::chrono::milliseconds limi
     return condition();
 }
 
-// The page past its splash, with the dish known to the feed, showing the tools view.
+// The page past its splash, showing the tools view: true, or what it stopped at.
 Result<json> show_tools(UiApp& app) {
     window_size(app, 1280, 720);
-    auto outcome = wait_for(app, "document.querySelector('app-splash')?.dataset.outcome");
+    auto outcome = wait_for(app, "document.querySelector('app-splash')?.dataset.outcome", 60000);
     if (!outcome) return outcome;
     if (outcome->is_string()) {
-        auto clicked = app.click("app-splash [data-ref=enter]");
+        auto clicked = app.click(*outcome == "router" ? "app-splash [data-ref=without-router]" : "app-splash [data-ref=enter]");
         if (!clicked) return fail(clicked.error());
     }
     auto started = wait_for(app, "document.documentElement.dataset.started === 'true' && !document.querySelector('app-splash')", 60000);
-    if (!started || *started != true) return started;
+    if (!started || *started != true) return fail("the page did not start; splash outcome " + outcome->dump());
     auto shown = app.run("(await import('/js/navigation.js')).switchView('tools'); return true;");
     if (!shown) return shown;
-    return wait_for(app, "document.getElementById('ping-results')?.querySelector('.tools-empty') !== null");
+    return wait_for(app, "document.querySelector('#ping-results .tools-empty') !== null");
 }
 
 Result<json> wait_dish_id(UiApp& app) {
@@ -157,57 +158,6 @@ struct Listener {
         if (fd >= 0) ::close(fd);
     }
 };
-
-// Whether something listens on 127.0.0.1:port (read from the kernel's table, without
-// connecting: a connection would count as a test for iperf3).
-bool listening(int port) {
-    std::ifstream in("/proc/net/tcp");
-    std::string line;
-    char wanted[32];
-    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (local == wanted && state == "0A") return true;
-    }
-    return false;
-}
-
-// iperf3 client processes of this machine aimed at 127.0.0.1:port.
-int iperf_clients(int port) {
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::string> argv;
-        for (std::size_t start = 0; start < cmdline.size();) {
-            std::size_t end = cmdline.find('\0', start);
-            if (end == std::string::npos) end = cmdline.size();
-            argv.push_back(cmdline.substr(start, end - start));
-            start = end + 1;
-        }
-        if (argv.empty() || std::filesystem::path(argv[0]).filename() != "iperf3") continue;
-        bool client = false, ours = false;
-        for (std::size_t i = 0; i + 1 < argv.size(); ++i) {
-            if (argv[i] == "-c" && argv[i + 1] == "127.0.0.1") client = true;
-            if (argv[i] == "-p" && argv[i + 1] == std::to_string(port)) ours = true;
-        }
-        if (client && ours) ++count;
-    }
-    return count;
-}
-
-Result<ChildProcess> iperf_server(int port) {
-    // Its reports would fill the test's log.
-    auto server = ChildProcess::start(
-        {"sh", "-c", "exec iperf3 -s -B 127.0.0.1 -p " + std::to_string(port) + " >/dev/null 2>&1"});
-    if (!server) return server;
-    if (!poll([&] { return listening(port); }, std::chrono::seconds(20))) return fail("iperf3 server did not start listening");
-    return server;
-}
 
 // Consent answered, and only the test's own iperf3 servers offered.
 testsupport::UiAppOptions tools_options(const json& iperf_servers = json::array(), bool show_public = false) {
@@ -317,7 +267,7 @@ TEST(UiTools, PortChecksAndTraceroute) {
     auto& app = **started;
     auto shown = show_tools(app);
     ASSERT_TRUE(shown) << shown.error();
-    ASSERT_EQ(*shown, true);
+    ASSERT_EQ(*shown, true) << "the tools view never showed";
     ASSERT_TRUE(wait_dish_id(app));
 
     // Port: refused values, then a listening and a closed loopback port.
@@ -388,17 +338,17 @@ TEST(UiTools, PortChecksAndTraceroute) {
     EXPECT_TRUE(stored["duration"].is_number());
 }
 
-TEST(UiTools, IperfTestCompletesAndIsRecorded) {
-    int port = fakes::closed_loopback_port();
-    auto server = iperf_server(port);
+TEST(UiTools, IperfCompletesThenCancelStopsTheClientAndFreesTheTools) {
+    auto server = testsupport::IperfServer::start();
     ASSERT_TRUE(server) << server.error();
+    const int port = (*server)->port();
     json servers = json::array({{{"id", "lab"}, {"name", "Lab <b>box</b>"}, {"server", "127.0.0.1"}, {"port", port}, {"isDefault", false}}});
     auto started = UiApp::start(tools_options(servers));
     ASSERT_TRUE(started) << started.error();
     auto& app = **started;
     auto shown = show_tools(app);
     ASSERT_TRUE(shown) << shown.error();
-    ASSERT_EQ(*shown, true);
+    ASSERT_EQ(*shown, true) << "the tools view never showed";
     ASSERT_TRUE(wait_dish_id(app));
     ASSERT_TRUE(app.click("#tools-tab-iperf"));
 
@@ -440,7 +390,32 @@ TEST(UiTools, IperfTestCompletesAndIsRecorded) {
     ASSERT_EQ(history.size(), 1u);
     EXPECT_GT(history[0]["upload"].get<double>(), 0.0);
 
+    // Cancel half-way: the client ends, the tools are free at once, nothing is recorded.
+    ASSERT_EQ(iperf3_clients(port), 0);
+    ASSERT_TRUE(app.click("#iperf-durations [data-seconds='60']"));
+    ASSERT_TRUE(app.click("#iperf-run"));
+    ASSERT_TRUE(poll([&] { return iperf3_clients(port) == 1; }, std::chrono::seconds(30))) << "the test never started";
+    keep_screenshots(app, "tools-iperf-running");
+    ASSERT_TRUE(app.click("#iperf-cancel"));
+    auto freed = app.run("return { run: !document.getElementById('iperf-run').hidden, cancel: document.getElementById('iperf-cancel').hidden,\n"
+                         "  notice: document.getElementById('iperf-notice').textContent, empty: !document.getElementById('iperf-empty').hidden,\n"
+                         "  busy: (await import('/js/views/tools-view.js')).isBusy() };");
+    ASSERT_TRUE(freed) << freed.error();
+    EXPECT_EQ(*freed, (json{{"run", true}, {"cancel", true}, {"notice", "Test cancelled"}, {"empty", true}, {"busy", false}}));
+    EXPECT_TRUE(poll([&] { return iperf3_clients(port) == 0; }, std::chrono::seconds(20))) << "iperf3 runs on after Cancel";
+
+    // The next test starts at once and runs to its end against the same server.
+    ASSERT_TRUE(app.click("#iperf-durations [data-seconds='10']"));
+    ASSERT_TRUE(app.click("#iperf-run"));
+    EXPECT_EQ(*app.run("return document.getElementById('iperf-run').hidden;"), true) << "the next run was refused";
+    auto next = wait_for(app, "document.querySelectorAll('#iperf-history [data-history-id]').length === 2 && !document.getElementById('iperf-run').hidden", 90000);
+    ASSERT_TRUE(next && *next == true) << *app.text("#iperf-results") << *app.text("#iperf-history");
+    auto rows = app.run("return [...document.querySelectorAll('#iperf-history [data-history-id]')].map((r) => r.querySelector('.iperf-history-status') === null);");
+    ASSERT_TRUE(rows) << rows.error();
+    EXPECT_EQ(*rows, json::array({true, true})) << "both recorded tests succeeded";
+    EXPECT_EQ(stored_of(app, "iperf").size(), 2u);
 }
+
 
 TEST(UiTools, IperfServerThatDoesNotAnswerAndTheServersDialog) {
     int closed = fakes::closed_loopback_port();
@@ -450,7 +425,8 @@ TEST(UiTools, IperfServerThatDoesNotAnswerAndTheServersDialog) {
     ASSERT_TRUE(started) << started.error();
     auto& app = **started;
     auto shown = show_tools(app);
-    ASSERT_TRUE(shown && *shown == true);
+    ASSERT_TRUE(shown) << shown.error();
+    ASSERT_EQ(*shown, true) << "the tools view never showed";
     ASSERT_TRUE(app.click("#tools-tab-iperf"));
 
     // A public server locks the long durations.
@@ -470,7 +446,7 @@ TEST(UiTools, IperfServerThatDoesNotAnswerAndTheServersDialog) {
     EXPECT_EQ(*app.text("#iperf-error-title"), "Connection failed");
     EXPECT_EQ(*app.text("#iperf-error-text"), "Server is not reachable — check the address and that the server is running");
     EXPECT_EQ(*app.text("#iperf-live-row .iperf-history-status"), "Connection refused");
-    EXPECT_EQ(iperf_clients(closed), 0);
+    EXPECT_EQ(iperf3_clients(closed), 0);
 
     // The dialog: add a server, see it listed and chosen.
     ASSERT_TRUE(app.click("#iperf-manage"));

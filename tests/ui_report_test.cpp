@@ -4,6 +4,7 @@
 // alignment, so the report carries the three charts and the field of view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -13,35 +14,12 @@
 #include <thread>
 
 #include "support/ui_app.hpp"
-#include "support/ui_shots.hpp"
 
 namespace {
 
 using nlohmann::json;
 using testsupport::UiApp;
 namespace fs = std::filesystem;
-
-// Waits in the page until `condition` (an expression) is truthy, in rounds shorter than the
-// driver's script limit; answers its last value.
-Result<json> wait_round(UiApp& app, const std::string& condition, int timeout_ms) {
-    return app.run("const until = Date.now() + args[1];\n"
-                   "for (;;) {\n"
-                   "  let value = null;\n"
-                   "  try { value = (() => " + condition + ")(); } catch { value = null; }\n"
-                   "  if (value || Date.now() > until) return value ?? null;\n"
-                   "  await new Promise((r) => setTimeout(r, 100));\n"
-                   "}",
-                   json::array({condition, timeout_ms}));
-}
-
-Result<json> wait_for(UiApp& app, const std::string& condition, int rounds = 3) {
-    Result<json> value = json(nullptr);
-    for (int i = 0; i < rounds; ++i) {
-        value = wait_round(app, condition, 20000);
-        if (!value || (!value->is_null() && *value != false)) return value;
-    }
-    return value;
-}
 
 std::string run_tool(const std::string& command) {
     std::string out;
@@ -52,6 +30,16 @@ std::string run_tool(const std::string& command) {
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     pclose(p);
     return out;
+}
+
+// Pixel sizes of the pictures in a PDF (pdfimages' width and height columns).
+std::vector<std::pair<int, int>> image_sizes(const fs::path& pdf) {
+    const std::string list = run_tool("pdfimages -list '" + pdf.string() + "'");
+    const std::regex row(R"(^\s*\d+\s+\d+\s+image\s+(\d+)\s+(\d+))", std::regex::multiline);
+    std::vector<std::pair<int, int>> sizes;
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), row); it != std::sregex_iterator(); ++it)
+        sizes.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    return sizes;
 }
 
 // A stored session with a sky map and alignment, and the request the session view raises for
@@ -99,20 +87,11 @@ TEST(UiReport, OptionsDialogToPdfRemembersEntriesAndRefusesAnEmptySession) {
     ASSERT_TRUE(started) << started.error();
     UiApp& app = **started;
     const fs::path downloads = app.home() / "Downloads";
-    // Through the splash: requests are heard once start-up has run the page's features.
-    auto outcome = wait_for(app, "document.querySelector('app-splash')?.dataset.outcome");
-    ASSERT_TRUE(outcome && outcome->is_string()) << "the splash never finished its probes";
-    ASSERT_TRUE(app.click(*outcome == "router" ? "app-splash [data-ref=without-router]" : "app-splash [data-ref=enter]"));
-    auto running = app.run(R"JS(
-      const startup = await import('/js/main.js');
-      for (let i = 0; i < 2000 && startup.startupPhase() !== 'running'; i += 1) await new Promise((r) => setTimeout(r, 20));
-      return startup.startupPhase();
-    )JS");
-    ASSERT_TRUE(running && *running == "running") << (running ? running->dump() : running.error());
-
+    auto entered = app.enter_dashboard();
+    ASSERT_TRUE(entered) << entered.error();
     // An empty session: a warning, no dialog, no file.
     ASSERT_TRUE(app.run(kRequest, json::array({nullptr, "Empty", false})));
-    auto banner = wait_for(app, "document.getElementById('action-banner-text')?.textContent === 'No session data to export'");
+    auto banner = app.wait_for("document.getElementById('action-banner-text')?.textContent === 'No session data to export'");
     ASSERT_TRUE(banner && *banner == true) << (banner ? banner->dump() : banner.error());
     auto dialog = app.run("return document.getElementById('report-options-modal')?.hidden ?? 'absent';");
     ASSERT_TRUE(dialog);
@@ -127,7 +106,7 @@ TEST(UiReport, OptionsDialogToPdfRemembersEntriesAndRefusesAnEmptySession) {
 
     // A diagnostic visit with issue, findings and who prepared it.
     ASSERT_TRUE(app.run(kRequest, json::array({"s-harbour", "Harbour <img src=x onerror=\"window.__xss=1\">", true})));
-    auto shown = wait_for(app, "document.getElementById('report-options-modal')?.hidden === false");
+    auto shown = app.wait_for("document.getElementById('report-options-modal')?.hidden === false");
     ASSERT_TRUE(shown && *shown == true);
     auto installation = app.run("return document.querySelector('input[name=\"report-type\"]:checked')?.value;");
     ASSERT_TRUE(installation);
@@ -144,9 +123,9 @@ TEST(UiReport, OptionsDialogToPdfRemembersEntriesAndRefusesAnEmptySession) {
       set('report-options-for-customer', 'Harbour Office Ltd');
       return true;
     )JS"));
-    testsupport::keep_theme_screenshots(app, "report-options");
+    app.keep_screenshots("report-options");
     ASSERT_TRUE(app.click("#report-options-generate"));
-    auto saved = wait_for(app, "(document.getElementById('action-banner-text')?.textContent ?? '').startsWith('Saved to Downloads: ')", 9);
+    auto saved = app.wait_for("(document.getElementById('action-banner-text')?.textContent ?? '').startsWith('Saved to Downloads: ')", 180000);
     ASSERT_TRUE(saved && *saved == true) << *app.run("return document.getElementById('action-banner-text')?.textContent;");
     const std::string banner_text = app.run("return document.getElementById('action-banner-text').textContent;")->get<std::string>();
     const fs::path pdf = downloads / banner_text.substr(std::string("Saved to Downloads: ").size());
@@ -168,23 +147,15 @@ TEST(UiReport, OptionsDialogToPdfRemembersEntriesAndRefusesAnEmptySession) {
         EXPECT_NE(text.find(squeeze(needle)), std::string::npos) << "PDF lacks " << needle;
     }
     // Three charts, the field of view and the route of a session that moved 1.3 km.
-    const std::string images = run_tool("pdfimages -list '" + pdf.string() + "'");
-    const std::regex row(R"(^\s*\d+\s+\d+\s+image\s+(\d+)\s+(\d+))", std::regex::multiline);
-    int charts = 0, fov = 0, route = 0;
-    for (auto it = std::sregex_iterator(images.begin(), images.end(), row); it != std::sregex_iterator(); ++it) {
-        const int w = std::stoi((*it)[1]), h = std::stoi((*it)[2]);
-        if (w == 2400 && h == 700) ++charts;
-        if (w == 520 && h == 520) ++fov;
-        if (w == 1200 && h == 800) ++route;
-    }
-    EXPECT_EQ(route, 1) << images;
-    EXPECT_EQ(charts, 3) << images;
-    EXPECT_EQ(fov, 1) << images;
+    const auto images = image_sizes(pdf);
+    EXPECT_EQ(std::count(images.begin(), images.end(), std::pair{2400, 700}), 3);
+    EXPECT_EQ(std::count(images.begin(), images.end(), std::pair{520, 520}), 1);
+    EXPECT_EQ(std::count(images.begin(), images.end(), std::pair{1200, 800}), 1);
 
     // The next request remembers who prepared the report; another session starts with empty
     // "prepared for" fields, and this one with its own.
     ASSERT_TRUE(app.run(kRequest, json::array({"s-other", "Other", true})));
-    ASSERT_TRUE(wait_for(app, "document.getElementById('report-options-modal')?.hidden === false"));
+    ASSERT_TRUE(app.wait_for("document.getElementById('report-options-modal')?.hidden === false"));
     auto fields = app.run(R"JS(
       const v = (id) => document.getElementById(id).value;
       return [v('report-options-by-name'), v('report-options-by-company'), v('report-options-for-customer'),
@@ -194,7 +165,7 @@ TEST(UiReport, OptionsDialogToPdfRemembersEntriesAndRefusesAnEmptySession) {
     EXPECT_EQ(*fields, json::array({"Ada Field", "North Sat Services", "", "diagnostic"}));
     ASSERT_TRUE(app.click("#report-options-cancel"));
     ASSERT_TRUE(app.run(kRequest, json::array({"s-harbour", "Harbour", true})));
-    ASSERT_TRUE(wait_for(app, "document.getElementById('report-options-modal')?.hidden === false"));
+    ASSERT_TRUE(app.wait_for("document.getElementById('report-options-modal')?.hidden === false"));
     auto again = app.run("return [document.getElementById('report-options-for-customer').value, document.getElementById('report-options-issue').value];");
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, json::array({"Harbour Office Ltd", "Video calls drop every afternoon"}));
@@ -203,3 +174,4 @@ TEST(UiReport, OptionsDialogToPdfRemembersEntriesAndRefusesAnEmptySession) {
     EXPECT_EQ((*stored)["preparedByName"], "Ada Field");
     EXPECT_EQ((*stored)["lastReportType"], "diagnostic");
 }
+

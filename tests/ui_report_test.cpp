@@ -175,3 +175,43 @@ TEST(UiReport, OptionsDialogToPdfRemembersEntriesAndRefusesAnEmptySession) {
     EXPECT_EQ((*stored)["lastReportType"], "diagnostic");
 }
 
+
+// The whole road: a recording against the loopback dish, stopped, then Export -> "PDF Report"
+// -> Generate; the PDF carries the dish's own sky map.
+TEST(UiReport, RecordedSessionExportsFromTheSessionView) {
+    auto started = UiApp::start();
+    ASSERT_TRUE(started) << started.error();
+    UiApp& app = **started;
+    auto entered = app.enter_dashboard();
+    ASSERT_TRUE(entered) << entered.error();
+    const std::string session = "(await import('/js/session/index.js')).session";
+    ASSERT_TRUE(app.wait_for("(await import('/js/telemetry-feed.js')).getTelemetry()?.dishOnline === true").value_or(json(nullptr)) == true);
+    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('session'); return true;"));
+    ASSERT_TRUE(app.wait_for("document.getElementById('btn-session-record') !== null").value_or(json(nullptr)) == true);
+    ASSERT_TRUE(app.run("const i = document.getElementById('session-name-input'); i.value = 'Quay survey';"
+                        "i.dispatchEvent(new Event('input')); return true;"));
+    ASSERT_TRUE(app.click("#btn-session-record"));
+    ASSERT_TRUE(app.wait_for(session + ".getSamples().length >= 5", 60000).value_or(json(nullptr)) == true);
+    ASSERT_TRUE(app.click("#btn-session-record"));
+    ASSERT_TRUE(app.wait_for("document.querySelector('.dialog-panel .dialog-confirm') !== null").value_or(json(nullptr)) == true);
+    ASSERT_TRUE(app.click(".dialog-panel .dialog-confirm"));
+    ASSERT_TRUE(app.wait_for("(async () => { const s = " + session + "; return !s.isRecording() && s.hasFinishedRecording(); })()", 60000)
+                    .value_or(json(nullptr)) == true);
+
+    ASSERT_TRUE(app.click("#btn-session-export"));
+    ASSERT_TRUE(app.click("[data-session-export=\"pdf\"]"));
+    ASSERT_TRUE(app.wait_for("document.getElementById('report-options-modal')?.hidden === false").value_or(json(nullptr)) == true);
+    ASSERT_TRUE(app.click("#report-options-generate"));
+    auto saved = app.wait_for("(document.getElementById('action-banner-text')?.textContent ?? '').startsWith('Saved to Downloads: ')", 180000);
+    ASSERT_TRUE(saved && *saved == true) << *app.run("return document.getElementById('action-banner-text')?.textContent;");
+    const std::string banner = app.run("return document.getElementById('action-banner-text').textContent;")->get<std::string>();
+    const fs::path pdf = app.home() / "Downloads" / banner.substr(std::string("Saved to Downloads: ").size());
+    ASSERT_TRUE(fs::exists(pdf)) << pdf;
+    EXPECT_EQ(pdf.filename().string().rfind("Quay survey-report-", 0), 0u) << pdf;
+    const std::string text = run_tool("pdftotext '" + pdf.string() + "' -");
+    EXPECT_NE(text.find("Quay survey"), std::string::npos);
+    EXPECT_NE(text.find("QTP-"), std::string::npos);
+    const auto images = image_sizes(pdf);
+    EXPECT_EQ(std::count(images.begin(), images.end(), std::pair{2400, 700}), 3);
+    EXPECT_EQ(std::count(images.begin(), images.end(), std::pair{520, 520}), 1) << "no field of view";
+}

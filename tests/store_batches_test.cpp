@@ -12,6 +12,7 @@
 #include "collector/clock.hpp"
 #include "collector/rollups.hpp"
 #include "store/database.hpp"
+#include "store/queries.hpp"
 #include "store/retention.hpp"
 #include "store/writers.hpp"
 #include "support/store_fixture.hpp"
@@ -191,4 +192,22 @@ TEST(StoreBatches, MaintenanceLetsOtherStatementsInAndLeavesTheSameStore) {
     // as that hold does; the poller's wait also carries its own scheduling, hence the wider one.
     EXPECT_LT(longest_statement, old_hold / 3);
     EXPECT_LT(longest, old_hold);
+}
+
+// The bounds by two index probes answer what the one-statement MIN/MAX answers: no rows, one
+// row, rows stored out of order, and another device's rows around them.
+TEST(StoreBatches, TimeBoundsEqualTheOneStatementForm) {
+    testsupport::TempDir dir;
+    auto db = fresh_db(dir.path() / "bounds.db", true);
+    exec(*db, "INSERT INTO telemetry_samples (timestamp, device_id) VALUES (500, 'one'), (9000, 'many'), (-20, 'many'), "
+              "(4000, 'many'), (1, 'other'), (99999, 'other')");
+    for (const char* device : {"none", "one", "many", "other"}) {
+        const std::string plain = query_text(*db, std::string("SELECT '[' || COALESCE(MIN(timestamp), 0) || ',' || "
+                                                              "COALESCE(MAX(timestamp), 0) || ']' FROM telemetry_samples "
+                                                              "WHERE device_id = '") + device + "'");
+        auto probed = store::query_telemetry_bounds(*db, device);
+        ASSERT_TRUE(probed) << probed.error();
+        EXPECT_EQ(*probed, plain) << device;
+    }
+    EXPECT_EQ(*store::query_telemetry_bounds(*db, "many"), "[-20,9000]");
 }

@@ -248,6 +248,20 @@ json range(const std::string& device, std::int64_t from, std::int64_t to, std::i
 
 // ---------------------------------------------------------------- chart queries
 
+// On a store of weeks these take seconds: they must never hold the window's thread.
+TEST_F(Queries, ReadsOfManyRowsAndMaintenanceRunOnTheBlockingPool) {
+    for (const char* name :
+         {"query_telemetry_cmd", "query_chart_backfill_cmd", "query_chart_backfill_bucketed_cmd", "query_chart_archive_cmd",
+          "query_ping_samples_cmd", "query_ping_samples_bucketed_cmd", "query_router_metrics_cmd",
+          "query_router_snapshots_cmd", "list_sessions_cmd", "get_incomplete_sessions_cmd", "get_session_overview",
+          "get_session_summary", "get_session_range", "get_session_markers_cmd", "get_session_snapshot",
+          "get_db_stats_cmd", "vacuum_db_cmd", "run_retention_cleanup_cmd", "export_db_backup_cmd"}) {
+        const auto* cmd = base::find_command(name);
+        ASSERT_NE(cmd, nullptr) << name;
+        EXPECT_EQ(cmd->mode, base::Mode::blocking) << name;
+    }
+}
+
 TEST_F(Queries, ChartBackfillAnswersEverySampleOfTheClosedRange) {
     // Both ends are samples; "arc-b" has samples in the same range and must not appear.
     const auto got = call_json("query_chart_backfill_cmd", range("arc-a", at(100), at(101)));

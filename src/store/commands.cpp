@@ -81,16 +81,16 @@ using RangeQuery = Result<std::string> (*)(Database&, const std::string&, std::i
 }  // namespace
 
 void register_commands() {
+    // Reads that may walk many rows, and the maintenance jobs, run on the blocking pool: on a
+    // store of weeks they take seconds, and the window's thread must stay free meanwhile.
     const std::pair<const char*, WholeDbQuery> whole_db[] = {
         {"get_db_stats_cmd", get_db_stats},
         {"vacuum_db_cmd", vacuum_db},
         {"list_sessions_cmd", list_sessions},
         {"get_incomplete_sessions_cmd", get_incomplete_sessions},
+        {"run_retention_cleanup_cmd", run_retention_cleanup_report},
     };
-    for (const auto& [name, fn] : whole_db) register_command(name, Mode::sync, without_args(fn));
-    // A clean-up of weeks of rows takes seconds even in short transactions: never on the
-    // window's thread.
-    register_command("run_retention_cleanup_cmd", Mode::blocking, without_args(run_retention_cleanup_report));
+    for (const auto& [name, fn] : whole_db) register_command(name, Mode::blocking, without_args(fn));
     const std::pair<const char*, SessionQuery> session_queries[] = {
         {"get_session_overview", get_session_overview},
         {"get_session_summary", get_session_summary},
@@ -98,15 +98,15 @@ void register_commands() {
         {"get_session_markers_cmd", get_session_markers},
         {"get_session_diagnostics", get_session_diagnostics},
     };
-    for (const auto& [name, fn] : session_queries) register_command(name, Mode::sync, by_session(fn));
+    for (const auto& [name, fn] : session_queries) register_command(name, Mode::blocking, by_session(fn));
     const std::pair<const char*, RangeQuery> range_queries[] = {
         {"query_router_metrics_cmd", query_router_metrics},
         {"query_router_snapshots_cmd", query_router_snapshots},
         {"query_ping_samples_cmd", query_ping_samples},
     };
-    for (const auto& [name, fn] : range_queries) register_command(name, Mode::sync, by_device_range(fn));
+    for (const auto& [name, fn] : range_queries) register_command(name, Mode::blocking, by_device_range(fn));
     register_command("delete_session_cmd", Mode::sync, by_session(delete_session));
-    register_command("get_session_snapshot", Mode::sync, by_session(get_session_snapshot));
+    register_command("get_session_snapshot", Mode::blocking, by_session(get_session_snapshot));
     register_command("insert_telemetry_batch_cmd", Mode::sync, batch_insert(insert_telemetry_batch));
     register_command("insert_ping_batch_cmd", Mode::sync, batch_insert(insert_ping_batch));
 
@@ -124,7 +124,7 @@ void register_commands() {
         auto days = a.i32("days");
         return with_db([&](Database& db) { return set_session_retention_days(db, days); });
     });
-    register_command("export_db_backup_cmd", Mode::sync, [](const Args&) {
+    register_command("export_db_backup_cmd", Mode::blocking, [](const Args&) {
         return with_db([](Database& db) { return export_db_backup(db, platform::downloads_dir()); });
     });
 
@@ -150,7 +150,7 @@ void register_commands() {
         auto summary = a.opt_text("summaryJson");
         return with_db([&](Database& db) { return update_session_bookmark(db, id, status, end_time, name, summary); });
     });
-    register_command("get_session_range", Mode::sync, [](const Args& a) {
+    register_command("get_session_range", Mode::blocking, [](const Args& a) {
         auto id = a.text("sessionId");
         auto from = a.integer("fromTs");
         auto to = a.integer("toTs");
@@ -186,7 +186,7 @@ void register_commands() {
             return insert_diagnostic_result(db, device_id, session_id, timestamp, tool, target, params, result);
         });
     });
-    register_command("query_chart_backfill_cmd", Mode::sync, [](const Args& a) {
+    register_command("query_chart_backfill_cmd", Mode::blocking, [](const Args& a) {
         auto device_id = a.text("deviceId");
         auto from = a.integer("fromTs");
         auto to = a.integer("toTs");
@@ -196,7 +196,7 @@ void register_commands() {
             return write_chart_points_json(*points);
         });
     });
-    register_command("query_chart_backfill_bucketed_cmd", Mode::sync, [](const Args& a) {
+    register_command("query_chart_backfill_bucketed_cmd", Mode::blocking, [](const Args& a) {
         auto device_id = a.text("deviceId");
         auto from = a.integer("fromTs");
         auto to = a.integer("toTs");
@@ -221,7 +221,7 @@ void register_commands() {
             }
         });
     });
-    register_command("query_telemetry_cmd", Mode::sync, [](const Args& a) {
+    register_command("query_telemetry_cmd", Mode::blocking, [](const Args& a) {
         auto device_id = a.text("deviceId");
         auto from = a.integer("fromTs");
         auto to = a.integer("toTs");
@@ -232,7 +232,7 @@ void register_commands() {
         auto device_id = a.text("deviceId");
         return with_db([&](Database& db) { return query_telemetry_bounds(db, device_id); });
     });
-    register_command("query_ping_samples_bucketed_cmd", Mode::sync, [](const Args& a) {
+    register_command("query_ping_samples_bucketed_cmd", Mode::blocking, [](const Args& a) {
         auto device_id = a.text("deviceId");
         auto from = a.integer("fromTs");
         auto to = a.integer("toTs");

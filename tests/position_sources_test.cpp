@@ -109,7 +109,13 @@ GpsSourceConfig tcp_config(std::string host, std::uint16_t port) {
 
 class GpsSources : public ::testing::Test {
 protected:
-    void TearDown() override { stop_gps_source(); }
+    // Every reader is stopped and has ended before the recorder it emits into goes away.
+    void TearDown() override {
+        stop_gps_source();
+        position::stop_nmea_reader();
+        position::stop_gpsd_reader();
+        EXPECT_TRUE(position::wait_gps_readers_ended(std::chrono::seconds(30))) << "a GPS reader thread is still running";
+    }
     fakes::EventRecorder events;
 };
 

@@ -1,8 +1,16 @@
 // The real program on a display with a window manager: the main window's close button while
-// minimise-to-tray is on, and the tray icon's middle click that brings up the glance card.
+// minimise-to-tray is on (with a system tray on the display, and without one), and the tray
+// icon's middle click that brings up the glance card.
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -38,6 +46,69 @@ bool wait_windows(const std::string& display, int count) {
     return false;
 }
 
+std::string environ_display(unsigned pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::string entry;
+    while (std::getline(all, entry, '\0')) {
+        if (entry.starts_with("DISPLAY=")) return entry.substr(8);
+    }
+    return "";
+}
+
+// Holds the system-tray selection of `display`, as a panel's tray does, while it lives.
+class SystemTray {
+public:
+    explicit SystemTray(const std::string& display) {
+        int screen = 0;
+        x_ = xcb_connect(display.c_str(), &screen);
+        if (!x_ || xcb_connection_has_error(x_)) return;
+        const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(x_)).data;
+        const xcb_window_t window = xcb_generate_id(x_);
+        xcb_create_window(x_, XCB_COPY_FROM_PARENT, window, root->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+        auto* atom = xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, std::uint16_t(name.size()), name.c_str()), nullptr);
+        if (!atom) return;
+        xcb_set_selection_owner(x_, window, atom->atom, XCB_CURRENT_TIME);
+        auto* owner = xcb_get_selection_owner_reply(x_, xcb_get_selection_owner(x_, atom->atom), nullptr);
+        owned_ = owner && owner->owner == window;
+        std::free(owner);
+        std::free(atom);
+    }
+    ~SystemTray() {
+        if (x_) xcb_disconnect(x_);
+    }
+    bool owned() const { return owned_; }
+
+private:
+    xcb_connection_t* x_ = nullptr;
+    bool owned_ = false;
+};
+
+// The program's own process on `display` (not the driver, not the web processes).
+unsigned program_on(const std::string& display) {
+    const auto binary = std::filesystem::canonical(QUILM_EXECUTABLE);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path() / "exe", ec) != binary || ec) continue;
+        if (environ_display(unsigned(std::stoul(name))) == display) return unsigned(std::stoul(name));
+    }
+    return 0;
+}
+
+// Gone, or a zombie its parent has not reaped yet.
+bool process_ended(unsigned pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (stat.empty()) return true;
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
 TEST(TrayWindow, CloseHidesWhileMinimiseToTrayIsOnAndMiddleClickShowsTheCard) {
     testsupport::UiAppOptions options;
     options.window_manager = true;
@@ -48,6 +119,8 @@ TEST(TrayWindow, CloseHidesWhileMinimiseToTrayIsOnAndMiddleClickShowsTheCard) {
     ASSERT_TRUE(wait_windows(display, 1)) << run_output("DISPLAY=" + display + " wmctrl -l");
 
     // The close button hides the window and the program goes on.
+    SystemTray tray(display);
+    ASSERT_TRUE(tray.owned());
     ASSERT_TRUE(app.invoke("set_minimise_to_tray", {{"enabled", true}}));
     run_output("DISPLAY=" + display + " wmctrl -c 'Quilm Telemetry Pro'");
     EXPECT_TRUE(wait_windows(display, 0)) << run_output("DISPLAY=" + display + " wmctrl -l");
@@ -60,6 +133,27 @@ TEST(TrayWindow, CloseHidesWhileMinimiseToTrayIsOnAndMiddleClickShowsTheCard) {
     EXPECT_TRUE(wait_windows(display, 1)) << run_output("DISPLAY=" + display + " wmctrl -l");
     const std::string listed = run_output("DISPLAY=" + display + " wmctrl -l");
     EXPECT_EQ(listed.find("Quilm Telemetry Pro\n"), std::string::npos) << listed;
+}
+
+TEST(TrayWindow, WithoutASystemTrayCloseQuitsEvenWithMinimiseToTrayOn) {
+    testsupport::UiAppOptions options;
+    options.window_manager = true;
+    auto started = testsupport::UiApp::start(options);
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    const std::string display = app.display_name();
+    ASSERT_TRUE(wait_windows(display, 1)) << run_output("DISPLAY=" + display + " wmctrl -l");
+    const unsigned pid = program_on(display);
+    ASSERT_NE(pid, 0u);
+
+    ASSERT_TRUE(app.invoke("set_minimise_to_tray", {{"enabled", true}}));
+    run_output("DISPLAY=" + display + " wmctrl -c 'Quilm Telemetry Pro'");
+    bool quit = false;
+    for (int i = 0; i < 600 && !quit; ++i) {
+        quit = process_ended(pid);
+        if (!quit) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(quit) << "the window went away with no tray to bring it back";
 }
 
 }  // namespace

@@ -49,6 +49,58 @@ T to_integer(const Args& args, std::string_view key, const json& v, std::string_
     args.fail_arg(key, invalid_type(v, name));
 }
 
+// How long a text argument may be, by its key: ids and names are short; the JSON texts get
+// room for their purpose and must not nest deeper than any JSON the program reads.
+struct TextLimit {
+    std::string_view key;
+    std::size_t max_bytes;
+    bool json;
+};
+
+constexpr std::size_t KiB = 1024;
+constexpr std::size_t MiB = 1024 * KiB;
+constexpr std::size_t kIdBytes = 256;
+constexpr std::size_t kNameBytes = 1024;
+constexpr std::size_t kOtherTextBytes = MiB;
+
+constexpr TextLimit kTextLimits[] = {
+    {"id", kIdBytes, false},           {"sessionId", kIdBytes, false},   {"deviceId", kIdBytes, false},
+    {"routerId", kIdBytes, false},     {"key", kIdBytes, false},         {"markerType", kIdBytes, false},
+    {"colorName", kIdBytes, false},    {"icon", kIdBytes, false},        {"sessionType", kIdBytes, false},
+    {"status", kIdBytes, false},       {"tool", kIdBytes, false},        {"recordType", kIdBytes, false},
+    {"direction", kIdBytes, false},    {"interface", kIdBytes, false},   {"command", kIdBytes, false},
+    {"name", kNameBytes, false},       {"label", kNameBytes, false},     {"terminalName", kNameBytes, false},
+    {"sessionName", kNameBytes, false}, {"terminalHardware", kNameBytes, false},
+    {"target", kNameBytes, false},     {"address", kNameBytes, false},   {"hostname", kNameBytes, false},
+    {"server", kNameBytes, false},     {"host", kNameBytes, false},      {"apiKey", kNameBytes, false},
+    {"query", kNameBytes, false},      {"dishAddress", kNameBytes, false}, {"routerAddress", kNameBytes, false},
+    {"msg", 64 * KiB, false},          {"value", 64 * KiB, false},
+    {"summaryJson", MiB, true},        {"settingsJson", MiB, true},      {"targetsJson", MiB, true},
+    {"configJson", MiB, true},         {"paramsJson", MiB, true},        {"metadata", MiB, true},
+    {"resultJson", 16 * MiB, true},    {"snapshotJson", 16 * MiB, true}, {"payload", 16 * MiB, true},
+    {"samplesJson", 64 * MiB, true},
+    // A report's PDF in Base64, or the page's ping-target and router-history JSON.
+    {"data", 64 * MiB, true},
+};
+
+const TextLimit& text_limit(std::string_view key) {
+    static constexpr TextLimit other{"", kOtherTextBytes, false};
+    for (const auto& limit : kTextLimits)
+        if (limit.key == key) return limit;
+    return other;
+}
+
+std::string checked_text(const Args& args, std::string_view key, const json& v) {
+    const auto& text = v.get_ref<const std::string&>();
+    const TextLimit& limit = text_limit(key);
+    if (text.size() > limit.max_bytes) {
+        args.fail_arg(key, "too long (" + std::to_string(text.size()) + " bytes, at most " +
+                               std::to_string(limit.max_bytes) + ")");
+    }
+    if (limit.json && json_too_deep(text)) args.fail_arg(key, kJsonTooDeep);
+    return text;
+}
+
 struct Registry {
     std::mutex mutex;
     std::unordered_map<std::string, Command> commands;
@@ -91,14 +143,14 @@ const nlohmann::json* Args::find(std::string_view key, bool optional) const {
 std::string Args::text(std::string_view key) const {
     const json& v = *find(key, false);
     if (!v.is_string()) fail_arg(key, invalid_type(v, "a string"));
-    return v.get<std::string>();
+    return checked_text(*this, key, v);
 }
 
 std::optional<std::string> Args::opt_text(std::string_view key) const {
     const json* v = find(key, true);
     if (!v) return std::nullopt;
     if (!v->is_string()) fail_arg(key, invalid_type(*v, "a string"));
-    return v->get<std::string>();
+    return checked_text(*this, key, *v);
 }
 
 std::int64_t Args::integer(std::string_view key) const {

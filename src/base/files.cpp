@@ -29,7 +29,7 @@ std::string os_error_text(int err) {
 Result<void> write_file_atomic(const std::filesystem::path& target, std::string_view data) {
     std::filesystem::path tmp = target;
     tmp.replace_extension("tmp");
-    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (fd.get() < 0) return fail("Failed to create temp file: " + os_error_text(errno));
     std::size_t done = 0;
     while (done < data.size()) {

@@ -63,7 +63,10 @@ void register_commands() {
         return null_answer();
     });
     base::register_command("set_collector_manual_gps", Mode::sync, [](const Args& a) {
-        set_collector_manual_gps(a.opt_number("lat"), a.opt_number("lon"));
+        // Decoded in order, so a failure names the first bad key.
+        const auto lat = a.opt_number("lat");
+        const auto lon = a.opt_number("lon");
+        set_collector_manual_gps(lat, lon);
         return null_answer();
     });
     base::register_command("set_collector_notifications", Mode::sync, [](const Args& a) -> base::Answer {

@@ -2,6 +2,7 @@
 #include <iostream>
 #include <limits>
 
+#include "base/json_text.hpp"
 #include "collector/alerts.hpp"
 #include "collector/device_calls.hpp"
 #include "collector/events.hpp"
@@ -333,7 +334,7 @@ asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
         std::cerr << "[Collector] Dish back online" << std::endl;
         store_event("online", std::nullopt);
     }
-    json answer = json::parse(*status, nullptr, false);
+    json answer = base::parse_json(*status);
     if (answer.is_discarded()) co_return;
     const json& payload = payload_of(answer, "dishGetStatus", "dish_get_status");
     StatusFigures f = read_status_figures(payload);
@@ -359,7 +360,7 @@ asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
     RouterAnswer router = co_await router_poll(ls);
 
     if (history) {
-        json h = json::parse(*history, nullptr, false);
+        json h = base::parse_json(*history);
         if (!h.is_discarded()) {
             const json& hp = payload_of(h, "dishGetHistory", "dish_get_history");
             if (auto power = current_power(hp)) {
@@ -395,7 +396,7 @@ asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
             std::cerr << "[Collector] GPS get_location failed 5 times, disabling polling" << std::endl;
         copy_slot();
     } else {
-        json l = json::parse(**location, nullptr, false);
+        json l = base::parse_json(**location);
         if (!l.is_discarded()) {
             LocationFix fix = read_location(l);
             ls.sample.gps_lat = fix.lat;

@@ -4,6 +4,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "base/json_text.hpp"
+
 namespace collector {
 
 Result<nlohmann::json> parse_json_strict(std::string_view text) {
@@ -21,6 +23,7 @@ Result<nlohmann::json> parse_json_strict(std::string_view text) {
         }
         return true;
     };
+    if (base::json_too_deep(text)) return fail(base::kJsonTooDeep);
     try {
         return nlohmann::json::parse(text.begin(), text.end(), cb);
     } catch (const nlohmann::json::exception& e) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "base/json_text.hpp"
 #include "collector/device_calls.hpp"
 #include "collector/events.hpp"
 #include "collector/json_read.hpp"
@@ -255,7 +256,7 @@ asio::awaitable<void> speed_test_watch(CollectorLoopState& ls) {
     ls.speed_test_at = ls.tick_now;
     auto answer = co_await router_request_timeout("get_speedtest_status");
     if (!answer) co_return;
-    json j = json::parse(*answer, nullptr, false);
+    json j = base::parse_json(*answer);
     if (j.is_discarded()) co_return;
     SpeedTestStatus s = read_speed_test_status(j);
     auto& st = collector_state();

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "base/json_text.hpp"
 #include "collector/async_wait.hpp"
 #include "collector/json_read.hpp"
 #include "collector/poll_parts.hpp"
@@ -276,12 +277,9 @@ Result<CompressedGrid> compress_snr_grid(const json& snr) {
 }
 
 Result<CompressedGrid> store_obstruction_map(const std::string& device, std::string_view answer_text) {
-    json answer;
-    try {
-        answer = json::parse(answer_text);
-    } catch (const json::exception& e) {
-        return fail(std::string("bad JSON: ") + e.what());
-    }
+    auto parsed = base::parse_json_checked(answer_text);
+    if (!parsed) return fail("bad JSON: " + parsed.error());
+    const json answer = std::move(*parsed);
     const json& map = payload_of(answer, "dishGetObstructionMap", "dish_get_obstruction_map");
     const json* snr = map.is_object() && map.contains("snr") ? &map["snr"] : nullptr;
     if (!snr || !snr->is_array()) return fail("missing snr array");

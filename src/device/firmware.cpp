@@ -1,10 +1,12 @@
 #include "device/firmware.hpp"
 
 #include <array>
+#include <cctype>
 #include <future>
 
 #include <grpcpp/generic/generic_stub.h>
 
+#include "base/json_text.hpp"
 #include "device/grpc_status.hpp"
 #include "device/request.hpp"
 
@@ -57,7 +59,7 @@ std::vector<std::string> request_command_names(const DeviceSchema& schema) {
 
 std::optional<std::string> software_version(const Result<std::string>& probe) {
     if (!probe) return std::nullopt;
-    auto json = Json::parse(*probe, nullptr, false);
+    auto json = base::parse_json(*probe);
     if (json.is_discarded()) return std::nullopt;
     const Json* node = &json;
     for (const char* key : {"getDeviceInfo", "deviceInfo", "softwareVersion"}) {
@@ -101,6 +103,26 @@ Json json_skeleton(const Json& value) {
         return out;
     }
     default: return nullptr;
+    }
+}
+
+void drop_secret_fields(Json& value) {
+    if (value.is_array()) {
+        for (auto& item : value) drop_secret_fields(item);
+        return;
+    }
+    if (!value.is_object()) return;
+    for (auto it = value.begin(); it != value.end();) {
+        std::string name = it.key();
+        for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool secret = name.find("password") != std::string::npos || name.find("passphrase") != std::string::npos ||
+                            name.find("psk") != std::string::npos;
+        if (secret) {
+            it = value.erase(it);
+        } else {
+            drop_secret_fields(*it);
+            ++it;
+        }
     }
 }
 
@@ -177,9 +199,9 @@ Json build_firmware_report(bool dish, bool router, std::chrono::steady_clock::du
                 failure = "DeadlineExceeded";
             } else if (auto text = reflected_handle_call(row.target, *schema->pool, name); !text) {
                 failure = text.error();
-            } else if (auto value = Json::parse(*text, nullptr, false); value.is_discarded()) {
+            } else if (auto value = base::parse_json(*text); value.is_discarded()) {
                 failure = "Internal";
-            } else if (mode == ProbeMode::full) {
+            } else if (drop_secret_fields(value); mode == ProbeMode::full) {
                 answers[name] = std::move(value);
                 called.push_back(name);
                 continue;

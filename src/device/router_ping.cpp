@@ -1,5 +1,6 @@
 #include "device/router_ping.hpp"
 
+#include "base/json_text.hpp"
 #include "device/background.hpp"
 
 #include <chrono>
@@ -77,7 +78,7 @@ std::string router_ping_result_json(const RouterPingResult& result) {
 }
 
 std::optional<double> ping_answer_latency(std::string_view answer_json) {
-    auto json = nlohmann::json::parse(answer_json, nullptr, false);
+    auto json = base::parse_json(answer_json);
     if (json.is_discarded() || !json.is_object()) return std::nullopt;
     auto member = [](const nlohmann::json& object, const char* key, const char* other) -> const nlohmann::json* {
         if (!object.is_object()) return nullptr;

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.hpp"
+#include "device/firmware.hpp"
 #include "platform/http.hpp"
 #include "platform/service_urls.hpp"
 
@@ -71,7 +73,14 @@ std::string post_upload(UploadKind kind, const std::string& payload, const std::
         return answer(kind, false, std::nullopt,
                       "Payload too large (" + std::to_string(payload.size()) + " bytes, max " +
                           std::to_string(spec.limit) + ")");
-    if (!nlohmann::json::accept(payload)) return answer(kind, false, std::nullopt, "Payload is not valid JSON");
+    auto document = base::parse_json(payload);
+    if (document.is_discarded()) return answer(kind, false, std::nullopt, "Payload is not valid JSON");
+    std::string body = payload;
+    if (kind == UploadKind::firmware_snapshot) {
+        // The snapshot is built from router answers, which carry the Wi-Fi credentials.
+        drop_secret_fields(document);
+        body = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
 
     platform::http::Request request;
     request.method = "POST";
@@ -79,7 +88,7 @@ std::string post_upload(UploadKind kind, const std::string& payload, const std::
     request.timeout = spec.timeout;
     request.headers.emplace_back("Content-Type", "application/json");
     if (kind == UploadKind::diagnostics) request.headers.emplace_back("X-Device-Id", device_id);
-    request.body = payload;
+    request.body = std::move(body);
 
     auto response = platform::http::perform(request);
     if (!response) return answer(kind, false, std::nullopt, transport_message(kind, response.error().text));
@@ -88,7 +97,7 @@ std::string post_upload(UploadKind kind, const std::string& payload, const std::
 
     std::optional<std::string> bundle_id;
     if (kind == UploadKind::diagnostics) {
-        auto body = nlohmann::json::parse(response->body, nullptr, false);
+        auto body = base::parse_json(response->body);
         if (body.is_object()) {
             auto it = body.find("bundleId");
             if (it != body.end() && it->is_string()) bundle_id = it->get<std::string>();

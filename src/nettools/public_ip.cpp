@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.hpp"
 #include "platform/http.hpp"
 #include "platform/service_urls.hpp"
 
@@ -39,12 +40,9 @@ Result<PublicIpInfo> lookup_public_ip() {
             status += " " + std::string(phrase);
         return fail("Request failed: HTTP " + status);
     }
-    nlohmann::json answer;
-    try {
-        answer = nlohmann::json::parse(platform::http::body_text(*response));
-    } catch (const nlohmann::json::exception& e) {
-        return fail(std::string("Failed to parse response: ") + e.what());
-    }
+    auto parsed = base::parse_json_checked(platform::http::body_text(*response));
+    if (!parsed) return fail("Failed to parse response: " + parsed.error());
+    const nlohmann::json answer = std::move(*parsed);
     return PublicIpInfo{member_text(answer, "ip"), member_text(answer, "country"), member_text(answer, "city"),
                         member_text(answer, "org")};
 }

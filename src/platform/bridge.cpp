@@ -1,6 +1,7 @@
 #include "platform/bridge.hpp"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -10,6 +11,8 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include "base/json_text.hpp"
+#include "base/utf8.hpp"
 #include "platform/detail.hpp"
 #include "platform/plugins/router.hpp"
 #include "platform/runtime.hpp"
@@ -105,7 +108,8 @@ public:
 
     void reject(std::string sentence) override {
         if (answered_.exchange(true)) return;
-        deliver([sentence = std::move(sentence)](ReplyRef& r) {
+        // WebKit turns a rejection that is not valid UTF-8 into a success without a value.
+        deliver([sentence = base::utf8_lossy(sentence)](ReplyRef& r) {
             webkit_script_message_reply_return_error_message(r.reply, sentence.c_str());
         });
     }
@@ -133,6 +137,77 @@ bool same_key(std::string_view a, std::string_view b) {
     return diff == 0;
 }
 
+bool is_hex4(std::string_view s, std::size_t at) {
+    if (at + 4 > s.size()) return false;
+    for (std::size_t i = at; i < at + 4; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+    return true;
+}
+
+unsigned hex4(std::string_view s, std::size_t at) {
+    unsigned v = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        const char c = s[i];
+        v = v * 16 + unsigned(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return v;
+}
+
+// The page's JSON.stringify writes a half of a cut emoji as a lone "\ud83d" escape, which is
+// not JSON the parser takes: each lone surrogate becomes U+FFFD, as a decoder would read it.
+void replace_lone_surrogates(std::string& text) {
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!in_string) {
+            if (c == '"') in_string = true;
+            continue;
+        }
+        if (c == '"') {
+            in_string = false;
+            continue;
+        }
+        if (c != '\\' || i + 1 >= text.size()) continue;
+        if (text[i + 1] != 'u' || !is_hex4(text, i + 2)) {
+            ++i;  // some other escape: skip its second character
+            continue;
+        }
+        const unsigned unit = hex4(text, i + 2);
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high && i + 7 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u' && is_hex4(text, i + 8)) {
+            const unsigned next = hex4(text, i + 8);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                i += 11;  // a proper pair
+                continue;
+            }
+        }
+        if (high || low) text.replace(i + 2, 4, "fffd");
+        i += 5;
+    }
+}
+
+// Parses the page's message. Arguments nested deeper than any JSON the program reads are
+// dropped while parsing (the parser itself does not recurse) and the argument is named.
+nlohmann::json parse_message(std::string text, std::string& too_deep_key) {
+    if (text.find("\\u") != std::string::npos) replace_lone_surrogates(text);
+    // The message object and its "args" object add two levels.
+    if (!base::json_too_deep(text, base::kMaxJsonDepth + 2)) return nlohmann::json::parse(text, nullptr, false);
+    std::string last_key;
+    auto cb = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using E = nlohmann::json::parse_event_t;
+        if (event == E::key && depth == 2) last_key = parsed.get<std::string>();
+        if ((event == E::object_start || event == E::array_start) && depth > base::kMaxJsonDepth + 1) {
+            if (too_deep_key.empty()) too_deep_key = last_key.empty() ? "args" : last_key;
+            return false;
+        }
+        return true;
+    };
+    nlohmann::json message = nlohmann::json::parse(text, cb, false);
+    if (too_deep_key.empty()) too_deep_key = "args";
+    return message;
+}
+
 void refuse(WebKitScriptMessageReply* reply, const char* why) {
     std::fprintf(stderr, "[Bridge] refused a command call: %s\n", why);
     webkit_script_message_reply_return_error_message(reply, "Command call refused: invalid invoke key");
@@ -151,7 +226,8 @@ gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitSc
         return TRUE;
     }
     char* raw = jsc_value_to_string(value);
-    nlohmann::json message = nlohmann::json::parse(raw ? raw : "", nullptr, false);
+    std::string too_deep_key;
+    nlohmann::json message = parse_message(raw ? raw : "", too_deep_key);
     g_free(raw);
     if (!message.is_object() || !message.contains("key") || !message["key"].is_string()) {
         refuse(reply, "missing invoke key");
@@ -167,6 +243,13 @@ gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitSc
     }
 
     std::string command = message["cmd"].get<std::string>();
+    if (!too_deep_key.empty()) {
+        const std::string sentence = "invalid args `" + too_deep_key + "` for command `" + command +
+                                     "`: the JSON value is nested more than " +
+                                     std::to_string(base::kMaxJsonDepth) + " levels deep";
+        webkit_script_message_reply_return_error_message(reply, base::utf8_lossy(sentence).c_str());
+        return TRUE;
+    }
     auto ref = std::make_shared<ReplyRef>(reply, jsc_value_get_context(value));
     auto responder = std::make_shared<ReplyResponder>(command, std::move(ref));
 

@@ -1,6 +1,9 @@
 #include "platform/paths.hpp"
 
 #include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <system_error>
 
 #include <glib.h>
@@ -23,11 +26,32 @@ std::filesystem::path ensure_dir(std::filesystem::path dir) {
 }  // namespace
 
 std::filesystem::path user_data_dir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return xdg;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return xdg;
     return home_dir() / ".local" / "share";
 }
 
-std::filesystem::path app_data_dir() { return ensure_dir(user_data_dir() / QUILM_APP_IDENTIFIER); }
+std::filesystem::path app_data_dir() {
+    auto dir = user_data_dir() / QUILM_APP_IDENTIFIER;
+    std::error_code ec;
+    if (!std::filesystem::exists(dir, ec)) {
+        std::filesystem::create_directories(dir.parent_path(), ec);
+        ::mkdir(dir.c_str(), 0700);
+    }
+    return dir;
+}
+
+void make_private(const std::filesystem::path& dir) {
+    auto tighten = [](const std::filesystem::path& p) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return;
+        if (S_ISDIR(st.st_mode) && (st.st_mode & 07777) != 0700) ::chmod(p.c_str(), 0700);
+        if (S_ISREG(st.st_mode) && (st.st_mode & 0077) != 0) ::chmod(p.c_str(), st.st_mode & 0700);
+    };
+    std::error_code ec;
+    tighten(dir);
+    for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        tighten(it->path());
+}
 
 std::filesystem::path downloads_dir() {
     if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); dir && *dir) {

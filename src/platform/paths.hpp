@@ -5,10 +5,15 @@
 
 namespace platform {
 
-// $XDG_DATA_HOME (else ~/.local/share) plus the application identifier; created on demand.
+// $XDG_DATA_HOME (else ~/.local/share) plus the application identifier; created on demand,
+// readable by the user only.
 std::filesystem::path app_data_dir();
-// The user's data directory: $XDG_DATA_HOME, else ~/.local/share.
+// The user's data directory: $XDG_DATA_HOME when it is an absolute path (a relative one is
+// ignored, as the XDG rules say), else ~/.local/share.
 std::filesystem::path user_data_dir();
+// Makes `dir` and everything below it the user's alone: directories 0700, files 0600.
+// Symbolic links are left as they are and not followed.
+void make_private(const std::filesystem::path& dir);
 // The XDG Downloads directory, else ~/Downloads; created on demand.
 std::filesystem::path downloads_dir();
 // A path in the Downloads directory for the plain name `file_name` that no file holds yet:

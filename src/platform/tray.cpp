@@ -3,9 +3,12 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <gtk/gtk.h>
+#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -171,6 +174,40 @@ Result<void> tray_on_secondary_activate(std::function<void()> handler) {
 }
 
 bool tray_available() { return g_tray != nullptr; }
+
+bool tray_shown() {
+    if (!g_tray) return false;
+    bool watched = false;
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        GVariant* owned = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+            g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000,
+            nullptr, nullptr);
+        if (owned) {
+            gboolean has = FALSE;
+            g_variant_get(owned, "(b)", &has);
+            watched = has;
+            g_variant_unref(owned);
+        }
+        g_object_unref(bus);
+    }
+    if (watched) return true;
+    int screen = 0;
+    xcb_connection_t* x = xcb_connect(nullptr, &screen);
+    bool docked = false;
+    if (x && !xcb_connection_has_error(x)) {
+        const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+        auto* atom = xcb_intern_atom_reply(x, xcb_intern_atom(x, 1, std::uint16_t(name.size()), name.c_str()), nullptr);
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            auto* owner = xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, atom->atom), nullptr);
+            docked = owner && owner->owner != XCB_WINDOW_NONE;
+            std::free(owner);
+        }
+        std::free(atom);
+    }
+    if (x) xcb_disconnect(x);
+    return docked;
+}
 
 Result<void> tray_set_menu(std::vector<TrayMenuItem> items) {
     auto tray = current();

@@ -23,6 +23,10 @@ struct TrayMenuItem {
 Result<void> tray_create(std::string_view id, const std::filesystem::path& icon_path,
                          std::vector<TrayMenuItem> items, std::function<void(const std::string&)> on_item);
 bool tray_available();
+// Whether something on the desktop shows the icon: a status-notifier watcher on the session
+// bus or a system tray on the X display. Without one, a window hidden to the tray could
+// never be brought back.
+bool tray_shown();
 
 Result<void> tray_set_menu(std::vector<TrayMenuItem> items);
 Result<void> tray_set_icon(const std::filesystem::path& icon_path);

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "base/files.hpp"
 #include "base/utf8.hpp"
@@ -177,6 +179,18 @@ void nmea_udp_reader(ReaderContext ctx) {
     finish_gps_reader(ctx.app, nmea_reader_flags(), ctx.flag, "nmea_udp");
 }
 
+// Reader threads still running, counted until each has dropped its context and handle.
+struct LiveReaders {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+LiveReaders& live_readers() {
+    static LiveReaders* live = new LiveReaders;
+    return *live;
+}
+
 // Registers a new flag and runs `body` on a thread of its own with it.
 template <class Body>
 GpsStart launch_reader(ReaderStopFlags& map, const AppHandle& app, Fd input, Body body) {
@@ -186,8 +200,25 @@ GpsStart launch_reader(ReaderStopFlags& map, const AppHandle& app, Fd input, Bod
         register_gps_reader(map, flag);
     }
     try {
-        std::thread(body, ReaderContext{app, flag, std::move(input)}).detach();
+        {
+            std::lock_guard lock(live_readers().mutex);
+            ++live_readers().count;
+        }
+        std::thread(
+            [body](ReaderContext ctx) {
+                body(std::move(ctx));
+                auto& live = live_readers();
+                std::lock_guard lock(live.mutex);
+                --live.count;
+                live.ended.notify_all();
+            },
+            ReaderContext{app, flag, std::move(input)})
+            .detach();
     } catch (const std::system_error& e) {
+        {
+            std::lock_guard lock(live_readers().mutex);
+            --live_readers().count;
+        }
         std::lock_guard lock(map.mutex);
         unregister_gps_reader(map, flag);
         return std::unexpected(GpsSourceError{GpsSourceError::Kind::start_thread, e.what()});
@@ -240,6 +271,12 @@ StopFlag unregister_gps_reader(ReaderStopFlags& map, const StopFlag& own) {
     StopFlag flag = std::move(it->second);
     map.flags.erase(it);
     return flag;
+}
+
+bool wait_gps_readers_ended(std::chrono::milliseconds limit) {
+    auto& live = live_readers();
+    std::unique_lock lock(live.mutex);
+    return live.ended.wait_for(lock, limit, [&] { return live.count == 0; });
 }
 
 void stop_nmea_reader() { stop_reader(nmea_reader_flags()); }

@@ -2,6 +2,7 @@
 // External position sources: which one runs, the stop flags of the reader threads, the
 // NMEA-over-TCP and NMEA-over-UDP readers, and the "gps:" events.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -45,6 +46,9 @@ StopFlag unregister_gps_reader(ReaderStopFlags& map, const StopFlag& own);
 // Clears the registered reader's flag and waits up to about 2 s for it to leave.
 void stop_nmea_reader();
 void stop_gpsd_reader();
+// Waits until every reader thread has ended (it emits nothing afterwards); false when
+// `limit` passed first.
+bool wait_gps_readers_ended(std::chrono::milliseconds limit);
 
 struct GpsSourceConfig {
     std::string source_type;

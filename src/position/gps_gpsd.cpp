@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/files.hpp"
+#include "base/json_text.hpp"
 #include "base/utf8.hpp"
 
 namespace position {
@@ -62,7 +63,7 @@ void gpsd_reader(const AppHandle& app, const StopFlag& flag, Fd stream) {
 }  // namespace
 
 std::optional<GpsFix> parse_gpsd_report(std::string_view line) {
-    json report = json::parse(line, nullptr, false);
+    json report = base::parse_json(line);
     if (report.is_discarded() || !report.is_object()) return std::nullopt;
     auto cls = report.find("class");
     if (cls == report.end() || !cls->is_string() || cls->get<std::string>() != "TPV") return std::nullopt;

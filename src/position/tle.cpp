@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "base/files.hpp"
+#include "base/json_text.hpp"
 #include "platform/http.hpp"
 #include "platform/paths.hpp"
 #include "platform/service_urls.hpp"
@@ -78,7 +79,7 @@ std::optional<TleCache> read_tle_cache(const std::filesystem::path& path) {
     if (!in) return std::nullopt;
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Invalid UTF-8 or any parse error means no cache.
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    auto parsed = base::parse_json(text);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     auto records = parsed.find("records");
     auto fetched = parsed.find("fetched_at");
@@ -135,7 +136,7 @@ Result<std::string> fetch_tle_data() {
     if (metadata && (metadata->status < 200 || metadata->status > 299)) {
         tle_log("Metadata check failed: HTTP " + status_text(metadata->status));
     } else if (metadata) {
-        auto body = nlohmann::json::parse(platform::http::body_text(*metadata), nullptr, false);
+        auto body = base::parse_json(platform::http::body_text(*metadata));
         if (body.is_object()) {
             auto epoch = body.find("newest_epoch");
             auto count = body.find("record_count");
@@ -167,12 +168,9 @@ Result<std::string> fetch_tle_data() {
             return fail(std::string("TLE ") + (error.head_received ? "download" : "fetch") + " failed: " + error.text);
         }
         if (response->status < 200 || response->status > 299) return fail("TLE HTTP " + status_text(response->status));
-        nlohmann::json records;
-        try {
-            records = nlohmann::json::parse(platform::http::body_text(*response));
-        } catch (const nlohmann::json::exception& e) {
-            return fail(std::string("TLE parse failed: ") + e.what());
-        }
+        auto parsed = base::parse_json_checked(platform::http::body_text(*response));
+        if (!parsed) return fail("TLE parse failed: " + parsed.error());
+        nlohmann::json records = std::move(*parsed);
         if (!records.is_array()) return fail("TLE parse failed: the dataset is not a JSON array");
         if (records.size() < min_records)
             return fail("TLE dataset too small (" + std::to_string(records.size()) + " records, expected >= " +

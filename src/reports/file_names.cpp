@@ -97,7 +97,7 @@ Result<std::filesystem::path> create_unique_file(const std::filesystem::path& di
         if (n > 1) name += "-" + std::to_string(n);
         name += ext;
         std::filesystem::path path = dir / name;
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             return path;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/files.hpp"
+#include "base/json_text.hpp"
 #include "base/utf8.hpp"
 #include "platform/paths.hpp"
 #include "reports/base64.hpp"
@@ -44,11 +45,9 @@ Result<json> load_reports_index(const fs::path& dir) {
     std::stringstream buf;
     buf << in.rdbuf();
     if (in.bad()) return fail("Failed to read reports index: " + base::os_error_text(errno));
-    try {
-        return json::parse(buf.str());
-    } catch (const json::exception& e) {
-        return fail(std::string("Failed to parse reports index: ") + e.what());
-    }
+    auto index = base::parse_json_checked(buf.str());
+    if (!index) return fail("Failed to parse reports index: " + index.error());
+    return index;
 }
 
 Result<void> save_reports_index(const fs::path& dir, const json& index) {
@@ -91,6 +90,8 @@ Result<void> ensure_reports_dir(const fs::path& dir) {
 
 Result<void> save_report(const fs::path& dir, const std::string& id, const std::string& data, const std::string& metadata) {
     if (auto ok = check_id(id); !ok) return fail(ok.error());
+    // Refused before anything is written: the index is written out again on every save.
+    if (base::json_too_deep(metadata)) return fail(std::string("Failed to parse metadata: ") + base::kJsonTooDeep);
     if (auto ok = ensure_reports_dir(dir); !ok) return fail(ok.error());
     auto bytes = decode_base64_strict(data);
     if (!bytes) return fail("Failed to decode PDF data: " + bytes.error());

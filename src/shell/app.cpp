@@ -4,6 +4,8 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +14,12 @@
 #include <optional>
 #include <utility>
 
+#include <glib-unix.h>
+
 #include "collector/alerts.hpp"
+#include "collector/control.hpp"
 #include "collector/glance.hpp"
+#include "collector/state.hpp"
 #include "platform/app.hpp"
 #include "platform/bridge.hpp"
 #include "platform/events.hpp"
@@ -23,6 +29,7 @@
 #include "shell/app_context.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/setup.hpp"
+#include "shell/tray.hpp"
 
 namespace shell {
 
@@ -157,6 +164,8 @@ void run_app() {
     options.invoke_key = std::move(invoke_key);
     options.assets = context.assets;
     options.data_dir = platform::app_data_dir();
+    // Older versions left the directory and its files readable by everyone.
+    platform::make_private(options.data_dir);
     options.icon_rgba = context.default_icon.rgba;
     options.icon_width = context.default_icon.width;
     options.icon_height = context.default_icon.height;
@@ -171,7 +180,20 @@ void run_app() {
             abort_with("error while running application: " + created.error());
         }
     }
+    // SIGTERM and SIGINT end the program the way the tray's Quit does.
+    for (int sig : {SIGTERM, SIGINT}) {
+        g_unix_signal_add(
+            sig,
+            [](gpointer) -> gboolean {
+                quit_app();
+                return G_SOURCE_CONTINUE;
+            },
+            nullptr);
+    }
     int code = platform::run_main_loop([] { return app_setup(); });
+    // Every way out ends here (the last window gone, Quit, a signal): buffered samples first.
+    if (collector::collector_state().running.load()) collector::stop_collector();
+    (void)collector::wait_collector_stopped(std::chrono::seconds(5));
     std::exit(code);
 }
 

@@ -27,13 +27,15 @@ struct SecretDeleter {
 };
 
 // An entry names (service, user); opening it only needs the service name to be known.
-Result<std::string> secret_store_entry(const std::string&) {
+Result<std::string> secret_store_entry(const std::string& key) {
     std::lock_guard lock(service_mutex);
     if (!keyring_service) {
         std::fputs("secret service used before initialisation\n", stderr);
         std::abort();
     }
     if (keyring_service->empty()) return fail("keyring_init_failed: the service name is empty");
+    // The keyring takes C strings: a NUL would cut the key and name another entry.
+    if (key.find('\0') != std::string::npos) return fail("keyring_init_failed: the key holds a NUL character");
     return *keyring_service;
 }
 
@@ -53,12 +55,15 @@ Result<void> write_value(const std::string& service, const std::string& key, con
 
 void set_keyring_service(std::string service) {
     std::lock_guard lock(service_mutex);
+    platform::set_own_keyring_service(service);
     keyring_service = std::move(service);
 }
 
 Result<void> secret_store_set(const std::string& key, const std::string& value) {
     auto service = secret_store_entry(key);
     if (!service) return fail(service.error());
+    // Stored as a C string, the value would end at the NUL: refused rather than cut.
+    if (value.find('\0') != std::string::npos) return fail("keyring_write_failed: the value holds a NUL character");
     return write_value(*service, key, value, "keyring_write_failed: ");
 }
 

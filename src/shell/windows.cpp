@@ -14,8 +14,10 @@
 
 #include "platform/app.hpp"
 #include "platform/runtime.hpp"
+#include "platform/tray.hpp"
 #include "platform/windows.hpp"
 #include "shell/settings.hpp"
+#include "shell/tray.hpp"
 
 namespace shell {
 
@@ -228,8 +230,10 @@ void spawn_window_fit_thread() {
 void install_main_close_handler() {
     if (!platform::window_exists("main")) return;
     (void)platform::on_close_requested("main", [] {
-        if (!minimise_to_tray()) return false;
         if (platform::window_exists("main")) (void)platform::hide("main");
+        // Hidden to the tray only when there is a tray to bring it back from; otherwise the
+        // close quits, after the collector has written out what it holds.
+        if (!minimise_to_tray() || !platform::tray_shown()) quit_app();
         return true;
     });
 }

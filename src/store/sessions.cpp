@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/files.hpp"
+#include "base/json_text.hpp"
 #include "store/charts.hpp"
 #include "store/json_out.hpp"
 #include "store/markers.hpp"
@@ -257,6 +258,8 @@ Result<void> create_session_bookmark(Database& db, const std::string& id, const 
                                      const std::optional<std::string>& terminal_hardware,
                                      const std::optional<std::string>& settings_json) {
     if (auto r = refuse_settings_id(id); !r) return r;
+    // The same rule every other session command applies, or the row could never be deleted.
+    if (auto v = check_session_id(id); !v) return v;
     SessionRow row;
     row.id = id;
     row.device_id = device_id;
@@ -454,6 +457,9 @@ Result<std::string> get_session_overview(Database& db, const std::string& sessio
 
     const SessionRow& s = **session;
     nlohmann::json summary;
+    // A stored summary written before depth was checked must not bring the program down.
+    if (s.summary_json && base::json_too_deep(*s.summary_json))
+        return fail(std::string("Session overview failed: the stored summary is unreadable: ") + base::kJsonTooDeep);
     if (s.summary_json) summary = nlohmann::json::parse(*s.summary_json, nullptr, false);
     if (!s.summary_json || summary.is_discarded()) summary = nlohmann::json{{"dataPoints", count}};
 

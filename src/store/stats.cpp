@@ -1,5 +1,8 @@
 #include "store/stats.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <ctime>
 #include <system_error>
 
@@ -112,6 +115,8 @@ Result<std::string> export_db_backup(Database& db, const std::filesystem::path& 
         std::filesystem::remove(tmp, ignore);
         return "Failed to copy database: " + msg;
     };
+    // The copy is as private as the database itself, whatever the file-mode mask.
+    if (int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600); fd >= 0) ::close(fd);
     if (sqlite3_open_v2(tmp.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         return fail(copy_error());
     sqlite3_backup* backup = sqlite3_backup_init(dest, "main", c.handle(), "main");

@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include "base/json_text.hpp"
 #include "platform/app.hpp"
 #include "platform/plugins/modules.hpp"
 
@@ -92,7 +93,7 @@ std::vector<std::string> autostart_args() {
     std::vector<std::string> args;
     for (const auto& plugin : registered_plugins()) {
         if (plugin.name != "autostart") continue;
-        auto settings = nlohmann::json::parse(plugin.settings_json, nullptr, false);
+        auto settings = base::parse_json(plugin.settings_json);
         if (!settings.is_object() || !settings.contains("args") || !settings["args"].is_array()) continue;
         for (const auto& arg : settings["args"]) {
             if (arg.is_string()) args.push_back(arg.get<std::string>());

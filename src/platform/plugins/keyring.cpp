@@ -23,12 +23,20 @@ void with_entry(Call&& call, bool need_password,
                 std::function<Result<nlohmann::json>(const std::string&, const std::string&, const std::string&)> body) {
     auto service = text_arg(call, call.args, "service");
     if (!service) return call.answer(fail(service.error()));
+    // Other programs' secrets live in the same keyring: only this program's service is reachable.
+    if (const std::string own = own_keyring_service(); own.empty() || *service != own)
+        return call.answer(fail("Keyring access refused: the service is not this application's"));
     auto user = text_arg(call, call.args, "user");
     if (!user) return call.answer(fail(user.error()));
+    if (user->find('\0') != std::string::npos)
+        return call.answer(fail("Keyring access refused: the user name holds a NUL character"));
     std::string password;
     if (need_password) {
         auto given = text_arg(call, call.args, "password");
         if (!given) return call.answer(fail(given.error()));
+        // Stored as a C string, the password would end at the NUL: refused rather than cut.
+        if (given->find('\0') != std::string::npos)
+            return call.answer(fail("Storing the password failed: the password holds a NUL character"));
         password = std::move(*given);
     }
     spawn_blocking([call = std::move(call), service = *service, user = *user, password = std::move(password),

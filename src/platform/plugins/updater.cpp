@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/json_text.hpp"
 #include "platform/events.hpp"
 #include "platform/http.hpp"
 #include "platform/plugins/minisign.hpp"
@@ -279,7 +280,7 @@ Result<std::optional<Update>> check_for_update(const UpdaterConfig& config) {
     if (response->status < 200 || response->status > 299) {
         return fail("Update check failed: the server answered " + std::to_string(response->status));
     }
-    auto manifest = nlohmann::json::parse(response->body, nullptr, false);
+    auto manifest = base::parse_json(response->body);
     if (!manifest.is_object()) return fail("Update check failed: the manifest is not a JSON object");
     auto version = opt_string(manifest, "version");
     if (!version || version->empty()) return fail("Update check failed: the manifest names no version");

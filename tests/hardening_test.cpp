@@ -1,0 +1,171 @@
+// Hostile input below the page: JSON nesting, argument sizes, secrets in firmware answers,
+// the data directory's place and modes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "base/command_table.hpp"
+#include "base/json_text.hpp"
+#include "device/firmware.hpp"
+#include "platform/paths.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+std::string nested(int levels, char open = '[', char close = ']') {
+    return std::string(std::size_t(levels), open) + std::string(std::size_t(levels), close);
+}
+
+unsigned mode_of(const std::filesystem::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+TEST(JsonDepth, CountsOnlyBracketsOutsideStrings) {
+    struct Case {
+        std::string text;
+        bool too_deep;
+    };
+    const Case cases[] = {
+        {nested(128), false},
+        {nested(129), true},
+        {nested(64, '{', '}').replace(64, 0, "\"k\":1"), false},
+        {"[" + nested(50000) + "]", true},
+        // Brackets inside strings, also after an escaped quote, are text.
+        {"[\"" + nested(500) + "\"]", false},
+        {"[\"\\\"" + nested(500) + "\"]", false},
+        {"{\"a\":[1,2,{\"b\":[]}]}", false},
+        // Not JSON at all, but deep all the same.
+        {std::string(200, '{'), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(base::json_too_deep(c.text), c.too_deep) << c.text.substr(0, 40);
+
+    EXPECT_TRUE(base::parse_json(nested(50000)).is_discarded());
+    EXPECT_EQ(base::parse_json(nested(3)), json::parse("[[[]]]"));
+    auto refused = base::parse_json_checked(nested(200));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), base::kJsonTooDeep);
+    EXPECT_FALSE(base::parse_json_checked("{nope"));
+}
+
+std::string arg_error(const std::string& command, const json& payload, const std::string& key, bool optional) {
+    base::Args args(command, payload);
+    try {
+        if (optional)
+            (void)args.opt_text(key);
+        else
+            (void)args.text(key);
+    } catch (const base::ArgError& e) {
+        return e.message;
+    }
+    return "";
+}
+
+TEST(TextArguments, IdsNamesAndJsonTextsHaveLimits) {
+    struct Case {
+        std::string key;
+        std::string value;
+        std::string error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"sessionId", std::string(256, 's'), ""},
+        {"sessionId", std::string(257, 's'), "invalid args `sessionId` for command `c`: too long (257 bytes, at most 256)"},
+        {"deviceId", std::string(10 * 1024 * 1024, 'd'), "invalid args `deviceId` for command `c`: too long"},
+        {"label", std::string(1024, 'l'), ""},
+        {"label", std::string(1025, 'l'), "invalid args `label` for command `c`: too long (1025 bytes, at most 1024)"},
+        {"name", std::string(2000, 'n'), "invalid args `name` for command `c`: too long"},
+        {"summaryJson", nested(128), ""},
+        {"summaryJson", nested(50000), "invalid args `summaryJson` for command `c`: " + std::string(base::kJsonTooDeep)},
+        {"metadata", nested(129, '{', '}'), "invalid args `metadata` for command `c`: " + std::string(base::kJsonTooDeep)},
+        // A report's Base64 data is long and never nested.
+        {"data", std::string(3 * 1024 * 1024, 'A'), ""},
+        // Texts that are not JSON may hold brackets.
+        {"msg", nested(1000), ""},
+    };
+    for (const auto& c : cases) {
+        for (bool optional : {false, true}) {
+            const std::string error = arg_error("c", {{c.key, c.value}}, c.key, optional);
+            if (c.error.empty()) {
+                EXPECT_EQ(error, "") << c.key;
+            } else {
+                EXPECT_TRUE(error.starts_with(c.error)) << c.key << ": " << error;
+            }
+        }
+    }
+}
+
+TEST(FirmwareSecrets, PasswordsPsksAndPassphrasesAreDroppedAtAnyDepth) {
+    json answer = json::parse(R"({
+        "wifiGetConfig": {
+            "networks": [
+                {"ssid": "home", "authWpa2": {"password": "hunter2", "mode": "AES"},
+                 "basicServiceSets": [{"bssid": "aa", "wpaPsk": "k1", "WPA_PASSPHRASE": "k2"}]},
+                {"ssid": "guest", "adminPassword": "p", "auth": {"sae": {"passphrase": "k3"}}}
+            ],
+            "pskRotationDays": 7,
+            "countryCode": "DE"
+        }
+    })");
+    device::drop_secret_fields(answer);
+    const std::string text = answer.dump();
+    for (const char* secret : {"hunter2", "k1", "k2", "k3", "\"p\"", "assword", "psk", "Psk", "assphrase"})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
+    EXPECT_EQ(answer["wifiGetConfig"]["networks"][0]["authWpa2"], json({{"mode", "AES"}}));
+    EXPECT_EQ(answer["wifiGetConfig"]["networks"][0]["basicServiceSets"][0], json({{"bssid", "aa"}}));
+    EXPECT_EQ(answer["wifiGetConfig"]["networks"][1]["ssid"], "guest");
+    EXPECT_EQ(answer["wifiGetConfig"]["countryCode"], "DE");
+}
+
+TEST(DataDirectory, RelativeXdgDataHomeIsIgnored) {
+    testsupport::TempDir home;
+    testsupport::isolate_home(home.path());
+    EXPECT_EQ(platform::user_data_dir(), home.path() / ".local/share");
+    for (const char* relative : {"data", "./data", "../x"}) {
+        setenv("XDG_DATA_HOME", relative, 1);
+        EXPECT_EQ(platform::user_data_dir(), home.path() / ".local" / "share") << relative;
+    }
+    setenv("XDG_DATA_HOME", "", 1);
+    EXPECT_EQ(platform::user_data_dir(), home.path() / ".local" / "share");
+    const auto absolute = home.path() / "elsewhere";
+    setenv("XDG_DATA_HOME", absolute.c_str(), 1);
+    EXPECT_EQ(platform::user_data_dir(), absolute);
+    testsupport::isolate_home(home.path());
+}
+
+TEST(DataDirectory, CreatedPrivateAndExistingFilesTightened) {
+    testsupport::TempDir home;
+    testsupport::isolate_home(home.path());
+    const auto dir = platform::app_data_dir();
+    EXPECT_EQ(mode_of(dir), 0700u);
+
+    // Left behind by an older version: everything readable by everyone.
+    ::chmod(dir.c_str(), 0755);
+    std::filesystem::create_directories(dir / "reports");
+    ::chmod((dir / "reports").c_str(), 0755);
+    for (const auto& name : {"quilm.db", "quilm.db-wal", "config.json", "reports/r1.pdf"}) {
+        std::ofstream(dir / name) << "x";
+        ::chmod((dir / name).c_str(), 0644);
+    }
+    std::ofstream(home.path() / "outside") << "x";
+    ::chmod((home.path() / "outside").c_str(), 0644);
+    std::filesystem::create_symlink(home.path() / "outside", dir / "link");
+
+    platform::make_private(dir);
+    EXPECT_EQ(mode_of(dir), 0700u);
+    EXPECT_EQ(mode_of(dir / "reports"), 0700u);
+    for (const auto& name : {"quilm.db", "quilm.db-wal", "config.json", "reports/r1.pdf"})
+        EXPECT_EQ(mode_of(dir / name), 0600u) << name;
+    // A link is not followed out of the directory.
+    EXPECT_EQ(mode_of(home.path() / "outside"), 0644u);
+}
+
+}  // namespace

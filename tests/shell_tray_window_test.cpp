@@ -7,10 +7,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -46,17 +42,6 @@ bool wait_windows(const std::string& display, int count) {
     return false;
 }
 
-std::string environ_display(unsigned pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    std::string entry;
-    while (std::getline(all, entry, '\0')) {
-        if (entry.starts_with("DISPLAY=")) return entry.substr(8);
-    }
-    return "";
-}
-
 // Holds the system-tray selection of `display`, as a panel's tray does, while it lives.
 class SystemTray {
 public:
@@ -86,28 +71,6 @@ private:
     xcb_connection_t* x_ = nullptr;
     bool owned_ = false;
 };
-
-// The program's own process on `display` (not the driver, not the web processes).
-unsigned program_on(const std::string& display) {
-    const auto binary = std::filesystem::canonical(QUILM_EXECUTABLE);
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::error_code ec;
-        if (std::filesystem::read_symlink(entry.path() / "exe", ec) != binary || ec) continue;
-        if (environ_display(unsigned(std::stoul(name))) == display) return unsigned(std::stoul(name));
-    }
-    return 0;
-}
-
-// Gone, or a zombie its parent has not reaped yet.
-bool process_ended(unsigned pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (stat.empty()) return true;
-    const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-}
 
 TEST(TrayWindow, CloseHidesWhileMinimiseToTrayIsOnAndMiddleClickShowsTheCard) {
     testsupport::UiAppOptions options;
@@ -143,14 +106,14 @@ TEST(TrayWindow, WithoutASystemTrayCloseQuitsEvenWithMinimiseToTrayOn) {
     auto& app = **started;
     const std::string display = app.display_name();
     ASSERT_TRUE(wait_windows(display, 1)) << run_output("DISPLAY=" + display + " wmctrl -l");
-    const unsigned pid = program_on(display);
+    const unsigned pid = app.program_pid();
     ASSERT_NE(pid, 0u);
 
     ASSERT_TRUE(app.invoke("set_minimise_to_tray", {{"enabled", true}}));
     run_output("DISPLAY=" + display + " wmctrl -c 'Quilm Telemetry Pro'");
     bool quit = false;
     for (int i = 0; i < 600 && !quit; ++i) {
-        quit = process_ended(pid);
+        quit = testsupport::process_ended(pid);
         if (!quit) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(quit) << "the window went away with no tray to bring it back";

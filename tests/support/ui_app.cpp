@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -33,6 +35,16 @@ Result<std::string> base64_decode(const std::string& text) {
     for (auto it = text.rbegin(); it != text.rend() && *it == '='; ++it) ++padding;
     out.resize(static_cast<std::size_t>(n) - padding);
     return out;
+}
+
+std::string environ_value(unsigned pid, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::string entry;
+    while (std::getline(all, entry, '\0'))
+        if (entry.starts_with(name + "=")) return entry.substr(name.size() + 1);
+    return "";
 }
 
 // A cache written just now, naming only loopback.
@@ -156,6 +168,51 @@ Result<nlohmann::json> UiApp::run(const std::string& body, nlohmann::json args) 
     if (outcome->contains("err")) return fail((*outcome)["err"].is_string() ? (*outcome)["err"].get<std::string>()
                                                                             : (*outcome)["err"].dump());
     return (*outcome)["ok"];
+}
+
+Result<nlohmann::json> UiApp::wait_for(const std::string& condition, int timeout_ms) {
+    return run("const until = Date.now() + args[1];\n"
+               "for (;;) {\n"
+               "  let value = null;\n"
+               "  try { value = (() => " + condition + ")(); } catch { value = null; }\n"
+               "  if (value || Date.now() > until) return value ?? null;\n"
+               "  await new Promise((r) => setTimeout(r, 50));\n"
+               "}",
+               nlohmann::json::array({condition, timeout_ms}));
+}
+
+Result<void> UiApp::enter_dashboard() {
+    auto outcome = wait_for("document.querySelector('app-splash')?.dataset.outcome", 60000);
+    if (!outcome) return fail(outcome.error());
+    if (!outcome->is_string()) return fail("the splash came to no outcome");
+    auto clicked = click(*outcome == "router" ? "app-splash [data-ref=without-router]" : "app-splash [data-ref=enter]");
+    if (!clicked) return clicked;
+    auto started = wait_for("document.documentElement.dataset.started === 'true' && !document.querySelector('app-splash')",
+                            60000);
+    if (!started) return fail(started.error());
+    if (*started != true) return fail("the page did not start; splash outcome " + outcome->dump());
+    return {};
+}
+
+unsigned UiApp::program_pid() const {
+    const auto binary = std::filesystem::canonical(QUILM_EXECUTABLE);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path() / "exe", ec) != binary || ec) continue;
+        const auto pid = unsigned(std::stoul(name));
+        if (environ_value(pid, "DISPLAY") == display_name()) return pid;
+    }
+    return 0;
+}
+
+bool process_ended(unsigned pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (stat.empty()) return true;
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
 Result<std::string> UiApp::text(const std::string& selector) {

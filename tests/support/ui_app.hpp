@@ -40,6 +40,9 @@ struct UiAppOptions {
     std::optional<std::string> ping_targets_cache;
 };
 
+// Whether process `pid` has ended (gone, or a zombie its parent has not reaped yet).
+bool process_ended(unsigned pid);
+
 class UiApp {
 public:
     static Result<std::unique_ptr<UiApp>> start(UiAppOptions options = {});
@@ -67,6 +70,11 @@ public:
     // Starts recording the in-page bus event `name`; wait_bus_event answers its next payload.
     Result<void> arm_bus_event(const std::string& name);
     Result<nlohmann::json> wait_bus_event(const std::string& name);
+    // Waits in the page until `condition` (an expression) is truthy; answers its last value.
+    Result<nlohmann::json> wait_for(const std::string& condition, int timeout_ms = 20000);
+    // Through the splash ("Enter Dashboard", or "Continue Without Router" when only the dish
+    // answered) until the page has started, which is when the collector starts.
+    Result<void> enter_dashboard();
     // The window as PNG bytes.
     Result<std::string> screenshot_png();
     // Waits in the page until `condition` (a JavaScript expression, awaited) is truthy; answers
@@ -88,6 +96,9 @@ public:
     // Ends the program (its window closes) and keeps the home, so that its files can be read
     // or used again; nothing that reaches the page may be called afterwards.
     Result<void> stop();
+
+    // The program's own process id (not the driver's, not a web process'), 0 if none runs.
+    unsigned program_pid() const;
 
 private:
     UiApp() = default;

@@ -115,7 +115,8 @@ TEST(FirmwareSecrets, PasswordsPsksAndPassphrasesAreDroppedAtAnyDepth) {
             "countryCode": "DE"
         }
     })");
-    device::drop_secret_fields(answer);
+    EXPECT_TRUE(device::drop_secret_fields(answer));
+    EXPECT_FALSE(device::drop_secret_fields(answer));
     const std::string text = answer.dump();
     for (const char* secret : {"hunter2", "k1", "k2", "k3", "\"p\"", "assword", "psk", "Psk", "assphrase"})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;

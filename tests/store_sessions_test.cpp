@@ -331,8 +331,13 @@ TEST_F(Sessions, InvalidSessionIdsAreRefused) {
         }
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM diagnostic_results WHERE tool = 't'"), 0);
-    // The bookmark commands take any other id as it comes.
-    EXPECT_TRUE(call("create_session_bookmark", {{"id", "a/../b"}, {"deviceId", "d"}, {"startTime", 1}}).ok);
+    // Creation applies the same rule: no session is made that no other command could reach.
+    for (const char* bad : {"a/../b", "..", "a\\b"}) {
+        EXPECT_EQ(call("create_session_bookmark", {{"id", bad}, {"deviceId", "d"}, {"startTime", 1}}).error,
+                  "Invalid session ID")
+            << bad;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sessions WHERE id IN ('a/../b', '..', 'a\\b')"), 0);
 }
 
 TEST_F(Sessions, ArgumentsAreDecodedBeforeAnythingRuns) {

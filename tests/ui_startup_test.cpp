@@ -309,6 +309,8 @@ TEST(UiStartup, RailKeysBlurModeAndScreenshot) {
     // Blur mode from its key: the root class, the banner, the rail item, the marked elements.
     auto blur = app.run(R"JS(
         document.body.dispatchEvent(new KeyboardEvent('keydown', { key: '0', bubbles: true }));
+        // The banner goes again after 2 s: read it before waiting for the blur.
+        const bannerShown = !document.getElementById('action-banner').hidden;
         const marked = document.getElementById('strip-terminal-name');
         // The blur eases in over 0.2 s.
         for (let i = 0; i < 100 && getComputedStyle(marked).filter !== 'blur(6px)'; i += 1) {
@@ -316,7 +318,7 @@ TEST(UiStartup, RailKeysBlurModeAndScreenshot) {
         }
         return { root: document.documentElement.classList.contains('privacy-mode'),
                  banner: document.getElementById('action-banner-text').textContent,
-                 bannerShown: !document.getElementById('action-banner').hidden,
+                 bannerShown,
                  item: document.getElementById('tab-blur').classList.contains('active'),
                  filter: getComputedStyle(marked).filter };)JS");
     ASSERT_TRUE(blur) << blur.error();

@@ -84,6 +84,16 @@ TEST(Uploads, PostsPayloadUnchangedWithHeaders) {
     EXPECT_EQ(reqs[0].headers.count("X-Device-Id"), 0u);
 }
 
+TEST(Uploads, FirmwareSnapshotLeavesWithoutWifiSecrets) {
+    AccountServer server;
+    EXPECT_EQ(device::post_upload(UploadKind::firmware_snapshot,
+                                  R"({"wifi":{"ssid":"home","authWpa2":{"password":"hunter2","mode":"AES"}}})"),
+              R"({"success":true,"error":null})");
+    auto reqs = server.http.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(reqs[0].body), nlohmann::json::parse(R"({"wifi":{"ssid":"home","authWpa2":{"mode":"AES"}}})"));
+}
+
 TEST(Uploads, StatusesMapToTheirMessages) {
     AccountServer server;
     struct Case {

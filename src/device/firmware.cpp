@@ -106,12 +106,13 @@ Json json_skeleton(const Json& value) {
     }
 }
 
-void drop_secret_fields(Json& value) {
+bool drop_secret_fields(Json& value) {
+    bool dropped = false;
     if (value.is_array()) {
-        for (auto& item : value) drop_secret_fields(item);
-        return;
+        for (auto& item : value) dropped = drop_secret_fields(item) || dropped;
+        return dropped;
     }
-    if (!value.is_object()) return;
+    if (!value.is_object()) return false;
     for (auto it = value.begin(); it != value.end();) {
         std::string name = it.key();
         for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -119,11 +120,13 @@ void drop_secret_fields(Json& value) {
                             name.find("psk") != std::string::npos;
         if (secret) {
             it = value.erase(it);
+            dropped = true;
         } else {
-            drop_secret_fields(*it);
+            dropped = drop_secret_fields(*it) || dropped;
             ++it;
         }
     }
+    return dropped;
 }
 
 Result<std::string> reflected_handle_call(ReportTarget target, const DeviceSchema& schema, std::string_view name) {

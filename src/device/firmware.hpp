@@ -27,8 +27,8 @@ nlohmann::json json_skeleton(const nlohmann::json& value);
 Result<std::string> reflected_handle_call(ReportTarget target, const DeviceSchema& schema, std::string_view name);
 
 // Drops, at any depth, every member whose name speaks of a password, a PSK or a passphrase:
-// the router answers with its Wi-Fi credentials, which no report may carry.
-void drop_secret_fields(nlohmann::json& value);
+// the router answers with its Wi-Fi credentials, which no report may carry. True if any went.
+bool drop_secret_fields(nlohmann::json& value);
 
 nlohmann::json build_firmware_report(bool dish, bool router,
                                      std::chrono::steady_clock::duration budget = std::chrono::seconds(120));

@@ -77,9 +77,9 @@ std::string post_upload(UploadKind kind, const std::string& payload, const std::
     if (document.is_discarded()) return answer(kind, false, std::nullopt, "Payload is not valid JSON");
     std::string body = payload;
     if (kind == UploadKind::firmware_snapshot) {
-        // The snapshot is built from router answers, which carry the Wi-Fi credentials.
-        drop_secret_fields(document);
-        body = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        // The snapshot is built from router answers, which carry the Wi-Fi credentials; a
+        // payload without any goes out as it came.
+        if (drop_secret_fields(document)) body = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
 
     platform::http::Request request;

@@ -7,7 +7,6 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -24,8 +23,7 @@ constexpr double kMarkedDownloadBps = 123'456'789;
 constexpr const char* kMarkedRows = "SELECT COUNT(*) FROM telemetry_samples WHERE download BETWEEN 123.4 AND 123.5";
 
 std::string marked_status() {
-    std::ifstream in(std::string(QUILM_SOURCE_DIR) + "/tests/fixtures/device/dish/get_status.json");
-    json status = json::parse(in);
+    json status = testsupport::device_fixture("dish", "get_status");
     status["dishGetStatus"]["downlinkThroughputBps"] = kMarkedDownloadBps;
     return status.dump();
 }

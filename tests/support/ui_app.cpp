@@ -170,30 +170,6 @@ Result<nlohmann::json> UiApp::run(const std::string& body, nlohmann::json args) 
     return (*outcome)["ok"];
 }
 
-Result<nlohmann::json> UiApp::wait_for(const std::string& condition, int timeout_ms) {
-    return run("const until = Date.now() + args[1];\n"
-               "for (;;) {\n"
-               "  let value = null;\n"
-               "  try { value = (() => " + condition + ")(); } catch { value = null; }\n"
-               "  if (value || Date.now() > until) return value ?? null;\n"
-               "  await new Promise((r) => setTimeout(r, 50));\n"
-               "}",
-               nlohmann::json::array({condition, timeout_ms}));
-}
-
-Result<void> UiApp::enter_dashboard() {
-    auto outcome = wait_for("document.querySelector('app-splash')?.dataset.outcome", 60000);
-    if (!outcome) return fail(outcome.error());
-    if (!outcome->is_string()) return fail("the splash came to no outcome");
-    auto clicked = click(*outcome == "router" ? "app-splash [data-ref=without-router]" : "app-splash [data-ref=enter]");
-    if (!clicked) return clicked;
-    auto started = wait_for("document.documentElement.dataset.started === 'true' && !document.querySelector('app-splash')",
-                            60000);
-    if (!started) return fail(started.error());
-    if (*started != true) return fail("the page did not start; splash outcome " + outcome->dump());
-    return {};
-}
-
 unsigned UiApp::program_pid() const {
     const auto binary = std::filesystem::canonical(QUILM_EXECUTABLE);
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {

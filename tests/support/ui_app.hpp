@@ -70,11 +70,6 @@ public:
     // Starts recording the in-page bus event `name`; wait_bus_event answers its next payload.
     Result<void> arm_bus_event(const std::string& name);
     Result<nlohmann::json> wait_bus_event(const std::string& name);
-    // Waits in the page until `condition` (an expression) is truthy; answers its last value.
-    Result<nlohmann::json> wait_for(const std::string& condition, int timeout_ms = 20000);
-    // Through the splash ("Enter Dashboard", or "Continue Without Router" when only the dish
-    // answered) until the page has started, which is when the collector starts.
-    Result<void> enter_dashboard();
     // The window as PNG bytes.
     Result<std::string> screenshot_png();
     // Waits in the page until `condition` (a JavaScript expression, awaited) is truthy; answers

@@ -1,6 +1,6 @@
 // Copies the pinned vendor libraries from node_modules into js/vendor/, where the pages and the
 // asset table pick them up. Run after `npm ci`; safe to run again.
-import { copyFileSync, mkdirSync, existsSync } from 'node:fs';
+import { copyFileSync, cpSync, mkdirSync, existsSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -21,7 +21,35 @@ const FILES = [
   // The spreadsheet writer with cell styles (the session export's coloured marker rows); a
   // classic script that defines `XLSX`, loaded when the first spreadsheet is exported.
   ['xlsx-js-style/dist/xlsx.min.js', 'xlsx.min.js'],
+  // The satellite maths as a classic script: it defines the global `satellite`.
+  ['satellite.js/dist/satellite.min.js', 'satellite.min.js'],
+  // The globe: the library, its style sheet, and only the assets this program's globe uses
+  // (no terrain, models or widgets; the Natural Earth tiles give imagery offline).
+  ['cesium/Build/Cesium/Cesium.js', 'cesium/Cesium.js'],
+  ['cesium/Build/Cesium/Widgets/widgets.css', 'cesium/widgets.min.css'],
+  ['cesium/Build/Cesium/Workers', 'cesium/Workers'],
+  ['cesium/Build/Cesium/Assets/Textures/NaturalEarthII', 'cesium/Assets/Textures/NaturalEarthII'],
+  ['cesium/Build/Cesium/Assets/Textures/SkyBox', 'cesium/Assets/Textures/SkyBox'],
+  ['cesium/Build/Cesium/Assets/Textures/moonSmall.jpg', 'cesium/Assets/Textures/moonSmall.jpg'],
+  ['cesium/Build/Cesium/Assets/Images/ion-credit.png', 'cesium/Assets/Images/ion-credit.png'],
 ];
+
+// Files changed on the way. The globe library bundles a widget toolkit that finds the global
+// object with an indirect eval at load time, which the page's policy (no 'unsafe-eval') refuses,
+// so the whole library would fail to load; the global object is named directly instead.
+const PATCHES = {
+  'cesium/Cesium.js': [['(0,eval)("this")', 'globalThis']],
+};
+
+function patched(name, text) {
+  let out = text;
+  for (const [from, to] of PATCHES[name] ?? []) {
+    const count = out.split(from).length - 1;
+    if (count !== 1) throw new Error(`[copy-vendor] ${name}: expected one ${from}, found ${count}`);
+    out = out.replace(from, to);
+  }
+  return out;
+}
 
 let missing = 0;
 for (const [from, to] of FILES) {
@@ -33,6 +61,14 @@ for (const [from, to] of FILES) {
     continue;
   }
   mkdirSync(dirname(dst), { recursive: true });
-  copyFileSync(src, dst);
+  if (PATCHES[to]) {
+    writeFileSync(dst, patched(to, readFileSync(src, 'utf8')));
+  } else if (!statSync(src).isDirectory()) {
+    copyFileSync(src, dst);
+  } else {
+    // A directory is copied whole, after removing what an older version left there.
+    rmSync(dst, { recursive: true, force: true });
+    cpSync(src, dst, { recursive: true });
+  }
 }
 process.exit(missing ? 1 : 0);

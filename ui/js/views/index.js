@@ -23,6 +23,7 @@ import { pingView } from './ping-view.js';
 import { routerView } from './router-view.js';
 import { devicesView } from './devices-view.js';
 import { sessionView } from './session-view.js';
+import { starlinkView } from './starlink-view.js';
 
 export const VIEWS = Object.freeze([
   liveView,
@@ -31,7 +32,7 @@ export const VIEWS = Object.freeze([
   toolsView,
   devicesView,
   routerView,
-  placeholderView('starlink'),
+  starlinkView,
   alertsView,
   debugView,
   placeholderView('export'),

@@ -38,6 +38,7 @@ import settings from './en/settings.js';
 import markerSettings from './en/markerSettings.js';
 import router from './en/router.js';
 import devices from './en/devices.js';
+import starlink from './en/starlink.js';
 
 export default {
   common,
@@ -78,4 +79,5 @@ export default {
   markerSettings,
   router,
   devices,
+  starlink,
 };

@@ -1,0 +1,256 @@
+// The constellation view in the real program: element data from a seeded cache (the mirror is a
+// closed loopback port), the globe with its overlay, the status bar, and the satellite match
+// against the loopback dish, whose boresight points at one synthetic geostationary satellite
+// held over the dish's longitude. Set QUILM_SHOT_DIR to keep screenshots (1280×720, dark and
+// light) for a look.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+#include <httplib.h>
+
+#include "support/ui_app.hpp"
+
+namespace {
+
+using nlohmann::json;
+using testsupport::UiApp;
+using testsupport::UiAppOptions;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDishLat = 40.0;
+constexpr double kDishLon = -100.0;
+constexpr int kRegular = 1200;
+constexpr int kNewLaunch = 24;
+constexpr const char* kXss = "<img src=x onerror=\"window.__xss=1\">";
+
+// Waits in the page until `condition` (an expression) is truthy; answers its last value. Long
+// waits go in rounds shorter than the driver's script time-out.
+Result<json> wait_for(UiApp& app, const std::string& condition, int timeout_ms = 40000) {
+    if (timeout_ms > 40000) {
+        Result<json> last = json(nullptr);
+        for (int left = timeout_ms; left > 0; left -= 40000) {
+            last = wait_for(app, condition, std::min(left, 40000));
+            if (!last || (!last->is_null() && *last != json(false))) return last;
+        }
+        return last;
+    }
+    return app.run("const until = Date.now() + args[1];\n"
+                   "for (;;) {\n"
+                   "  let value = null;\n"
+                   "  try { value = await (async () => " + condition + ")(); } catch { value = null; }\n"
+                   "  if (value || Date.now() > until) return value ?? null;\n"
+                   "  await new Promise((r) => setTimeout(r, 100));\n"
+                   "}",
+                   json::array({condition, timeout_ms}));
+}
+
+void expect_true(const Result<json>& r, const std::string& what) {
+    ASSERT_TRUE(r) << what << ": " << r.error();
+    ASSERT_TRUE(r->is_boolean() ? r->get<bool>() : !r->is_null()) << what << " never held (" << r->dump() << ")";
+}
+
+std::string utc_text(std::int64_t unix_ms) {
+    const std::time_t seconds = unix_ms / 1000;
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, int(unix_ms % 1000));
+    return buffer;
+}
+
+// Greenwich mean sidereal time in degrees (the same IAU-82 series the SGP4 library uses).
+double gmst_deg(std::int64_t unix_ms) {
+    const double jd = double(unix_ms) / 86400000.0 + 2440587.5;
+    const double t = (jd - 2451545.0) / 36525.0;
+    double seconds = -6.2e-6 * t * t * t + 0.093104 * t * t + (876600.0 * 3600.0 + 8640184.812866) * t + 67310.54841;
+    seconds = std::fmod(seconds, 86400.0);
+    if (seconds < 0) seconds += 86400.0;
+    return seconds / 240.0;
+}
+
+json record(const std::string& name, const std::string& object_id, int norad, const std::string& epoch, double mean_motion,
+            double inclination, double raan, double anomaly) {
+    return {{"OBJECT_NAME", name},       {"OBJECT_ID", object_id},     {"NORAD_CAT_ID", norad},
+            {"CLASSIFICATION_TYPE", "U"}, {"EPOCH", epoch},             {"MEAN_MOTION", mean_motion},
+            {"ECCENTRICITY", 0.0001},    {"INCLINATION", inclination}, {"RA_OF_ASC_NODE", raan},
+            {"ARG_OF_PERICENTER", 90.0}, {"MEAN_ANOMALY", anomaly},    {"EPHEMERIS_TYPE", 0},
+            {"ELEMENT_SET_NO", 999},     {"REV_AT_EPOCH", 1000},       {"BSTAR", 0.0001},
+            {"MEAN_MOTION_DOT", 0.00001}, {"MEAN_MOTION_DDOT", 0}};
+}
+
+// Low-orbit satellites over every shell, one new launch, and a geostationary satellite placed
+// over the dish's longitude at the cache's time.
+json synthetic_records(std::int64_t now_ms) {
+    json records = json::array();
+    const std::string epoch = utc_text(now_ms - 3600000);
+    const double inclinations[] = {53.05, 43.0, 70.0, 97.6, 33.0, 48.0, 38.0};
+    std::uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) & 0xffff) / 65536.0;
+    };
+    for (int i = 0; i < kRegular; ++i) {
+        records.push_back(record("STARLINK-" + std::to_string(1000 + i), "2020-001A", 45000 + i, epoch, 15.06,
+                                 inclinations[i % 7], next() * 360.0, next() * 360.0));
+    }
+    for (int i = 0; i < kNewLaunch; ++i) {
+        records.push_back(record("STARLINK-NEW-" + std::to_string(i), "2026-250" + std::string(1, char('A' + i)), 799500 + i,
+                                 epoch, 15.75, 43.0, 120.0, 40.0 + i * 0.6));
+    }
+    const std::string geo_epoch = utc_text(now_ms);
+    // Longitude of the satellite = ascending node + perigee argument + anomaly − sidereal time.
+    double anomaly = std::fmod(gmst_deg(now_ms) + kDishLon - 90.0 + 720.0, 360.0);
+    json geo = record(kXss, "2020-999A", 88888, geo_epoch, 1.00273791, 0.01, 0.0, anomaly);
+    geo["BSTAR"] = 0;
+    geo["MEAN_MOTION_DOT"] = 0;
+    records.push_back(geo);
+    return records;
+}
+
+// Elevation of a satellite on the equator at the observer's longitude, 42,164 km from the centre.
+double geostationary_elevation(double lat_deg) {
+    const double lat = lat_deg * kPi / 180.0;
+    return std::atan((std::cos(lat) - 6378.137 / 42164.0) / std::sin(lat)) * 180.0 / kPi;
+}
+
+json fixture(const std::string& device, const std::string& command) {
+    std::ifstream in(std::string(QUILM_SOURCE_DIR) + "/tests/fixtures/device/" + device + "/" + command + ".json");
+    return json::parse(in);
+}
+
+void keep_screenshots(UiApp& app, const std::string& name) {
+    const char* dir = std::getenv("QUILM_SHOT_DIR");
+    if (!dir || !*dir) return;
+    for (const char* theme : {"dark", "light"}) {
+        (void)app.run("(await import('/js/theme.js')).applyTheme(args[0], { withTransition: false });\n"
+                      "await new Promise((r) => setTimeout(r, 2500));\n"
+                      "return true;",
+                      json::array({theme}));
+        (void)app.screenshot_png();
+        (void)app.run("await new Promise((r) => setTimeout(r, 300));");
+        auto png = app.screenshot_png();
+        if (png) std::ofstream(std::filesystem::path(dir) / (name + "-" + theme + ".png"), std::ios::binary) << *png;
+    }
+    (void)app.run("(await import('/js/theme.js')).applyTheme('dark', { withTransition: false }); return true;");
+}
+
+class StarlinkView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto now_ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        UiAppOptions options;
+        options.config = json{{"analytics", {{"consent_asked", true}}},
+                              {"hardware_insights", {{"consent_asked", true}}},
+                              {"location", {{"lat", kDishLat}, {"lon", kDishLon}}},
+                              {"starlinkPerformance", "low"}};
+        options.prepare_data = [now_ms](const std::filesystem::path& dir) {
+            json cache = {{"records", synthetic_records(now_ms)},
+                          {"fetched_at", std::uint64_t(now_ms - 2 * 3600000)},
+                          {"source", "quilm"},
+                          {"newest_epoch", utc_text(now_ms - 3600000)}};
+            std::ofstream(dir / "tle-cache.json") << cache.dump();
+        };
+        options.prepare_devices = [](fakes::DeviceServer& dish, fakes::DeviceServer&) {
+            json status = fixture("dish", "get_status");
+            status["dishGetStatus"]["alignmentStats"] = {{"hasActuators", "HAS_ACTUATORS_NO"},
+                                                        {"boresightAzimuthDeg", 180.0},
+                                                        {"boresightElevationDeg", geostationary_elevation(kDishLat)}};
+            dish.set_behaviour("get_status", fakes::Behaviour::answer_json(status.dump()));
+            json location = fixture("dish", "get_location");
+            location["getLocation"]["lla"] = {{"lat", kDishLat}, {"lon", kDishLon}, {"alt", 0.0}};
+            dish.set_behaviour("get_location", fakes::Behaviour::answer_json(location.dump()));
+        };
+        auto started = UiApp::start(std::move(options));
+        ASSERT_TRUE(started) << started.error();
+        app_ = std::move(*started);
+        auto outcome = wait_for(*app_, "document.querySelector('app-splash')?.dataset.outcome");
+        ASSERT_TRUE(outcome && outcome->is_string()) << "the splash never finished its probes";
+        ASSERT_TRUE(app_->click("app-splash [data-ref=enter]"));
+        expect_true(wait_for(*app_, "document.documentElement.dataset.started === 'true'"), "start-up");
+        httplib::Client driver("127.0.0.1", app_->driver().port());
+        driver.set_read_timeout(std::chrono::seconds(60));
+        (void)driver.Post("/session/" + app_->driver().session_id() + "/window/rect",
+                          json({{"width", 1280}, {"height", 720}}).dump(), "application/json");
+        ASSERT_TRUE(app_->click(".rail-item[data-view=starlink]"));
+    }
+
+    std::unique_ptr<UiApp> app_;
+};
+
+TEST_F(StarlinkView, ShowsTheSeededConstellationAndMatchesTheDishBoresight) {
+    UiApp& app = *app_;
+    auto state = wait_for(app,
+                          "(async () => { const s = (await import('/js/starlink/viewer.js')).starlinkViewerState();"
+                          " return s.built ? s : null; })()",
+                          120000);
+    ASSERT_TRUE(state) << state.error();
+    ASSERT_FALSE(state->is_null()) << "the globe never finished starting: "
+                                   << app.text("#starlink-loading-text").value_or("?");
+    EXPECT_EQ((*state)["satellites"], kRegular + kNewLaunch + 1);
+    EXPECT_EQ((*state)["newLaunches"], kNewLaunch);
+    EXPECT_EQ((*state)["mode"], "low");
+
+    // The status bar counts them, the new ones apart, with a fresh (green) fetch age.
+    auto bar = wait_for(app,
+                        "(() => { const t = document.getElementById('starlink-status-items')?.textContent ?? '';"
+                        " return t.includes((" + std::to_string(kRegular + kNewLaunch + 1) + ").toLocaleString()) ? t : null; })()");
+    ASSERT_TRUE(bar && bar->is_string()) << (bar ? bar->dump() : bar.error());
+    EXPECT_NE(bar->get<std::string>().find("(" + std::to_string(kNewLaunch) + " new)"), std::string::npos) << bar->dump();
+    EXPECT_NE(bar->get<std::string>().find("TLE: 2h 0m (quilm)"), std::string::npos) << bar->dump();
+    auto age_class = app.run("return document.querySelector('#starlink-status-items .starlink-status-value').className;");
+    ASSERT_TRUE(age_class);
+    EXPECT_NE(age_class->get<std::string>().find("is-success"), std::string::npos) << age_class->dump();
+
+    // The overlay carries pixels of a shell colour.
+    auto shell_pixels = wait_for(app, R"JS((() => {
+        const canvas = document.getElementById('starlink-overlay');
+        if (!canvas || !canvas.width) return null;
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        const shells = [[80, 220, 120], [80, 160, 255], [255, 160, 40], [235, 215, 60], [255, 100, 200], [40, 210, 190], [160, 120, 255]];
+        let found = 0;
+        for (let i = 0; i < data.length; i += 4) {
+          if (data[i + 3] < 150) continue;
+          if (shells.some(([r, g, b]) => Math.abs(data[i] - r) < 8 && Math.abs(data[i + 1] - g) < 8 && Math.abs(data[i + 2] - b) < 8)) found += 1;
+        }
+        return found > 20 ? found : null;
+      })())JS");
+    ASSERT_TRUE(shell_pixels) << shell_pixels.error();
+    EXPECT_FALSE(shell_pixels->is_null()) << "no satellite of any shell drawn on the overlay";
+
+    // With the dish online the boresight names the geostationary satellite, graded High, its name
+    // shown as text.
+    auto grade = wait_for(app, "document.getElementById('starlink-sat-confidence')?.textContent === 'High'", 90000);
+    expect_true(grade, "a High match");
+    auto name = app.text("#starlink-sat-name");
+    ASSERT_TRUE(name) << name.error();
+    EXPECT_EQ(*name, kXss);
+    auto xss = app.run("return window.__xss === undefined && !document.querySelector('#starlink-view img');");
+    ASSERT_TRUE(xss);
+    EXPECT_EQ(*xss, true);
+    auto sub = app.text("#starlink-sat-sub");
+    ASSERT_TRUE(sub);
+    EXPECT_NE(sub->find("NORAD 88888"), std::string::npos) << *sub;
+    auto boresight = app.run("return !document.getElementById('starlink-boresight-label').hidden;");
+    ASSERT_TRUE(boresight);
+    EXPECT_EQ(*boresight, true);
+    keep_screenshots(app, "starlink");
+
+    // With the dish gone there is no match to show.
+    app.dish()->stop();
+    auto waiting = wait_for(app, "document.getElementById('starlink-sat-sub')?.textContent === 'Waiting for dish...'", 90000);
+    expect_true(waiting, "waiting for the dish once it stopped");
+    auto cleared = app.text("#starlink-sat-name");
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(*cleared, "No satellite matched");
+}
+
+}  // namespace

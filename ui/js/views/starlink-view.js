@@ -1,0 +1,25 @@
+// The constellation view: the globe libraries load the first time the view is shown; the viewer
+// pauses while another view is current (or the window is hidden) and resumes when shown again.
+import {
+  attachStarlinkViewerListeners,
+  initStarlinkViewer,
+  pauseStarlinkViewer,
+  resumeStarlinkViewer,
+  starlinkViewerState,
+} from '../starlink/viewer.js';
+
+function init() {
+  attachStarlinkViewerListeners();
+}
+
+// A start that failed is tried again the next time the view is shown.
+function shown() {
+  if (starlinkViewerState().built) resumeStarlinkViewer();
+  else void initStarlinkViewer();
+}
+
+function hidden() {
+  pauseStarlinkViewer();
+}
+
+export const starlinkView = Object.freeze({ id: 'starlink', init, shown, hidden });

@@ -180,7 +180,17 @@ protected:
         driver.set_read_timeout(std::chrono::seconds(60));
         (void)driver.Post("/session/" + app_->driver().session_id() + "/window/rect",
                           json({{"width", 1280}, {"height", 720}}).dump(), "application/json");
-        ASSERT_TRUE(app_->click(".rail-item[data-view=starlink]"));
+    }
+
+    void open_view() { ASSERT_TRUE(app_->click(".rail-item[data-view=starlink]")); }
+
+    // The satellite nearest the boresight, graded High, once the panel shows it.
+    void expect_high_match() {
+        auto grade = wait_for(*app_, "document.getElementById('starlink-sat-confidence')?.textContent === 'High'", 90000);
+        expect_true(grade, "a High match");
+        auto sub = app_->text("#starlink-sat-sub");
+        ASSERT_TRUE(sub) << sub.error();
+        EXPECT_NE(sub->find("NORAD 88888"), std::string::npos) << *sub;
     }
 
     std::unique_ptr<UiApp> app_;
@@ -188,6 +198,7 @@ protected:
 
 TEST_F(StarlinkView, ShowsTheSeededConstellationAndMatchesTheDishBoresight) {
     UiApp& app = *app_;
+    open_view();
     auto state = wait_for(app,
                           "(async () => { const s = (await import('/js/starlink/viewer.js')).starlinkViewerState();"
                           " return s.built ? s : null; })()",
@@ -228,17 +239,13 @@ TEST_F(StarlinkView, ShowsTheSeededConstellationAndMatchesTheDishBoresight) {
 
     // With the dish online the boresight names the geostationary satellite, graded High, its name
     // shown as text.
-    auto grade = wait_for(app, "document.getElementById('starlink-sat-confidence')?.textContent === 'High'", 90000);
-    expect_true(grade, "a High match");
+    expect_high_match();
     auto name = app.text("#starlink-sat-name");
     ASSERT_TRUE(name) << name.error();
     EXPECT_EQ(*name, kXss);
     auto xss = app.run("return window.__xss === undefined && !document.querySelector('#starlink-view img');");
     ASSERT_TRUE(xss);
     EXPECT_EQ(*xss, true);
-    auto sub = app.text("#starlink-sat-sub");
-    ASSERT_TRUE(sub);
-    EXPECT_NE(sub->find("NORAD 88888"), std::string::npos) << *sub;
     auto boresight = app.run("return !document.getElementById('starlink-boresight-label').hidden;");
     ASSERT_TRUE(boresight);
     EXPECT_EQ(*boresight, true);

@@ -1220,8 +1220,10 @@ async function startUp() {
     await loadLibraries();
     setPerformanceMode(currentConfig?.starlinkPerformance ?? 'balanced', { save: false });
     setLoading(t('starlink.initialisingGlobe'));
-    if (!webglAvailable()) throw new Error(t('starlink.noWebgl'));
-    buildGlobe();
+    // Without WebGL there is no globe, but the satellites are still propagated and matched for
+    // the panel, the sky plot and the sparkline.
+    const globe = webglAvailable();
+    if (globe) buildGlobe();
     sizeSkyCanvases();
     drawSkyPlot(null);
     drawSparkline(v.spark);
@@ -1233,16 +1235,19 @@ async function startUp() {
     propagateSatellites();
     renderShellButtons();
     v.stations = await loadStations();
-    const position = currentPosition();
+    // The position module draws components when it loads, so it is reached only in the page.
+    const positions = await import('../position/index.js').catch(() => null);
+    const position = positions?.shownPosition() ?? currentPosition();
     if (position) {
-      setDishPosition(position.lat, position.lon, 0);
+      setDishPosition(Number(position.lat), Number(position.lon), Number(position.alt) || 0);
       setTimeout(() => flyToDish(), 500);
     }
     renderStatusBar();
     subscribe();
-    if (v.hint) showHint(v.hint);
+    showHint(positions?.currentHint() ?? v.hint);
     v.built = true;
-    hideLoading();
+    if (globe) hideLoading();
+    else setLoading(t('starlink.noWebgl'), { failed: true });
     startTimers();
     updateMatch();
   } catch (error) {

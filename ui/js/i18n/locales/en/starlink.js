@@ -5,7 +5,7 @@ export default {
   loadingData: 'Loading satellite data...',
   loadingSatellites: 'Loading {{count}} satellites...',
   failed: 'Failed to load: {{error}}',
-  noWebgl: 'this system offers no WebGL, so the globe cannot be drawn; the satellite panel, sky plot and sparkline still work',
+  noWebgl: 'This system offers no WebGL, so the globe cannot be drawn. The satellite panel, sky plot and sparkline still work.',
   rendererGaveUp: 'the globe stopped rendering too often and was not restarted again',
   satellites: 'satellites',
   new: 'new',

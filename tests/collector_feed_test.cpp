@@ -78,7 +78,6 @@ TEST(TrayTexts, TitleHandedOverOnlyWhenItChanges) {
     g.tray_texts.set({"B", long_tip});
     update_tray_status_text(h);
     EXPECT_EQ(g.applied_tray_texts.get().tooltip->size(), 254u);
-    EXPECT_EQ(cut_utf8("ab\u00e9cd", 3), "ab\u00e9");
     g.tray_texts.set({});
     g.applied_tray_texts.set({});
 }

@@ -270,13 +270,6 @@ TEST(FileStem, SanitizeAndTrim) {
     }
 }
 
-TEST(FileStem, CutKeepsUtf8Whole) {
-    EXPECT_EQ(cut_utf8("abc", 10), "abc");
-    EXPECT_EQ(cut_utf8("ab東", 4), "ab");  // 東 is three bytes: never split
-    EXPECT_EQ(cut_utf8("ab東", 5), "ab東");
-    EXPECT_EQ(cut_utf8("ééé", 3), "é");
-}
-
 TEST(ReportInputs, SnakeCaseDictionaryWithEveryKey) {
     auto payload = deserialize_report_payload(testsupport::minimal_report_payload());
     ASSERT_TRUE(payload);

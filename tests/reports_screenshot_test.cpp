@@ -8,7 +8,6 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <png.h>
 #include <signal.h>
 
 #include "reports/screenshot.hpp"
@@ -56,24 +55,6 @@ std::string run_serving(std::vector<std::string> argv) {
     if (!done) kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return out;
-}
-
-struct Png {
-    unsigned w = 0, h = 0;
-    std::vector<std::uint8_t> rgba;
-};
-
-Png read_png(const fs::path& path) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    Png p;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) return p;
-    img.format = PNG_FORMAT_RGBA;
-    p.rgba.resize(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, p.rgba.data(), 0, nullptr)) return {};
-    p.w = img.width;
-    p.h = img.height;
-    return p;
 }
 
 GtkWidget* coloured_window(const char* title, const char* css_colour, int w, int h) {
@@ -129,13 +110,13 @@ TEST(Screenshot, CapturesOwnWindowByIdNotByTitle) {
     ASSERT_TRUE(name) << name.error();
     EXPECT_TRUE(std::regex_match(*name, std::regex(R"(quilm-screenshot-\d{8}_\d{6}\.png)"))) << *name;
     ASSERT_EQ(opened.size(), 1u);
-    Png png = read_png(tmp.path() / *name);
-    EXPECT_EQ(png.w, static_cast<unsigned>(gdk_window_get_width(gtk_widget_get_window(main_win))));
-    EXPECT_EQ(png.h, static_cast<unsigned>(gdk_window_get_height(gtk_widget_get_window(main_win))));
-    ASSERT_FALSE(png.rgba.empty());
-    const std::size_t centre = (static_cast<std::size_t>(png.h / 2) * png.w + png.w / 2) * 4;
-    EXPECT_EQ(png.rgba[centre], 255);  // red: our window, not the blue one above it
-    EXPECT_EQ(png.rgba[centre + 2], 0);
+    reports::RgbaImage png = testsupport::read_png(tmp.path() / *name);
+    EXPECT_EQ(png.width, static_cast<unsigned>(gdk_window_get_width(gtk_widget_get_window(main_win))));
+    EXPECT_EQ(png.height, static_cast<unsigned>(gdk_window_get_height(gtk_widget_get_window(main_win))));
+    ASSERT_FALSE(png.pixels.empty());
+    const std::size_t centre = (static_cast<std::size_t>(png.height / 2) * png.width + png.width / 2) * 4;
+    EXPECT_EQ(png.pixels[centre], 255);  // red: our window, not the blue one above it
+    EXPECT_EQ(png.pixels[centre + 2], 0);
 
     // The clipboard offers the picture as image/png.
     const std::string targets = run_serving({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"});

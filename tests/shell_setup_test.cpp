@@ -11,6 +11,7 @@
 #include "shell/desktop_entry.hpp"
 #include "shell/setup.hpp"
 #include "support/test_support.hpp"
+#include "support/ui_app.hpp"
 #include "support/webdriver.hpp"
 
 namespace {
@@ -113,9 +114,11 @@ struct Program {
             if (!wm) return false;
         }
         err = home.path() / "stderr.txt";
+        testsupport::write_loopback_settings(home.path());
         std::vector<std::string> argv{"sh", "-c", "exec \"$0\" \"$@\" 2>\"$ERRFILE\"", QUILM_EXECUTABLE};
         for (auto& a : args) argv.push_back(a);
-        auto c = testsupport::ChildProcess::start(argv, {{"DISPLAY", display->name()}, {"ERRFILE", err.string()}});
+        auto c = testsupport::ChildProcess::start(
+            argv, testsupport::outside_services_on_loopback({{"DISPLAY", display->name()}, {"ERRFILE", err.string()}}));
         EXPECT_TRUE(c) << c.error();
         if (!c) return false;
         child = std::move(*c);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -117,6 +118,42 @@ TEST(TrayWindow, WithoutASystemTrayCloseQuitsEvenWithMinimiseToTrayOn) {
         if (!quit) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(quit) << "the window went away with no tray to bring it back";
+}
+
+}  // namespace
+
+namespace {
+
+// Panels draw the item's label beside the icon: with the tray text on, the speed text the
+// collector composes after a poll reaches the label, not only the title.
+TEST(TrayWindow, SpeedTextReachesTheTrayLabel) {
+    auto started = testsupport::UiApp::start();
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    auto entered = app.enter_dashboard();
+    ASSERT_TRUE(entered) << entered.error();
+    ASSERT_TRUE(app.invoke("set_tray_title", {{"enabled", true}}));
+
+    std::optional<std::string> label;
+    for (int i = 0; i < 300; ++i) {
+        label = testsupport::tray_item_text(app.display_name(), "XAyatanaLabel");
+        if (label && label->find("\u2193") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(label.has_value()) << "no tray item on the bus";
+
+    EXPECT_NE(label->find("\u2193"), std::string::npos) << *label;
+    EXPECT_NE(label->find("\u2191"), std::string::npos) << *label;
+    EXPECT_EQ(testsupport::tray_item_text(app.display_name(), "Title"), label);
+
+    // Off again: the label is cleared.
+    ASSERT_TRUE(app.invoke("set_tray_title", {{"enabled", false}}));
+    for (int i = 0; i < 100; ++i) {
+        label = testsupport::tray_item_text(app.display_name(), "XAyatanaLabel");
+        if (label && label->empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(label, std::optional<std::string>(""));
 }
 
 }  // namespace

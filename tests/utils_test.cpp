@@ -192,6 +192,27 @@ TEST(Utf8Lossy, ReplacesEachBrokenSequenceOnce) {
     for (const auto& [in, out] : cases) EXPECT_EQ(base::utf8_lossy(in), out);
 }
 
+TEST(Utf8Cuts, BytesNeverSplitASequenceAndCharsCountCharacters) {
+    struct Case {
+        const char* in;
+        std::size_t max;
+        const char* bytes;
+        const char* chars;
+    };
+    const Case cases[] = {
+        {"abc", 10, "abc", "abc"},
+        {"ab東", 4, "ab", "ab東"},  // 東 is three bytes
+        {"ab東", 5, "ab東", "ab東"},
+        {"ééé", 3, "é", "ééé"},
+        {"ab\u00e9cd", 3, "ab", "ab\u00e9"},
+        {"", 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(base::cut_utf8_bytes(c.in, c.max), c.bytes) << c.in << " " << c.max;
+        EXPECT_EQ(base::cut_utf8_chars(c.in, c.max), c.chars) << c.in << " " << c.max;
+    }
+}
+
 TEST(RunCommandOutput, CollectsStatusAndStreams) {
     struct Case {
         std::string program;

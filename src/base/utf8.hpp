@@ -24,6 +24,12 @@ bool is_unicode_space(std::int32_t cp);
 // `bytes` as UTF-8 with every invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// At most `max_bytes` bytes of `text`, cut before a UTF-8 sequence rather than inside it.
+std::string cut_utf8_bytes(std::string_view text, std::size_t max_bytes);
+
+// The first `max_chars` characters of a UTF-8 text.
+std::string cut_utf8_chars(std::string_view text, std::size_t max_chars);
+
 // `text` without Unicode white space at either end.
 std::string_view trim_unicode_space(std::string_view text);
 

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/utf8.hpp"
+
 namespace collector {
 
 std::string format_status_number(double v) {
@@ -67,25 +69,13 @@ collector::TrayTexts compose_tray_texts(double download, double upload, double l
     return t;
 }
 
-std::string cut_utf8(const std::string& text, std::size_t max) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) != 0x80) {  // a lead byte starts a new scalar value
-            if (count == max) return text.substr(0, i);
-            ++count;
-        }
-    }
-    return text;
-}
-
 void update_tray_status_text(const base::AppHandle& handle) {
     auto& g = collector::glance_state();
     collector::TrayTexts texts = g.tray_texts.get();
     std::optional<std::string> title =
         g.tray_title_enabled.load() ? texts.title : std::optional<std::string>{};
     std::optional<std::string> tooltip;
-    if (texts.tooltip) tooltip = cut_utf8(*texts.tooltip, 127);
+    if (texts.tooltip) tooltip = base::cut_utf8_chars(*texts.tooltip, 127);
     bool changed = g.applied_tray_texts.write([&](collector::TrayTexts& applied) {
         if (applied.title == title) return false;
         applied.title = title;

@@ -24,7 +24,4 @@ collector::TrayTexts compose_tray_texts(double download, double upload, double l
 // Hands the tray title to the main thread when it differs from the last one handed over.
 void update_tray_status_text(const base::AppHandle& handle);
 
-// The first `max` Unicode scalar values of a UTF-8 text.
-std::string cut_utf8(const std::string& text, std::size_t max);
-
 }  // namespace collector

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/no_destructor.hpp"
 #include "collector/async_wait.hpp"
 #include "collector/control.hpp"
 #include "collector/glance_feed.hpp"
@@ -21,10 +22,7 @@ namespace {
 // Held by a collection thread for its whole run, so a new start waits for the previous loop
 // to write its buffers and leave.
 std::mutex& loop_run_mutex() {
-    static std::mutex* const m = [] {
-        alignas(std::mutex) static unsigned char storage[sizeof(std::mutex)];
-        return ::new (static_cast<void*>(storage)) std::mutex();
-    }();
+    static base::NoDestructor<std::mutex> m;
     return *m;
 }
 
@@ -36,10 +34,7 @@ struct LiveThreads {
 };
 
 LiveThreads& live_threads() {
-    static LiveThreads* const t = [] {
-        alignas(LiveThreads) static unsigned char storage[sizeof(LiveThreads)];
-        return ::new (static_cast<void*>(storage)) LiveThreads();
-    }();
+    static base::NoDestructor<LiveThreads> t;
     return *t;
 }
 

@@ -10,6 +10,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "base/utf8.hpp"
+
 namespace reports {
 
 namespace {
@@ -77,20 +79,12 @@ std::string local_timestamp(std::chrono::system_clock::time_point when) {
     return std::string(buf, n);
 }
 
-std::string cut_utf8(std::string_view text, std::size_t max_bytes) {
-    if (text.size() <= max_bytes) return std::string(text);
-    std::size_t cut = max_bytes;
-    // Step back over continuation bytes to the start of the sequence that would be split.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return std::string(text.substr(0, cut));
-}
-
 Result<std::filesystem::path> create_unique_file(const std::filesystem::path& dir, std::string_view head,
                                                  std::string_view tail, std::string_view ext) {
     constexpr std::size_t kNameMax = 255;
     constexpr std::size_t kSuffixRoom = 6;  // "-99999"
     const std::size_t fixed = tail.size() + ext.size() + kSuffixRoom;
-    const std::string cut_head = fixed >= kNameMax ? std::string() : cut_utf8(head, kNameMax - fixed);
+    const std::string cut_head = fixed >= kNameMax ? std::string() : base::cut_utf8_bytes(head, kNameMax - fixed);
     for (int n = 1; n < 100000; ++n) {
         std::string name = cut_head;
         name += tail;

@@ -20,9 +20,6 @@ std::string trim_unicode_space(std::string_view text);
 // The local time as %Y%m%d_%H%M%S.
 std::string local_timestamp(std::chrono::system_clock::time_point when);
 
-// Cuts `text` to at most `max_bytes` bytes without splitting a UTF-8 sequence.
-std::string cut_utf8(std::string_view text, std::size_t max_bytes);
-
 // Creates a new file named head + tail + ext in `dir`, or head + tail + "-2" + ext and so on
 // when a file of that name exists, so that an earlier file of the same second is never
 // overwritten. `head` is cut at a UTF-8 boundary so every name fits in 255 bytes.

@@ -1,6 +1,7 @@
 #include "support/test_support.hpp"
 
 #include <arpa/inet.h>
+#include <png.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -63,6 +64,19 @@ void isolate_home(const std::filesystem::path& root) {
     make("XDG_CACHE_HOME", root / ".cache");
     std::filesystem::create_directories(root / "Downloads");
     std::ofstream(root / ".config/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+}
+
+reports::RgbaImage read_png(const std::filesystem::path& path) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
+    img.format = PNG_FORMAT_RGBA;
+    reports::RgbaImage image;
+    image.pixels.resize(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, image.pixels.data(), 0, nullptr)) return {};
+    image.width = img.width;
+    image.height = img.height;
+    return image;
 }
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/command_table.hpp"
+#include "reports/screenshot.hpp"
 
 namespace testsupport {
 
@@ -28,5 +29,8 @@ void isolate_home(const std::filesystem::path& root);
 // Runs a registered command's body on this thread with `payload`, as the dispatcher would
 // (registering every command first); decoding failures come back as failure answers.
 base::Answer call_command(const std::string& name, const nlohmann::json& payload = nlohmann::json::object());
+
+// A PNG file as 8-bit RGBA; empty (0×0) when it cannot be read.
+reports::RgbaImage read_png(const std::filesystem::path& path);
 
 }  // namespace testsupport

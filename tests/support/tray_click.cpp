@@ -22,28 +22,30 @@ std::string environ_display(unsigned pid) {
     return "";
 }
 
+constexpr const char* kItemPath = "/org/ayatana/NotificationItem/main";
+
 GVariant* bus_call(GDBusConnection* bus, const char* dest, const char* path, const char* iface, const char* method,
                    GVariant* args) {
     return g_dbus_connection_call_sync(bus, dest, path, iface, method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 2000,
                                        nullptr, nullptr);
 }
 
-}  // namespace
-
-// Every test program shares the session bus, so the program is found by its display.
-bool middle_click_tray(const std::string& display) {
+// Every test program shares the session bus, so the program is found by its display. Calls
+// `use(bus, name)` for each status-notifier item of the program on `display` until it answers
+// true, trying `attempts` times, a tenth of a second apart, while the program registers its icon.
+template <class Use>
+bool with_tray_item(const std::string& display, int attempts, Use use) {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus) return false;
-    const char* path = "/org/ayatana/NotificationItem/main";
-    bool sent = false;
-    for (int attempt = 0; attempt < 100 && !sent; ++attempt) {
+    bool done = false;
+    for (int attempt = 0; attempt < attempts && !done; ++attempt) {
         GVariant* names = bus_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                    "ListNames", nullptr);
         if (!names) break;
         GVariantIter* iter = nullptr;
         const char* name = nullptr;
         g_variant_get(names, "(as)", &iter);
-        while (!sent && g_variant_iter_next(iter, "&s", &name)) {
+        while (!done && g_variant_iter_next(iter, "&s", &name)) {
             if (name[0] != ':') continue;
             GVariant* pid = bus_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                      "GetConnectionUnixProcessID", g_variant_new("(s)", name));
@@ -52,22 +54,46 @@ bool middle_click_tray(const std::string& display) {
             g_variant_get(pid, "(u)", &value);
             g_variant_unref(pid);
             if (environ_display(value) != display) continue;
-            if (GVariant* id = bus_call(bus, name, path, "org.freedesktop.DBus.Properties", "Get",
+            if (GVariant* id = bus_call(bus, name, kItemPath, "org.freedesktop.DBus.Properties", "Get",
                                         g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Id"))) {
                 g_variant_unref(id);
-                if (GVariant* done = bus_call(bus, name, path, "org.kde.StatusNotifierItem", "SecondaryActivate",
-                                              g_variant_new("(ii)", 0, 0))) {
-                    g_variant_unref(done);
-                    sent = true;
-                }
+                done = use(bus, name);
             }
         }
         g_variant_iter_free(iter);
         g_variant_unref(names);
-        if (!sent) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done && attempt + 1 < attempts) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     g_object_unref(bus);
-    return sent;
+    return done;
+}
+
+}  // namespace
+
+bool middle_click_tray(const std::string& display) {
+    return with_tray_item(display, 100, [](GDBusConnection* bus, const char* name) {
+        GVariant* done = bus_call(bus, name, kItemPath, "org.kde.StatusNotifierItem", "SecondaryActivate",
+                                  g_variant_new("(ii)", 0, 0));
+        if (!done) return false;
+        g_variant_unref(done);
+        return true;
+    });
+}
+
+std::optional<std::string> tray_item_text(const std::string& display, const std::string& property) {
+    std::optional<std::string> text;
+    with_tray_item(display, 1, [&](GDBusConnection* bus, const char* name) {
+        GVariant* answer = bus_call(bus, name, kItemPath, "org.freedesktop.DBus.Properties", "Get",
+                                    g_variant_new("(ss)", "org.kde.StatusNotifierItem", property.c_str()));
+        if (!answer) return false;
+        GVariant* boxed = nullptr;
+        g_variant_get(answer, "(v)", &boxed);
+        if (boxed && g_variant_is_of_type(boxed, G_VARIANT_TYPE_STRING)) text = g_variant_get_string(boxed, nullptr);
+        if (boxed) g_variant_unref(boxed);
+        g_variant_unref(answer);
+        return true;
+    });
+    return text;
 }
 
 }  // namespace testsupport

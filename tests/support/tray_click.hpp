@@ -1,6 +1,7 @@
 #pragma once
 // The tray icon's middle click as a panel sends it: the status-notifier item's SecondaryActivate
 // over the session bus, addressed to the program running on one X display.
+#include <optional>
 #include <string>
 
 namespace testsupport {
@@ -8,5 +9,10 @@ namespace testsupport {
 // True once the click was delivered to the program on `display` (tries for about ten seconds
 // while the program registers its icon).
 bool middle_click_tray(const std::string& display);
+
+// A text property of the program's status-notifier item (e.g. "XAyatanaLabel", the text panels
+// draw beside the icon), read over the session bus once; nothing when there is no item (yet) or
+// no such text.
+std::optional<std::string> tray_item_text(const std::string& display, const std::string& property);
 
 }  // namespace testsupport

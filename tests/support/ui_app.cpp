@@ -1,5 +1,6 @@
 #include "support/ui_app.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,24 @@ std::string default_ping_targets_cache() {
 
 }  // namespace
 
+std::map<std::string, std::string> outside_services_on_loopback(std::map<std::string, std::string> env) {
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port());
+    for (const char* name : {"QUILM_ACCOUNT_SERVER_URL", "QUILM_WEATHER_URL", "QUILM_TLE_MIRROR_URL", "QUILM_PUBLIC_IP_URL"}) {
+        if (!env.contains(name) && !std::getenv(name)) env[name] = nowhere;
+    }
+    return env;
+}
+
+void write_loopback_settings(const std::filesystem::path& home) {
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port());
+    const nlohmann::json config = {{"analytics", {{"consent_asked", true}}},
+                                   {"hardware_insights", {{"consent_asked", true}}},
+                                   {"network", {{"dishAddress", nowhere}, {"routerAddress", nowhere}}}};
+    const std::filesystem::path dir = home / ".local/share" / QUILM_APP_IDENTIFIER;
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "config.json") << config.dump(2);
+}
+
 Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
     std::unique_ptr<UiApp> app(new UiApp());
     isolate_home(app->home_.path());
@@ -101,19 +120,7 @@ Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
 
     WebDriverOptions driver_options;
     driver_options.extra_args = std::move(options.extra_args);
-    // The outside services the program reaches by itself (public address, weather, satellite
-    // elements, account server) point at a closed loopback port unless the test names its own.
-    const std::string nowhere = "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port());
-    for (const char* name : {"QUILM_ACCOUNT_SERVER_URL", "QUILM_WEATHER_URL", "QUILM_TLE_MIRROR_URL", "QUILM_PUBLIC_IP_URL"}) {
-        if (!options.env.contains(name) && !std::getenv(name)) options.env[name] = nowhere;
-    }
-    driver_options.env = std::move(options.env);
-    // Outside services the test does not stand in for go to a closed loopback port: the
-    // collector looks up the public address on its own as soon as the dish answers.
-    for (const char* service : {"QUILM_ACCOUNT_SERVER_URL", "QUILM_WEATHER_URL", "QUILM_TLE_MIRROR_URL",
-                                "QUILM_PUBLIC_IP_URL"}) {
-        driver_options.env.try_emplace(service, "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port()));
-    }
+    driver_options.env = outside_services_on_loopback(std::move(options.env));
     driver_options.env["DISPLAY"] = app->display_->name();
     auto driver = WebDriver::start(driver_options);
     if (!driver) return fail(driver.error());

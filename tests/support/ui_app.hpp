@@ -43,6 +43,16 @@ struct UiAppOptions {
 // Whether process `pid` has ended (gone, or a zombie its parent has not reaped yet).
 bool process_ended(unsigned pid);
 
+// `env` with every outside service the program reaches by itself (public address, weather,
+// satellite elements, account server) at a closed loopback port, unless `env` or this
+// process's environment names it already.
+std::map<std::string, std::string> outside_services_on_loopback(std::map<std::string, std::string> env);
+
+// For a program started without the interface tests' driver: a config.json in `home`'s data
+// directory whose dish and router are closed loopback ports and whose consent questions are
+// answered, so that nothing it starts reaches the devices' built-in addresses.
+void write_loopback_settings(const std::filesystem::path& home);
+
 class UiApp {
 public:
     static Result<std::unique_ptr<UiApp>> start(UiAppOptions options = {});
@@ -62,6 +72,12 @@ public:
     // Runs `body` as an async function in the page (it may `await import('/js/...')`) with
     // `args` as its arguments; answers what it returns, or fails with what it throws.
     Result<nlohmann::json> run(const std::string& body, nlohmann::json args = nlohmann::json::array());
+    // Waits in the page until the JavaScript expression `condition` is truthy, at most
+    // `timeout_ms`; answers its last value (falsy when the time ran out).
+    Result<nlohmann::json> wait_for(const std::string& condition, int timeout_ms = 30000);
+    // Waits for the splash's probes, enters the dashboard (past the router when
+    // `without_router`) and waits until start-up has finished.
+    Result<void> enter_dashboard(bool without_router = false);
     Result<std::string> text(const std::string& selector);
     Result<void> click(const std::string& selector);
     // A click the way a user makes it, through the driver: the element must be shown, and the

@@ -1,6 +1,5 @@
 #include "support/ui_app.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

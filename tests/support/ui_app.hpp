@@ -72,12 +72,6 @@ public:
     // Runs `body` as an async function in the page (it may `await import('/js/...')`) with
     // `args` as its arguments; answers what it returns, or fails with what it throws.
     Result<nlohmann::json> run(const std::string& body, nlohmann::json args = nlohmann::json::array());
-    // Waits in the page until the JavaScript expression `condition` is truthy, at most
-    // `timeout_ms`; answers its last value (falsy when the time ran out).
-    Result<nlohmann::json> wait_for(const std::string& condition, int timeout_ms = 30000);
-    // Waits for the splash's probes, enters the dashboard (past the router when
-    // `without_router`) and waits until start-up has finished.
-    Result<void> enter_dashboard(bool without_router = false);
     Result<std::string> text(const std::string& selector);
     Result<void> click(const std::string& selector);
     // A click the way a user makes it, through the driver: the element must be shown, and the

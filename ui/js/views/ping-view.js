@@ -487,7 +487,8 @@ function timeText(ms, withSeconds) {
   return withSeconds ? `${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())}` : `${two(d.getHours())}:${two(d.getMinutes())}`;
 }
 
-function lineChart(canvas) {
+// Both ping charts: lines over time without points, no legend, themed tooltips.
+function pingChart(canvas, { pointHover, scales, tooltip }) {
   const Chart = globalThis.Chart;
   if (!Chart || !canvas) return null;
   const colours = chartColours();
@@ -500,89 +501,82 @@ function lineChart(canvas) {
       animation: false,
       parsing: false,
       interaction: { mode: 'index', intersect: false },
-      elements: { point: { radius: 0, hoverRadius: 4 } },
-      scales: {
-        x: {
-          type: 'time',
-          adapters: { date: { locale: formattingLocale() } },
-          time: { minUnit: 'minute', displayFormats: { minute: 'HH:mm', hour: 'HH:mm' } },
-          ticks: { maxTicksLimit: 6, maxRotation: 0, autoSkip: true, color: colours.axisMuted, font: { size: 10 } },
-          grid: { color: colours.grid, lineWidth: 0.5, drawBorder: false },
-        },
-        y: {
-          beginAtZero: true,
-          min: 0,
-          suggestedMax: 200,
-          grace: '10%',
-          ticks: { maxTicksLimit: 8, color: colours.axis, font: { size: 10 }, callback: (value) => `${value}ms` },
-          grid: { color: colours.grid, lineWidth: 0.5, drawBorder: false },
-        },
-      },
+      elements: { point: { radius: 0, hoverRadius: pointHover } },
+      scales: scales(colours),
       plugins: {
         legend: { display: false },
         streaming: false,
         tooltip: {
-          mode: 'index',
-          intersect: false,
           backgroundColor: colours.tooltipBg,
           titleColor: colours.tooltipTitle,
           bodyColor: colours.tooltipText,
           borderColor: colours.tooltipBorder,
           borderWidth: 1,
-          itemSort: (a, b) => (b.parsed?.y ?? -Infinity) - (a.parsed?.y ?? -Infinity),
-          callbacks: {
-            title: (items) => (items.length ? timeText(items[0].parsed.x, true) : ''),
-            label: (item) => `${item.dataset.label}: ${Number(item.parsed.y).toFixed(1)}ms`,
-          },
+          ...tooltip,
         },
       },
     },
   });
 }
 
-function miniChart(canvas) {
-  const Chart = globalThis.Chart;
-  if (!Chart || !canvas) return null;
-  const colours = chartColours();
-  return new Chart(canvas.getContext('2d'), {
-    type: 'line',
-    data: { datasets: [] },
-    options: {
-      responsive: true,
-      maintainAspectRatio: false,
-      animation: false,
-      parsing: false,
-      interaction: { mode: 'index', intersect: false },
-      elements: { point: { radius: 0, hoverRadius: 3 } },
-      scales: {
-        x: {
-          type: 'time',
-          adapters: { date: { locale: formattingLocale() } },
-          time: { minUnit: 'minute', displayFormats: { minute: 'HH:mm', hour: 'HH:mm' } },
-          ticks: { maxTicksLimit: 3, maxRotation: 0, color: colours.axisMuted, font: { size: 9 } },
-          grid: { display: false, drawBorder: false },
-        },
-        y: {
-          position: 'right',
-          beginAtZero: true,
-          ticks: { maxTicksLimit: 3, color: colours.axisMuted, font: { size: 9 }, callback: (value) => `${value}ms` },
-          grid: { display: false, drawBorder: false },
-        },
+function timeAxis(ticks, grid) {
+  return {
+    type: 'time',
+    adapters: { date: { locale: formattingLocale() } },
+    time: { minUnit: 'minute', displayFormats: { minute: 'HH:mm', hour: 'HH:mm' } },
+    ticks,
+    grid,
+  };
+}
+
+function lineChart(canvas) {
+  return pingChart(canvas, {
+    pointHover: 4,
+    scales: (colours) => ({
+      x: timeAxis(
+        { maxTicksLimit: 6, maxRotation: 0, autoSkip: true, color: colours.axisMuted, font: { size: 10 } },
+        { color: colours.grid, lineWidth: 0.5, drawBorder: false },
+      ),
+      y: {
+        beginAtZero: true,
+        min: 0,
+        suggestedMax: 200,
+        grace: '10%',
+        ticks: { maxTicksLimit: 8, color: colours.axis, font: { size: 10 }, callback: (value) => `${value}ms` },
+        grid: { color: colours.grid, lineWidth: 0.5, drawBorder: false },
       },
-      plugins: {
-        legend: { display: false },
-        streaming: false,
-        tooltip: {
-          backgroundColor: colours.tooltipBg,
-          titleColor: colours.tooltipTitle,
-          bodyColor: colours.tooltipText,
-          borderColor: colours.tooltipBorder,
-          borderWidth: 1,
-          callbacks: {
-            title: (items) => (items.length ? timeText(items[0].parsed.x, false) : ''),
-            label: (item) => ` ${Number(item.parsed.y).toFixed(0)}ms`,
-          },
-        },
+    }),
+    tooltip: {
+      mode: 'index',
+      intersect: false,
+      itemSort: (a, b) => (b.parsed?.y ?? -Infinity) - (a.parsed?.y ?? -Infinity),
+      callbacks: {
+        title: (items) => (items.length ? timeText(items[0].parsed.x, true) : ''),
+        label: (item) => `${item.dataset.label}: ${Number(item.parsed.y).toFixed(1)}ms`,
+      },
+    },
+  });
+}
+
+function miniChart(canvas) {
+  return pingChart(canvas, {
+    pointHover: 3,
+    scales: (colours) => ({
+      x: timeAxis(
+        { maxTicksLimit: 3, maxRotation: 0, color: colours.axisMuted, font: { size: 9 } },
+        { display: false, drawBorder: false },
+      ),
+      y: {
+        position: 'right',
+        beginAtZero: true,
+        ticks: { maxTicksLimit: 3, color: colours.axisMuted, font: { size: 9 }, callback: (value) => `${value}ms` },
+        grid: { display: false, drawBorder: false },
+      },
+    }),
+    tooltip: {
+      callbacks: {
+        title: (items) => (items.length ? timeText(items[0].parsed.x, false) : ''),
+        label: (item) => ` ${Number(item.parsed.y).toFixed(0)}ms`,
       },
     },
   });

@@ -39,6 +39,8 @@ import markerSettings from './en/markerSettings.js';
 import router from './en/router.js';
 import devices from './en/devices.js';
 import starlink from './en/starlink.js';
+import weather from './en/weather.js';
+import weatherModal from './en/weatherModal.js';
 
 export default {
   common,
@@ -80,4 +82,6 @@ export default {
   router,
   devices,
   starlink,
+  weather,
+  weatherModal,
 };

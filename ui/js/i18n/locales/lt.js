@@ -1,0 +1,2 @@
+// Not translated yet: every key falls back to English.
+export default {};

@@ -1,0 +1,6 @@
+export default {
+  skipToContent: 'Aller au contenu principal',
+  closeEsc: 'Fermer (Échap)',
+  dismiss: 'Ignorer',
+  mainNavigation: 'Navigation principale',
+};

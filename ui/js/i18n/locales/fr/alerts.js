@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Aucune alerte récente',
+  totalDowntime: '{{duration}} d’indisponibilité au total',
+  noEvents: 'Aucun événement enregistré',
+  count: '{{events}} événements, {{outages}} coupures',
+  filterLabel: 'Filtrer',
+  filter: { all: 'Tout', events: 'Événements', outages: 'Coupures' },
+  column: { type: 'Type', event: 'Événement', duration: 'Durée', dateTime: 'Date/heure' },
+  outage: 'Coupure',
+  switched: 'Changement',
+  outageDetected: 'Coupure détectée : {{cause}}',
+  selfTestFailed: 'Échec de l’autotest matériel de l’antenne',
+  selfTestFailedCodes: 'Échec de l’autotest matériel de l’antenne : {{codes}}',
+  selfTestRecovered: 'Autotest matériel de l’antenne de nouveau réussi',
+};

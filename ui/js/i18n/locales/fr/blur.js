@@ -1,0 +1,4 @@
+export default {
+  enabled: 'Mode flou activé — données sensibles masquées',
+  disabled: 'Mode flou désactivé',
+};

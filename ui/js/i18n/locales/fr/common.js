@@ -1,0 +1,17 @@
+export default {
+  save: 'Enregistrer',
+  cancel: 'Annuler',
+  close: 'Fermer',
+  copy: 'Copier',
+  copied: 'Copié',
+  ok: 'OK',
+  loading: 'Chargement...',
+  justNow: 'À l’instant',
+  online: 'En ligne',
+  offline: 'Hors ligne',
+  unknown: 'Inconnu',
+  dish: 'Antenne',
+  router: 'Routeur',
+  actions: 'Actions',
+  optional: 'facultatif',
+};

@@ -1,0 +1,5 @@
+export default {
+  loading: 'Chargement des archives…',
+  reset: 'Réinitialiser',
+  selectDish: 'Choisir l’antenne',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Journal d’activité',
+    filterLabel: 'Filtrer par niveau',
+    filters: {
+      all: 'Tout',
+      info: 'Info',
+      success: 'Succès',
+      warn: 'Avertissements',
+      error: 'Erreurs',
+    },
+    copyAll: 'Tout copier',
+    clearTitle: 'Effacer les journaux de débogage',
+    clearText: 'Toutes les entrées du journal de débogage seront effacées.',
+    clearWarning: 'Cette action est irréversible.',
+  },
+  reportOptions: {
+    title: 'Options du rapport',
+    reportType: 'Type de rapport',
+    installationDesc: 'Vérifier une nouvelle installation par rapport aux plages saines',
+    diagnosticDesc: 'Examiner un problème signalé et consigner les constatations',
+    surveyDesc: 'Comparer les positions candidates d’un site',
+    issuePlaceholder: 'Ce que le client a signalé',
+    findingsPlaceholder: 'Ce que vous avez constaté lors de la visite',
+    namePlaceholder: 'Nom',
+    companyPlaceholder: 'Société',
+    customerPlaceholder: 'Client',
+    refPlaceholder: 'Référence du site / de l’intervention',
+    placeLookup: 'Nommer le lieu sur la couverture',
+    placeLookupHint: 'Envoie la première position de la session à la recherche de lieux de la carte',
+    generate: 'Générer le PDF',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'Télémétrie en direct',
+  session: 'Session',
+  network: 'Tableau de ping',
+  tools: 'Outils réseau',
+  devices: 'Appareils',
+  router: 'Routeur',
+  starlink: 'Starlink',
+  alerts: 'Coupures et alertes',
+  debug: 'Débogage',
+  blur: 'Mode flou',
+  screenshot: 'Capture d’écran',
+  settings: 'Paramètres',
+  export: 'Exporter',
+};

@@ -1,0 +1,7 @@
+export default {
+  hardware: 'Matériel',
+  software: 'Logiciel',
+  uptime: 'Disponibilité',
+  wan: 'WAN',
+  public: 'Publique',
+};

@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Suggérer une modification',
+  bar: 'Mode traduction — survolez un texte surligné pour suggérer une correction',
+  disable: 'Désactiver',
+  title: 'Suggérer une traduction',
+  subtitle: 'Aidez-nous à améliorer les traductions de Quilm',
+  original: 'Original (anglais)',
+  current: 'Traduction actuelle',
+  yourSuggestion: 'Votre suggestion',
+  suggestionPlaceholder: 'Saisissez la traduction que vous proposez...',
+  email: 'E-mail',
+  emailPlaceholder: 'vous@exemple.com',
+  send: 'Envoyer la suggestion',
+  sending: 'Envoi…',
+  thanksTitle: 'Merci !',
+  thanksBody: 'Votre suggestion a été envoyée et sera examinée.',
+  failed: 'Votre suggestion n’a pas été envoyée. Vérifiez votre connexion et réessayez.',
+};

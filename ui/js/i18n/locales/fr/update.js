@@ -1,0 +1,25 @@
+export default {
+  badge: 'MISE À JOUR',
+  available: 'v{{version}} disponible',
+  log: {
+    checking: 'Recherche de mises à jour...',
+    available: 'Mise à jour disponible : v{{version}}',
+    upToDate: 'Quilm est à jour',
+    checkFailed: 'Échec de la recherche de mises à jour : {{error}}',
+    downloading: 'Téléchargement de la mise à jour...',
+    ready: 'Mise à jour téléchargée — redémarrez pour l’appliquer',
+    downloadFailed: 'Échec du téléchargement de la mise à jour : {{error}}',
+  },
+  panel: {
+    check: 'Rechercher des mises à jour',
+    checking: 'Recherche de mises à jour...',
+    upToDate: 'Quilm est à jour',
+    available: 'Mise à jour disponible',
+    download: 'Télécharger et installer',
+    downloading: 'Téléchargement de la mise à jour...',
+    ready: 'Mise à jour téléchargée — redémarrez pour l’appliquer',
+    restart: 'Redémarrer maintenant',
+    error: 'Échec de la recherche de mises à jour',
+    retry: 'Réessayer',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'No hay alertas recientes',
+  totalDowntime: '{{duration}} de inactividad total',
+  noEvents: 'No se han registrado eventos',
+  count: '{{events}} eventos, {{outages}} cortes',
+  filterLabel: 'Filtro',
+  filter: { all: 'Todo', events: 'Eventos', outages: 'Cortes' },
+  column: { type: 'Tipo', event: 'Evento', duration: 'Duración', dateTime: 'Fecha/hora' },
+  outage: 'Corte',
+  switched: 'Cambio',
+  outageDetected: 'Corte detectado: {{cause}}',
+  selfTestFailed: 'La autoprueba del hardware de la antena ha fallado',
+  selfTestFailedCodes: 'La autoprueba del hardware de la antena ha fallado: {{codes}}',
+  selfTestRecovered: 'La autoprueba del hardware de la antena se ha recuperado',
+};

@@ -1,0 +1,4 @@
+export default {
+  enabled: 'Modo difuminado activado: datos sensibles ocultos',
+  disabled: 'Modo difuminado desactivado',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Guardar',
+  cancel: 'Cancelar',
+  close: 'Cerrar',
+  copy: 'Copiar',
+  copied: 'Copiado',
+  ok: 'Aceptar',
+  loading: 'Cargando...',
+  justNow: 'Ahora mismo',
+  online: 'En línea',
+  offline: 'Sin conexión',
+  unknown: 'Desconocido',
+  dish: 'Antena',
+  router: 'Router',
+  actions: 'Acciones',
+  optional: 'opcional',
+};

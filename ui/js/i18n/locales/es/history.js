@@ -1,0 +1,5 @@
+export default {
+  loading: 'Cargando datos del archivo…',
+  reset: 'Restablecer',
+  selectDish: 'Seleccionar antena',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Registro de actividad',
+    filterLabel: 'Filtrar por nivel',
+    filters: {
+      all: 'Todo',
+      info: 'Información',
+      success: 'Correcto',
+      warn: 'Avisos',
+      error: 'Errores',
+    },
+    copyAll: 'Copiar todo',
+    clearTitle: 'Borrar los registros de depuración',
+    clearText: 'Se borrarán todas las entradas del registro de depuración.',
+    clearWarning: 'Esta acción no se puede deshacer.',
+  },
+  reportOptions: {
+    title: 'Opciones del informe',
+    reportType: 'Tipo de informe',
+    installationDesc: 'Verificar una instalación nueva frente a los rangos saludables',
+    diagnosticDesc: 'Investigar un problema notificado y registrar los hallazgos',
+    surveyDesc: 'Comparar posiciones candidatas para un emplazamiento',
+    issuePlaceholder: 'Lo que ha notificado el cliente',
+    findingsPlaceholder: 'Lo que has encontrado en la visita',
+    namePlaceholder: 'Nombre',
+    companyPlaceholder: 'Empresa',
+    customerPlaceholder: 'Cliente',
+    refPlaceholder: 'Referencia del emplazamiento o del trabajo',
+    placeLookup: 'Poner el nombre del lugar en la portada',
+    placeLookupHint: 'Envía la primera posición de la sesión a la búsqueda de lugares del mapa',
+    generate: 'Generar PDF',
+  },
+};

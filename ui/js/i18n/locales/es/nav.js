@@ -1,0 +1,15 @@
+export default {
+  live: 'Telemetría en vivo',
+  session: 'Sesión',
+  network: 'Panel de ping',
+  tools: 'Herramientas de red',
+  devices: 'Dispositivos',
+  router: 'Router',
+  starlink: 'Starlink',
+  alerts: 'Cortes y alertas',
+  debug: 'Depuración',
+  blur: 'Modo difuminado',
+  screenshot: 'Captura de pantalla',
+  settings: 'Ajustes',
+  export: 'Exportar',
+};

@@ -1,0 +1,4 @@
+export default {
+  saved: 'Captura guardada en Descargas: {{filename}}',
+  failed: 'Error al hacer la captura',
+};

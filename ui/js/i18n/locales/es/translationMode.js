@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Sugerir cambio',
+  bar: 'Modo de traducción: pasa el cursor sobre el texto resaltado para sugerir correcciones',
+  disable: 'Desactivar',
+  title: 'Sugerir traducción',
+  subtitle: 'Ayuda a mejorar las traducciones de Quilm',
+  original: 'Original (inglés)',
+  current: 'Traducción actual',
+  yourSuggestion: 'Tu sugerencia',
+  suggestionPlaceholder: 'Escribe la traducción que sugieres...',
+  email: 'Correo electrónico',
+  emailPlaceholder: 'tu@ejemplo.com',
+  send: 'Enviar sugerencia',
+  sending: 'Enviando…',
+  thanksTitle: '¡Gracias!',
+  thanksBody: 'Tu sugerencia se ha enviado y se revisará.',
+  failed: 'No se ha podido enviar tu sugerencia. Comprueba la conexión e inténtalo de nuevo.',
+};

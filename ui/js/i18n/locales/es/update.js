@@ -1,0 +1,25 @@
+export default {
+  badge: 'ACTUALIZACIÓN',
+  available: 'v{{version}} disponible',
+  log: {
+    checking: 'Buscando actualizaciones...',
+    available: 'Actualización disponible: v{{version}}',
+    upToDate: 'Quilm está actualizado',
+    checkFailed: 'Error al buscar actualizaciones: {{error}}',
+    downloading: 'Descargando la actualización...',
+    ready: 'Actualización descargada: reinicia para aplicarla',
+    downloadFailed: 'Error al descargar la actualización: {{error}}',
+  },
+  panel: {
+    check: 'Buscar actualizaciones',
+    checking: 'Buscando actualizaciones...',
+    upToDate: 'Quilm está actualizado',
+    available: 'Actualización disponible',
+    download: 'Descargar e instalar',
+    downloading: 'Descargando la actualización...',
+    ready: 'Actualización descargada: reinicia para aplicarla',
+    restart: 'Reiniciar ahora',
+    error: 'Error al buscar actualizaciones',
+    retry: 'Reintentar',
+  },
+};

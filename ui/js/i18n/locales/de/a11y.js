@@ -1,0 +1,6 @@
+export default {
+  skipToContent: 'Zum Hauptinhalt springen',
+  closeEsc: 'Schließen (Esc)',
+  dismiss: 'Ausblenden',
+  mainNavigation: 'Hauptnavigation',
+};

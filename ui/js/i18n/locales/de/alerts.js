@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Keine aktuellen Warnungen',
+  totalDowntime: '{{duration}} Ausfallzeit insgesamt',
+  noEvents: 'Keine Ereignisse aufgezeichnet',
+  count: '{{events}} Ereignisse, {{outages}} Ausfälle',
+  filterLabel: 'Filter',
+  filter: { all: 'Alle', events: 'Ereignisse', outages: 'Ausfälle' },
+  column: { type: 'Typ', event: 'Ereignis', duration: 'Dauer', dateTime: 'Datum/Uhrzeit' },
+  outage: 'Ausfall',
+  switched: 'Gewechselt',
+  outageDetected: 'Ausfall erkannt: {{cause}}',
+  selfTestFailed: 'Hardware-Selbsttest der Antenne fehlgeschlagen',
+  selfTestFailedCodes: 'Hardware-Selbsttest der Antenne fehlgeschlagen: {{codes}}',
+  selfTestRecovered: 'Hardware-Selbsttest der Antenne wieder in Ordnung',
+};

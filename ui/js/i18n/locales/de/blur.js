@@ -1,0 +1,4 @@
+export default {
+  enabled: 'Unschärfemodus aktiviert – sensible Daten verborgen',
+  disabled: 'Unschärfemodus deaktiviert',
+};

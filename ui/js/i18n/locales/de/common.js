@@ -1,0 +1,17 @@
+export default {
+  save: 'Speichern',
+  cancel: 'Abbrechen',
+  close: 'Schließen',
+  copy: 'Kopieren',
+  copied: 'Kopiert',
+  ok: 'OK',
+  loading: 'Wird geladen...',
+  justNow: 'Gerade eben',
+  online: 'Online',
+  offline: 'Offline',
+  unknown: 'Unbekannt',
+  dish: 'Antenne',
+  router: 'Router',
+  actions: 'Aktionen',
+  optional: 'optional',
+};

@@ -1,0 +1,4 @@
+export default {
+  count_one: '{{count}} Eintrag',
+  count_other: '{{count}} Einträge',
+};

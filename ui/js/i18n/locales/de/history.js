@@ -1,0 +1,5 @@
+export default {
+  loading: 'Archivdaten werden geladen…',
+  reset: 'Zurücksetzen',
+  selectDish: 'Antenne wählen',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Aktivitätsprotokoll',
+    filterLabel: 'Nach Stufe filtern',
+    filters: {
+      all: 'Alle',
+      info: 'Info',
+      success: 'Erfolg',
+      warn: 'Warnungen',
+      error: 'Fehler',
+    },
+    copyAll: 'Alles kopieren',
+    clearTitle: 'Debug-Protokoll leeren',
+    clearText: 'Alle Einträge des Debug-Protokolls werden gelöscht.',
+    clearWarning: 'Dies kann nicht rückgängig gemacht werden.',
+  },
+  reportOptions: {
+    title: 'Berichtsoptionen',
+    reportType: 'Berichtsart',
+    installationDesc: 'Neue Installation gegen gesunde Wertebereiche prüfen',
+    diagnosticDesc: 'Ein gemeldetes Problem untersuchen und Befunde festhalten',
+    surveyDesc: 'Mögliche Standorte für einen Ort vergleichen',
+    issuePlaceholder: 'Was der Kunde gemeldet hat',
+    findingsPlaceholder: 'Was Sie beim Einsatz festgestellt haben',
+    namePlaceholder: 'Name',
+    companyPlaceholder: 'Firma',
+    customerPlaceholder: 'Kunde',
+    refPlaceholder: 'Standort-/Auftragsreferenz',
+    placeLookup: 'Ort auf dem Deckblatt benennen',
+    placeLookupHint: 'Sendet die erste Position der Sitzung an die Ortssuche der Karte',
+    generate: 'PDF erstellen',
+  },
+};

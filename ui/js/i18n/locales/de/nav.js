@@ -1,0 +1,15 @@
+export default {
+  live: 'Live-Telemetrie',
+  session: 'Sitzung',
+  network: 'Ping-Übersicht',
+  tools: 'Netzwerk-Tools',
+  devices: 'Geräte',
+  router: 'Router',
+  starlink: 'Starlink',
+  alerts: 'Ausfälle & Warnungen',
+  debug: 'Debug',
+  blur: 'Unschärfe',
+  screenshot: 'Screenshot',
+  settings: 'Einstellungen',
+  export: 'Export',
+};

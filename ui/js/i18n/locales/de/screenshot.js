@@ -1,0 +1,4 @@
+export default {
+  saved: 'Screenshot in Downloads gespeichert: {{filename}}',
+  failed: 'Screenshot fehlgeschlagen',
+};

@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Änderung vorschlagen',
+  bar: 'Übersetzungsmodus – bewegen Sie den Mauszeiger über markierten Text, um Korrekturen vorzuschlagen',
+  disable: 'Deaktivieren',
+  title: 'Übersetzung vorschlagen',
+  subtitle: 'Helfen Sie, die Übersetzungen von Quilm zu verbessern',
+  original: 'Original (Englisch)',
+  current: 'Aktuelle Übersetzung',
+  yourSuggestion: 'Ihr Vorschlag',
+  suggestionPlaceholder: 'Geben Sie Ihren Übersetzungsvorschlag ein...',
+  email: 'E-Mail',
+  emailPlaceholder: 'sie@beispiel.de',
+  send: 'Vorschlag senden',
+  sending: 'Wird gesendet…',
+  thanksTitle: 'Vielen Dank!',
+  thanksBody: 'Ihr Vorschlag wurde übermittelt und wird geprüft.',
+  failed: 'Ihr Vorschlag wurde nicht gesendet. Prüfen Sie Ihre Verbindung und versuchen Sie es erneut.',
+};

@@ -1,0 +1,25 @@
+export default {
+  badge: 'UPDATE',
+  available: 'v{{version}} verfügbar',
+  log: {
+    checking: 'Suche nach Updates...',
+    available: 'Update verfügbar: v{{version}}',
+    upToDate: 'Quilm ist auf dem neuesten Stand',
+    checkFailed: 'Update-Prüfung fehlgeschlagen: {{error}}',
+    downloading: 'Update wird heruntergeladen...',
+    ready: 'Update heruntergeladen – Neustart zum Anwenden',
+    downloadFailed: 'Download des Updates fehlgeschlagen: {{error}}',
+  },
+  panel: {
+    check: 'Nach Updates suchen',
+    checking: 'Suche nach Updates...',
+    upToDate: 'Quilm ist auf dem neuesten Stand',
+    available: 'Update verfügbar',
+    download: 'Herunterladen & installieren',
+    downloading: 'Update wird heruntergeladen...',
+    ready: 'Update heruntergeladen – Neustart zum Anwenden',
+    restart: 'Jetzt neu starten',
+    error: 'Update-Prüfung fehlgeschlagen',
+    retry: 'Erneut versuchen',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Nenhum alerta recente',
+  totalDowntime: '{{duration}} de inatividade no total',
+  noEvents: 'Nenhum evento registrado',
+  count: '{{events}} eventos, {{outages}} quedas',
+  filterLabel: 'Filtrar',
+  filter: { all: 'Todos', events: 'Eventos', outages: 'Quedas' },
+  column: { type: 'Tipo', event: 'Evento', duration: 'Duração', dateTime: 'Data/hora' },
+  outage: 'Queda',
+  switched: 'Trocada',
+  outageDetected: 'Queda detectada: {{cause}}',
+  selfTestFailed: 'Falha no autoteste de hardware da antena',
+  selfTestFailedCodes: 'Falha no autoteste de hardware da antena: {{codes}}',
+  selfTestRecovered: 'Autoteste de hardware da antena normalizado',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Salvar',
+  cancel: 'Cancelar',
+  close: 'Fechar',
+  copy: 'Copiar',
+  copied: 'Copiado',
+  ok: 'OK',
+  loading: 'Carregando...',
+  justNow: 'Agora mesmo',
+  online: 'Online',
+  offline: 'Offline',
+  unknown: 'Desconhecido',
+  dish: 'Antena',
+  router: 'Roteador',
+  actions: 'Ações',
+  optional: 'opcional',
+};

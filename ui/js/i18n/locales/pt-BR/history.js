@@ -1,0 +1,5 @@
+export default {
+  loading: 'Carregando dados do arquivo…',
+  reset: 'Redefinir',
+  selectDish: 'Selecionar antena',
+};

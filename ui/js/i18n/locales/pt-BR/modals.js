@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Registro de atividades',
+    filterLabel: 'Filtrar por nível',
+    filters: {
+      all: 'Todos',
+      info: 'Info',
+      success: 'Sucesso',
+      warn: 'Avisos',
+      error: 'Erros',
+    },
+    copyAll: 'Copiar tudo',
+    clearTitle: 'Limpar registros de depuração',
+    clearText: 'Todas as entradas do registro de depuração serão apagadas.',
+    clearWarning: 'Esta ação não pode ser desfeita.',
+  },
+  reportOptions: {
+    title: 'Opções do relatório',
+    reportType: 'Tipo de relatório',
+    installationDesc: 'Verificar uma nova instalação em relação às faixas saudáveis',
+    diagnosticDesc: 'Investigar um problema relatado e registrar as constatações',
+    surveyDesc: 'Comparar posições candidatas para um local',
+    issuePlaceholder: 'O que o cliente relatou',
+    findingsPlaceholder: 'O que você constatou na visita',
+    namePlaceholder: 'Nome',
+    companyPlaceholder: 'Empresa',
+    customerPlaceholder: 'Cliente',
+    refPlaceholder: 'Referência do local / serviço',
+    placeLookup: 'Nomear o local na capa',
+    placeLookupHint: 'Envia a primeira posição da sessão para a busca de lugares do mapa',
+    generate: 'Gerar PDF',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'Telemetria ao vivo',
+  session: 'Sessão',
+  network: 'Painel de ping',
+  tools: 'Ferramentas de rede',
+  devices: 'Dispositivos',
+  router: 'Roteador',
+  starlink: 'Starlink',
+  alerts: 'Quedas e alertas',
+  debug: 'Depuração',
+  blur: 'Modo desfoque',
+  screenshot: 'Captura de tela',
+  settings: 'Configurações',
+  export: 'Exportar',
+};

@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Sugerir edição',
+  bar: 'Modo de tradução — passe o mouse sobre o texto destacado para sugerir correções',
+  disable: 'Desativar',
+  title: 'Sugerir tradução',
+  subtitle: 'Ajude a melhorar as traduções do Quilm',
+  original: 'Original (inglês)',
+  current: 'Tradução atual',
+  yourSuggestion: 'Sua sugestão',
+  suggestionPlaceholder: 'Digite a tradução que você sugere...',
+  email: 'E-mail',
+  emailPlaceholder: 'voce@exemplo.com',
+  send: 'Enviar sugestão',
+  sending: 'Enviando…',
+  thanksTitle: 'Obrigado!',
+  thanksBody: 'Sua sugestão foi enviada e será analisada.',
+  failed: 'Não foi possível enviar sua sugestão. Verifique sua conexão e tente novamente.',
+};

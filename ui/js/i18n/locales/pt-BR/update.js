@@ -1,0 +1,25 @@
+export default {
+  badge: 'ATUALIZAÇÃO',
+  available: 'v{{version}} disponível',
+  log: {
+    checking: 'Verificando atualizações...',
+    available: 'Atualização disponível: v{{version}}',
+    upToDate: 'O Quilm está atualizado',
+    checkFailed: 'Falha ao verificar atualizações: {{error}}',
+    downloading: 'Baixando atualização...',
+    ready: 'Atualização baixada — reinicie para aplicar',
+    downloadFailed: 'Falha ao baixar a atualização: {{error}}',
+  },
+  panel: {
+    check: 'Verificar atualizações',
+    checking: 'Verificando atualizações...',
+    upToDate: 'O Quilm está atualizado',
+    available: 'Atualização disponível',
+    download: 'Baixar e instalar',
+    downloading: 'Baixando atualização...',
+    ready: 'Atualização baixada — reinicie para aplicar',
+    restart: 'Reiniciar agora',
+    error: 'Falha ao verificar atualizações',
+    retry: 'Tentar novamente',
+  },
+};

@@ -1,0 +1,6 @@
+export default {
+  skipToContent: 'Vai al contenuto principale',
+  closeEsc: 'Chiudi (Esc)',
+  dismiss: 'Ignora',
+  mainNavigation: 'Navigazione principale',
+};

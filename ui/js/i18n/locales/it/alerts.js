@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Nessun avviso recente',
+  totalDowntime: '{{duration}} di inattività totale',
+  noEvents: 'Nessun evento registrato',
+  count: '{{events}} eventi, {{outages}} interruzioni',
+  filterLabel: 'Filtro',
+  filter: { all: 'Tutti', events: 'Eventi', outages: 'Interruzioni' },
+  column: { type: 'Tipo', event: 'Evento', duration: 'Durata', dateTime: 'Data/ora' },
+  outage: 'Interruzione',
+  switched: 'Cambio',
+  outageDetected: 'Interruzione rilevata: {{cause}}',
+  selfTestFailed: 'Autotest hardware dell\'antenna non superato',
+  selfTestFailedCodes: 'Autotest hardware dell\'antenna non superato: {{codes}}',
+  selfTestRecovered: 'Autotest hardware dell\'antenna di nuovo superato',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Salva',
+  cancel: 'Annulla',
+  close: 'Chiudi',
+  copy: 'Copia',
+  copied: 'Copiato',
+  ok: 'OK',
+  loading: 'Caricamento...',
+  justNow: 'Proprio ora',
+  online: 'Online',
+  offline: 'Offline',
+  unknown: 'Sconosciuto',
+  dish: 'Antenna',
+  router: 'Router',
+  actions: 'Azioni',
+  optional: 'facoltativo',
+};

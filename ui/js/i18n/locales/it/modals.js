@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Registro attività',
+    filterLabel: 'Filtra per livello',
+    filters: {
+      all: 'Tutti',
+      info: 'Info',
+      success: 'Successo',
+      warn: 'Avvisi',
+      error: 'Errori',
+    },
+    copyAll: 'Copia tutto',
+    clearTitle: 'Cancella i registri di debug',
+    clearText: 'Tutte le voci del registro di debug verranno cancellate.',
+    clearWarning: 'L\'operazione non può essere annullata.',
+  },
+  reportOptions: {
+    title: 'Opzioni del report',
+    reportType: 'Tipo di report',
+    installationDesc: 'Verifica una nuova installazione rispetto agli intervalli sani',
+    diagnosticDesc: 'Analizza un problema segnalato e registra i riscontri',
+    surveyDesc: 'Confronta le posizioni candidate per un sito',
+    issuePlaceholder: 'Cosa ha segnalato il cliente',
+    findingsPlaceholder: 'Cosa hai riscontrato durante l\'intervento',
+    namePlaceholder: 'Nome',
+    companyPlaceholder: 'Azienda',
+    customerPlaceholder: 'Cliente',
+    refPlaceholder: 'Riferimento sito / lavoro',
+    placeLookup: 'Indica il nome del luogo in copertina',
+    placeLookupHint: 'Invia la prima posizione della sessione alla ricerca di luoghi della mappa',
+    generate: 'Genera PDF',
+  },
+};

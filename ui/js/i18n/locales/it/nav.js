@@ -1,0 +1,15 @@
+export default {
+  live: 'Telemetria live',
+  session: 'Sessione',
+  network: 'Dashboard ping',
+  tools: 'Strumenti di rete',
+  devices: 'Dispositivi',
+  router: 'Router',
+  starlink: 'Starlink',
+  alerts: 'Interruzioni e avvisi',
+  debug: 'Debug',
+  blur: 'Modalità sfocatura',
+  screenshot: 'Screenshot',
+  settings: 'Impostazioni',
+  export: 'Esporta',
+};

@@ -1,0 +1,4 @@
+export default {
+  saved: 'Screenshot salvato in Download: {{filename}}',
+  failed: 'Screenshot non riuscito',
+};

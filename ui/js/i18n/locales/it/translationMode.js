@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Suggerisci modifica',
+  bar: 'Modalità traduzione: passa il mouse sul testo evidenziato per suggerire correzioni',
+  disable: 'Disattiva',
+  title: 'Suggerisci traduzione',
+  subtitle: 'Aiutaci a migliorare le traduzioni di Quilm',
+  original: 'Originale (inglese)',
+  current: 'Traduzione attuale',
+  yourSuggestion: 'Il tuo suggerimento',
+  suggestionPlaceholder: 'Scrivi la traduzione che suggerisci...',
+  email: 'Email',
+  emailPlaceholder: 'tu@esempio.com',
+  send: 'Invia suggerimento',
+  sending: 'Invio in corso…',
+  thanksTitle: 'Grazie!',
+  thanksBody: 'Il tuo suggerimento è stato inviato e verrà esaminato.',
+  failed: 'Impossibile inviare il suggerimento. Controlla la connessione e riprova.',
+};

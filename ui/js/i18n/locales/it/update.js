@@ -1,0 +1,25 @@
+export default {
+  badge: 'AGGIORNAMENTO',
+  available: 'v{{version}} disponibile',
+  log: {
+    checking: 'Ricerca di aggiornamenti...',
+    available: 'Aggiornamento disponibile: v{{version}}',
+    upToDate: 'Quilm è aggiornato',
+    checkFailed: 'Ricerca di aggiornamenti non riuscita: {{error}}',
+    downloading: 'Download dell\'aggiornamento...',
+    ready: 'Aggiornamento scaricato: riavvia per applicarlo',
+    downloadFailed: 'Download dell\'aggiornamento non riuscito: {{error}}',
+  },
+  panel: {
+    check: 'Cerca aggiornamenti',
+    checking: 'Ricerca di aggiornamenti...',
+    upToDate: 'Quilm è aggiornato',
+    available: 'Aggiornamento disponibile',
+    download: 'Scarica e installa',
+    downloading: 'Download dell\'aggiornamento...',
+    ready: 'Aggiornamento scaricato: riavvia per applicarlo',
+    restart: 'Riavvia ora',
+    error: 'Ricerca di aggiornamenti non riuscita',
+    retry: 'Riprova',
+  },
+};

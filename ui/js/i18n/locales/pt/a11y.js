@@ -1,0 +1,6 @@
+export default {
+  skipToContent: 'Saltar para o conteúdo principal',
+  closeEsc: 'Fechar (Esc)',
+  dismiss: 'Dispensar',
+  mainNavigation: 'Navegação principal',
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Sem alertas recentes',
+  totalDowntime: '{{duration}} de inatividade total',
+  noEvents: 'Nenhum evento registado',
+  count: '{{events}} eventos, {{outages}} interrupções',
+  filterLabel: 'Filtro',
+  filter: { all: 'Todos', events: 'Eventos', outages: 'Interrupções' },
+  column: { type: 'Tipo', event: 'Evento', duration: 'Duração', dateTime: 'Data/hora' },
+  outage: 'Interrupção',
+  switched: 'Alterado',
+  outageDetected: 'Interrupção detetada: {{cause}}',
+  selfTestFailed: 'Falha no autoteste de hardware da antena',
+  selfTestFailedCodes: 'Falha no autoteste de hardware da antena: {{codes}}',
+  selfTestRecovered: 'Autoteste de hardware da antena recuperado',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Guardar',
+  cancel: 'Cancelar',
+  close: 'Fechar',
+  copy: 'Copiar',
+  copied: 'Copiado',
+  ok: 'OK',
+  loading: 'A carregar...',
+  justNow: 'Agora mesmo',
+  online: 'Online',
+  offline: 'Offline',
+  unknown: 'Desconhecido',
+  dish: 'Antena',
+  router: 'Router',
+  actions: 'Ações',
+  optional: 'opcional',
+};

@@ -1,0 +1,5 @@
+export default {
+  count_one: '{{count}} item',
+  count_many: '{{count}} de itens',
+  count_other: '{{count}} itens',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Registo de atividade',
+    filterLabel: 'Filtrar por nível',
+    filters: {
+      all: 'Todos',
+      info: 'Info',
+      success: 'Sucesso',
+      warn: 'Avisos',
+      error: 'Erros',
+    },
+    copyAll: 'Copiar tudo',
+    clearTitle: 'Limpar registos de depuração',
+    clearText: 'Todas as entradas do registo de depuração serão eliminadas.',
+    clearWarning: 'Esta ação não pode ser anulada.',
+  },
+  reportOptions: {
+    title: 'Opções do relatório',
+    reportType: 'Tipo de relatório',
+    installationDesc: 'Verificar uma nova instalação face a intervalos saudáveis',
+    diagnosticDesc: 'Investigar um problema comunicado e registar as conclusões',
+    surveyDesc: 'Comparar posições candidatas para um local',
+    issuePlaceholder: 'O que o cliente comunicou',
+    findingsPlaceholder: 'O que encontrou na visita',
+    namePlaceholder: 'Nome',
+    companyPlaceholder: 'Empresa',
+    customerPlaceholder: 'Cliente',
+    refPlaceholder: 'Referência do local / trabalho',
+    placeLookup: 'Indicar o local na capa',
+    placeLookupHint: 'Envia a primeira posição da sessão para a pesquisa de locais do mapa',
+    generate: 'Gerar PDF',
+  },
+};

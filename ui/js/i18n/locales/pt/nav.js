@@ -1,0 +1,15 @@
+export default {
+  live: 'Telemetria em direto',
+  session: 'Sessão',
+  network: 'Painel de ping',
+  tools: 'Ferramentas de rede',
+  devices: 'Dispositivos',
+  router: 'Router',
+  starlink: 'Starlink',
+  alerts: 'Interrupções e alertas',
+  debug: 'Depuração',
+  blur: 'Desfocar',
+  screenshot: 'Captura de ecrã',
+  settings: 'Definições',
+  export: 'Exportar',
+};

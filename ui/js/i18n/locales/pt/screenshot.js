@@ -1,0 +1,4 @@
+export default {
+  saved: 'Captura de ecrã guardada em Transferências: {{filename}}',
+  failed: 'Falha na captura de ecrã',
+};

@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Sugerir alteração',
+  bar: 'Modo de tradução — passe o cursor sobre o texto realçado para sugerir correções',
+  disable: 'Desativar',
+  title: 'Sugerir tradução',
+  subtitle: 'Ajude a melhorar as traduções do Quilm',
+  original: 'Original (inglês)',
+  current: 'Tradução atual',
+  yourSuggestion: 'A sua sugestão',
+  suggestionPlaceholder: 'Escreva a sua sugestão de tradução...',
+  email: 'E-mail',
+  emailPlaceholder: 'voce@exemplo.pt',
+  send: 'Enviar sugestão',
+  sending: 'A enviar…',
+  thanksTitle: 'Obrigado!',
+  thanksBody: 'A sua sugestão foi enviada e será analisada.',
+  failed: 'Não foi possível enviar a sua sugestão. Verifique a ligação e tente novamente.',
+};

@@ -1,0 +1,25 @@
+export default {
+  badge: 'ATUALIZAÇÃO',
+  available: 'v{{version}} disponível',
+  log: {
+    checking: 'A procurar atualizações...',
+    available: 'Atualização disponível: v{{version}}',
+    upToDate: 'O Quilm está atualizado',
+    checkFailed: 'Falha ao procurar atualizações: {{error}}',
+    downloading: 'A transferir atualização...',
+    ready: 'Atualização transferida — reinicie para aplicar',
+    downloadFailed: 'Falha ao transferir a atualização: {{error}}',
+  },
+  panel: {
+    check: 'Procurar atualizações',
+    checking: 'A procurar atualizações...',
+    upToDate: 'O Quilm está atualizado',
+    available: 'Atualização disponível',
+    download: 'Transferir e instalar',
+    downloading: 'A transferir atualização...',
+    ready: 'Atualização transferida — reinicie para aplicar',
+    restart: 'Reiniciar agora',
+    error: 'Falha ao procurar atualizações',
+    retry: 'Tentar novamente',
+  },
+};

@@ -1,0 +1,6 @@
+export default {
+  skipToContent: 'Salt la conținutul principal',
+  closeEsc: 'Închide (Esc)',
+  dismiss: 'Respinge',
+  mainNavigation: 'Navigare principală',
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Nicio alertă recentă',
+  totalDowntime: '{{duration}} de nefuncționare în total',
+  noEvents: 'Niciun eveniment înregistrat',
+  count: 'Evenimente: {{events}}, întreruperi: {{outages}}',
+  filterLabel: 'Filtru',
+  filter: { all: 'Toate', events: 'Evenimente', outages: 'Întreruperi' },
+  column: { type: 'Tip', event: 'Eveniment', duration: 'Durată', dateTime: 'Dată/oră' },
+  outage: 'Întrerupere',
+  switched: 'Comutat',
+  outageDetected: 'Întrerupere detectată: {{cause}}',
+  selfTestFailed: 'Autotestul hardware al antenei a eșuat',
+  selfTestFailedCodes: 'Autotestul hardware al antenei a eșuat: {{codes}}',
+  selfTestRecovered: 'Autotestul hardware al antenei și-a revenit',
+};

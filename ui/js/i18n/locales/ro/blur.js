@@ -1,0 +1,4 @@
+export default {
+  enabled: 'Mod estompare activat — datele sensibile sunt ascunse',
+  disabled: 'Mod estompare dezactivat',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Salvează',
+  cancel: 'Anulează',
+  close: 'Închide',
+  copy: 'Copiază',
+  copied: 'Copiat',
+  ok: 'OK',
+  loading: 'Se încarcă...',
+  justNow: 'Chiar acum',
+  online: 'Online',
+  offline: 'Offline',
+  unknown: 'Necunoscut',
+  dish: 'Antenă',
+  router: 'Router',
+  actions: 'Acțiuni',
+  optional: 'opțional',
+};

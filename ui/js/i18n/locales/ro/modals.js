@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Jurnal de activitate',
+    filterLabel: 'Filtrare după nivel',
+    filters: {
+      all: 'Toate',
+      info: 'Info',
+      success: 'Succes',
+      warn: 'Avertismente',
+      error: 'Erori',
+    },
+    copyAll: 'Copiază tot',
+    clearTitle: 'Golește jurnalele de depanare',
+    clearText: 'Toate intrările din jurnalul de depanare vor fi șterse.',
+    clearWarning: 'Această acțiune nu poate fi anulată.',
+  },
+  reportOptions: {
+    title: 'Opțiuni raport',
+    reportType: 'Tip raport',
+    installationDesc: 'Verificați o instalare nouă față de intervalele sănătoase',
+    diagnosticDesc: 'Investigați o problemă raportată și consemnați constatările',
+    surveyDesc: 'Comparați pozițiile candidate pentru un amplasament',
+    issuePlaceholder: 'Ce a raportat clientul',
+    findingsPlaceholder: 'Ce ați constatat la vizită',
+    namePlaceholder: 'Nume',
+    companyPlaceholder: 'Companie',
+    customerPlaceholder: 'Client',
+    refPlaceholder: 'Referință amplasament / lucrare',
+    placeLookup: 'Denumește locul pe copertă',
+    placeLookupHint: 'Trimite prima poziție a sesiunii către căutarea de locuri a hărții',
+    generate: 'Generează PDF',
+  },
+};

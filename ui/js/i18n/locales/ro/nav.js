@@ -1,0 +1,15 @@
+export default {
+  live: 'Telemetrie live',
+  session: 'Sesiune',
+  network: 'Panou ping',
+  tools: 'Instrumente de rețea',
+  devices: 'Dispozitive',
+  router: 'Router',
+  starlink: 'Starlink',
+  alerts: 'Întreruperi și alerte',
+  debug: 'Depanare',
+  blur: 'Mod estompare',
+  screenshot: 'Captură de ecran',
+  settings: 'Setări',
+  export: 'Export',
+};

@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Sugerează o modificare',
+  bar: 'Mod traducere — treceți cu mouse-ul peste textul evidențiat pentru a sugera corecturi',
+  disable: 'Dezactivează',
+  title: 'Sugerează o traducere',
+  subtitle: 'Ajutați la îmbunătățirea traducerilor Quilm',
+  original: 'Original (engleză)',
+  current: 'Traducerea actuală',
+  yourSuggestion: 'Sugestia dvs.',
+  suggestionPlaceholder: 'Scrieți traducerea sugerată...',
+  email: 'E-mail',
+  emailPlaceholder: 'dvs@exemplu.com',
+  send: 'Trimite sugestia',
+  sending: 'Se trimite…',
+  thanksTitle: 'Vă mulțumim!',
+  thanksBody: 'Sugestia dvs. a fost trimisă și va fi analizată.',
+  failed: 'Sugestia dvs. nu a fost trimisă. Verificați conexiunea și încercați din nou.',
+};

@@ -1,0 +1,25 @@
+export default {
+  badge: 'ACTUALIZARE',
+  available: 'v{{version}} disponibilă',
+  log: {
+    checking: 'Se caută actualizări...',
+    available: 'Actualizare disponibilă: v{{version}}',
+    upToDate: 'Quilm este actualizat',
+    checkFailed: 'Căutarea actualizărilor a eșuat: {{error}}',
+    downloading: 'Se descarcă actualizarea...',
+    ready: 'Actualizare descărcată — reporniți pentru a o aplica',
+    downloadFailed: 'Descărcarea actualizării a eșuat: {{error}}',
+  },
+  panel: {
+    check: 'Caută actualizări',
+    checking: 'Se caută actualizări...',
+    upToDate: 'Quilm este actualizat',
+    available: 'Actualizare disponibilă',
+    download: 'Descarcă și instalează',
+    downloading: 'Se descarcă actualizarea...',
+    ready: 'Actualizare descărcată — reporniți pentru a o aplica',
+    restart: 'Repornește acum',
+    error: 'Căutarea actualizărilor a eșuat',
+    retry: 'Reîncearcă',
+  },
+};

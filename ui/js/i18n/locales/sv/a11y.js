@@ -1,0 +1,6 @@
+export default {
+  skipToContent: 'Hoppa till huvudinnehållet',
+  closeEsc: 'Stäng (Esc)',
+  dismiss: 'Avfärda',
+  mainNavigation: 'Huvudnavigering',
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Inga nya larm',
+  totalDowntime: '{{duration}} total avbrottstid',
+  noEvents: 'Inga händelser registrerade',
+  count: '{{events}} händelser, {{outages}} avbrott',
+  filterLabel: 'Filter',
+  filter: { all: 'Alla', events: 'Händelser', outages: 'Avbrott' },
+  column: { type: 'Typ', event: 'Händelse', duration: 'Varaktighet', dateTime: 'Datum/tid' },
+  outage: 'Avbrott',
+  switched: 'Bytt',
+  outageDetected: 'Avbrott upptäckt: {{cause}}',
+  selfTestFailed: 'Parabolens maskinvarusjälvtest misslyckades',
+  selfTestFailedCodes: 'Parabolens maskinvarusjälvtest misslyckades: {{codes}}',
+  selfTestRecovered: 'Parabolens maskinvarusjälvtest fungerar igen',
+};

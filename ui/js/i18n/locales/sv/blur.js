@@ -1,0 +1,4 @@
+export default {
+  enabled: 'Oskärpeläge på – känsliga uppgifter döljs',
+  disabled: 'Oskärpeläge av',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Spara',
+  cancel: 'Avbryt',
+  close: 'Stäng',
+  copy: 'Kopiera',
+  copied: 'Kopierat',
+  ok: 'OK',
+  loading: 'Läser in...',
+  justNow: 'Just nu',
+  online: 'Online',
+  offline: 'Offline',
+  unknown: 'Okänd',
+  dish: 'Parabol',
+  router: 'Router',
+  actions: 'Åtgärder',
+  optional: 'valfritt',
+};

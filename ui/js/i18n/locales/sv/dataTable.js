@@ -1,0 +1,4 @@
+export default {
+  count_one: '{{count}} objekt',
+  count_other: '{{count}} objekt',
+};

@@ -1,0 +1,5 @@
+export default {
+  loading: 'Läser in arkivdata…',
+  reset: 'Återställ',
+  selectDish: 'Välj parabol',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Aktivitetslogg',
+    filterLabel: 'Filtrera efter nivå',
+    filters: {
+      all: 'Alla',
+      info: 'Info',
+      success: 'Lyckade',
+      warn: 'Varningar',
+      error: 'Fel',
+    },
+    copyAll: 'Kopiera allt',
+    clearTitle: 'Rensa felsökningsloggar',
+    clearText: 'Alla poster i felsökningsloggen rensas.',
+    clearWarning: 'Detta kan inte ångras.',
+  },
+  reportOptions: {
+    title: 'Rapportalternativ',
+    reportType: 'Rapporttyp',
+    installationDesc: 'Kontrollera en ny installation mot friska intervall',
+    diagnosticDesc: 'Utred ett rapporterat problem och registrera iakttagelser',
+    surveyDesc: 'Jämför kandidatpositioner för en plats',
+    issuePlaceholder: 'Vad kunden rapporterade',
+    findingsPlaceholder: 'Vad du hittade vid besöket',
+    namePlaceholder: 'Namn',
+    companyPlaceholder: 'Företag',
+    customerPlaceholder: 'Kund',
+    refPlaceholder: 'Plats-/uppdragsreferens',
+    placeLookup: 'Namnge platsen på försättsbladet',
+    placeLookupHint: 'Skickar sessionens första position till kartans platssökning',
+    generate: 'Skapa PDF',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'Live-telemetri',
+  session: 'Session',
+  network: 'Ping-översikt',
+  tools: 'Nätverksverktyg',
+  devices: 'Enheter',
+  router: 'Router',
+  starlink: 'Starlink',
+  alerts: 'Avbrott och larm',
+  debug: 'Felsökning',
+  blur: 'Oskärpeläge',
+  screenshot: 'Skärmbild',
+  settings: 'Inställningar',
+  export: 'Exportera',
+};

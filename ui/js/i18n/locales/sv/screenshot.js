@@ -1,0 +1,4 @@
+export default {
+  saved: 'Skärmbild sparad i Hämtade filer: {{filename}}',
+  failed: 'Skärmbilden misslyckades',
+};

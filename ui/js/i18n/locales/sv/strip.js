@@ -1,0 +1,7 @@
+export default {
+  hardware: 'Maskinvara',
+  software: 'Programvara',
+  uptime: 'Drifttid',
+  wan: 'WAN',
+  public: 'Offentlig',
+};

@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Föreslå ändring',
+  bar: 'Översättningsläge – håll muspekaren över markerad text för att föreslå rättelser',
+  disable: 'Inaktivera',
+  title: 'Föreslå översättning',
+  subtitle: 'Hjälp till att förbättra Quilms översättningar',
+  original: 'Original (engelska)',
+  current: 'Nuvarande översättning',
+  yourSuggestion: 'Ditt förslag',
+  suggestionPlaceholder: 'Skriv din föreslagna översättning...',
+  email: 'E-post',
+  emailPlaceholder: 'du@example.com',
+  send: 'Skicka förslag',
+  sending: 'Skickar…',
+  thanksTitle: 'Tack!',
+  thanksBody: 'Ditt förslag har skickats och kommer att granskas.',
+  failed: 'Ditt förslag kunde inte skickas. Kontrollera anslutningen och försök igen.',
+};

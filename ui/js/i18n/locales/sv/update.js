@@ -1,0 +1,25 @@
+export default {
+  badge: 'UPPDATERING',
+  available: 'v{{version}} tillgänglig',
+  log: {
+    checking: 'Söker efter uppdateringar...',
+    available: 'Uppdatering tillgänglig: v{{version}}',
+    upToDate: 'Quilm är uppdaterat',
+    checkFailed: 'Sökningen efter uppdateringar misslyckades: {{error}}',
+    downloading: 'Laddar ned uppdateringen...',
+    ready: 'Uppdateringen har laddats ned – starta om för att tillämpa den',
+    downloadFailed: 'Nedladdningen av uppdateringen misslyckades: {{error}}',
+  },
+  panel: {
+    check: 'Sök efter uppdateringar',
+    checking: 'Söker efter uppdateringar...',
+    upToDate: 'Quilm är uppdaterat',
+    available: 'Uppdatering tillgänglig',
+    download: 'Ladda ned och installera',
+    downloading: 'Laddar ned uppdateringen...',
+    ready: 'Uppdateringen har laddats ned – starta om för att tillämpa den',
+    restart: 'Starta om nu',
+    error: 'Sökningen efter uppdateringar misslyckades',
+    retry: 'Försök igen',
+  },
+};

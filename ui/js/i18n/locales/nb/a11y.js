@@ -1,0 +1,6 @@
+export default {
+  skipToContent: 'Hopp til hovedinnholdet',
+  closeEsc: 'Lukk (Esc)',
+  dismiss: 'Avvis',
+  mainNavigation: 'Hovednavigasjon',
+};

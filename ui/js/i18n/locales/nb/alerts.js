@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Ingen nylige varsler',
+  totalDowntime: '{{duration}} nedetid totalt',
+  noEvents: 'Ingen hendelser registrert',
+  count: '{{events}} hendelser, {{outages}} brudd',
+  filterLabel: 'Filter',
+  filter: { all: 'Alle', events: 'Hendelser', outages: 'Brudd' },
+  column: { type: 'Type', event: 'Hendelse', duration: 'Varighet', dateTime: 'Dato/tid' },
+  outage: 'Brudd',
+  switched: 'Byttet',
+  outageDetected: 'Brudd oppdaget: {{cause}}',
+  selfTestFailed: 'Maskinvaretesten av antennen mislyktes',
+  selfTestFailedCodes: 'Maskinvaretesten av antennen mislyktes: {{codes}}',
+  selfTestRecovered: 'Maskinvaretesten av antennen er i orden igjen',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Lagre',
+  cancel: 'Avbryt',
+  close: 'Lukk',
+  copy: 'Kopier',
+  copied: 'Kopiert',
+  ok: 'OK',
+  loading: 'Laster inn...',
+  justNow: 'Akkurat nå',
+  online: 'Tilkoblet',
+  offline: 'Frakoblet',
+  unknown: 'Ukjent',
+  dish: 'Antenne',
+  router: 'Ruter',
+  actions: 'Handlinger',
+  optional: 'valgfritt',
+};

@@ -1,0 +1,5 @@
+export default {
+  loading: 'Laster inn arkivdata…',
+  reset: 'Tilbakestill',
+  selectDish: 'Velg antenne',
+};

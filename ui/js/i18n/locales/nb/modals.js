@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Aktivitetslogg',
+    filterLabel: 'Filtrer etter nivå',
+    filters: {
+      all: 'Alle',
+      info: 'Info',
+      success: 'Vellykket',
+      warn: 'Advarsler',
+      error: 'Feil',
+    },
+    copyAll: 'Kopier alt',
+    clearTitle: 'Tøm feilsøkingsloggen',
+    clearText: 'Alle oppføringer i feilsøkingsloggen blir slettet.',
+    clearWarning: 'Dette kan ikke angres.',
+  },
+  reportOptions: {
+    title: 'Rapportvalg',
+    reportType: 'Rapporttype',
+    installationDesc: 'Kontroller en ny installasjon mot sunne verdiområder',
+    diagnosticDesc: 'Undersøk et rapportert problem og noter funnene',
+    surveyDesc: 'Sammenlign mulige plasseringer på et sted',
+    issuePlaceholder: 'Hva kunden meldte',
+    findingsPlaceholder: 'Hva du fant under besøket',
+    namePlaceholder: 'Navn',
+    companyPlaceholder: 'Firma',
+    customerPlaceholder: 'Kunde',
+    refPlaceholder: 'Sted-/oppdragsreferanse',
+    placeLookup: 'Navngi stedet på forsiden',
+    placeLookupHint: 'Sender øktens første posisjon til kartets stedssøk',
+    generate: 'Lag PDF',
+  },
+};

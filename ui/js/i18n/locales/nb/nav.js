@@ -1,0 +1,15 @@
+export default {
+  live: 'Sanntidstelemetri',
+  session: 'Økt',
+  network: 'Ping-oversikt',
+  tools: 'Nettverksverktøy',
+  devices: 'Enheter',
+  router: 'Ruter',
+  starlink: 'Starlink',
+  alerts: 'Brudd og varsler',
+  debug: 'Feilsøking',
+  blur: 'Uskarp modus',
+  screenshot: 'Skjermbilde',
+  settings: 'Innstillinger',
+  export: 'Eksport',
+};

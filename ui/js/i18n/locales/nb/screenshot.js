@@ -1,0 +1,4 @@
+export default {
+  saved: 'Skjermbilde lagret i Nedlastinger: {{filename}}',
+  failed: 'Skjermbildet mislyktes',
+};

@@ -1,0 +1,7 @@
+export default {
+  hardware: 'Maskinvare',
+  software: 'Programvare',
+  uptime: 'Oppetid',
+  wan: 'WAN',
+  public: 'Offentlig',
+};

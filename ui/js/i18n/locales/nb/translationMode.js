@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Foreslå endring',
+  bar: 'Oversettelsesmodus – hold pekeren over uthevet tekst for å foreslå rettelser',
+  disable: 'Slå av',
+  title: 'Foreslå oversettelse',
+  subtitle: 'Hjelp til med å forbedre oversettelsene i Quilm',
+  original: 'Original (engelsk)',
+  current: 'Nåværende oversettelse',
+  yourSuggestion: 'Ditt forslag',
+  suggestionPlaceholder: 'Skriv inn forslaget ditt...',
+  email: 'E-post',
+  emailPlaceholder: 'deg@eksempel.no',
+  send: 'Send forslag',
+  sending: 'Sender…',
+  thanksTitle: 'Takk!',
+  thanksBody: 'Forslaget ditt er sendt inn og vil bli vurdert.',
+  failed: 'Forslaget ble ikke sendt. Sjekk tilkoblingen og prøv igjen.',
+};

@@ -1,0 +1,25 @@
+export default {
+  badge: 'OPPDATERING',
+  available: 'v{{version}} tilgjengelig',
+  log: {
+    checking: 'Ser etter oppdateringer...',
+    available: 'Oppdatering tilgjengelig: v{{version}}',
+    upToDate: 'Quilm er oppdatert',
+    checkFailed: 'Søk etter oppdateringer mislyktes: {{error}}',
+    downloading: 'Laster ned oppdatering...',
+    ready: 'Oppdatering lastet ned – start på nytt for å ta den i bruk',
+    downloadFailed: 'Nedlasting av oppdatering mislyktes: {{error}}',
+  },
+  panel: {
+    check: 'Se etter oppdateringer',
+    checking: 'Ser etter oppdateringer...',
+    upToDate: 'Quilm er oppdatert',
+    available: 'Oppdatering tilgjengelig',
+    download: 'Last ned og installer',
+    downloading: 'Laster ned oppdatering...',
+    ready: 'Oppdatering lastet ned – start på nytt for å ta den i bruk',
+    restart: 'Start på nytt nå',
+    error: 'Søk etter oppdateringer mislyktes',
+    retry: 'Prøv igjen',
+  },
+};

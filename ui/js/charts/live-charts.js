@@ -140,7 +140,7 @@ export function buildChartCards(container, prefix, onExpand) {
     const value = el('span', { class: 'chart-card-value', id: `${prefix}-${s.id}-value`, text: '0' });
     const expand = el('button', {
       class: 'chart-expand-btn', type: 'button', title: t('chart.expand'), 'aria-label': t('chart.expand'),
-      'data-i18n-title': 'chart.expand', 'data-series': s.key, text: '⤢',
+      'data-i18n-title': 'chart.expand', 'data-i18n-aria-label': 'chart.expand', 'data-series': s.key, text: '⤢',
     });
     expand.addEventListener('click', () => onExpand?.(s.key));
     const header = el('div', { class: 'chart-card-header' }, [

@@ -82,6 +82,7 @@ export function initLiveView(options = {}) {
     ensureLiveStyles();
     eventBus.on('i18n:languageChanged', () => {
       state.forceHealthRewrite = true;
+      redrawHealthIndicator(deps.getTelemetry());
       applySpeedTestAvailability();
       refreshTerminalName(deps.getTelemetry());
       redrawHealthBar();

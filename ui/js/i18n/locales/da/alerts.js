@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Ingen nylige advarsler',
+  totalDowntime: '{{duration}} nedetid i alt',
+  noEvents: 'Ingen hændelser registreret',
+  count: '{{events}} hændelser, {{outages}} afbrydelser',
+  filterLabel: 'Filter',
+  filter: { all: 'Alle', events: 'Hændelser', outages: 'Afbrydelser' },
+  column: { type: 'Type', event: 'Hændelse', duration: 'Varighed', dateTime: 'Dato/tid' },
+  outage: 'Afbrydelse',
+  switched: 'Skiftet',
+  outageDetected: 'Afbrydelse registreret: {{cause}}',
+  selfTestFailed: 'Parabolens hardwareselvtest mislykkedes',
+  selfTestFailedCodes: 'Parabolens hardwareselvtest mislykkedes: {{codes}}',
+  selfTestRecovered: 'Parabolens hardwareselvtest er i orden igen',
+};

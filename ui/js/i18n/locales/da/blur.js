@@ -1,0 +1,4 @@
+export default {
+  enabled: 'Slørtilstand aktiveret — følsomme data skjult',
+  disabled: 'Slørtilstand deaktiveret',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Gem',
+  cancel: 'Annuller',
+  close: 'Luk',
+  copy: 'Kopiér',
+  copied: 'Kopieret',
+  ok: 'OK',
+  loading: 'Indlæser...',
+  justNow: 'Lige nu',
+  online: 'Online',
+  offline: 'Offline',
+  unknown: 'Ukendt',
+  dish: 'Parabol',
+  router: 'Router',
+  actions: 'Handlinger',
+  optional: 'valgfrit',
+};

@@ -1,0 +1,5 @@
+export default {
+  loading: 'Indlæser arkivdata…',
+  reset: 'Nulstil',
+  selectDish: 'Vælg parabol',
+};

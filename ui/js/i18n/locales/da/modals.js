@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Aktivitetslog',
+    filterLabel: 'Filtrer efter niveau',
+    filters: {
+      all: 'Alle',
+      info: 'Info',
+      success: 'Lykkedes',
+      warn: 'Advarsler',
+      error: 'Fejl',
+    },
+    copyAll: 'Kopiér alle',
+    clearTitle: 'Ryd fejlfindingslog',
+    clearText: 'Alle poster i fejlfindingsloggen bliver ryddet.',
+    clearWarning: 'Dette kan ikke fortrydes.',
+  },
+  reportOptions: {
+    title: 'Rapportindstillinger',
+    reportType: 'Rapporttype',
+    installationDesc: 'Kontrollér en ny installation mod sunde intervaller',
+    diagnosticDesc: 'Undersøg et rapporteret problem, og registrer resultaterne',
+    surveyDesc: 'Sammenlign kandidatpositioner for et sted',
+    issuePlaceholder: 'Hvad kunden rapporterede',
+    findingsPlaceholder: 'Hvad du fandt ved besøget',
+    namePlaceholder: 'Navn',
+    companyPlaceholder: 'Firma',
+    customerPlaceholder: 'Kunde',
+    refPlaceholder: 'Sted-/opgavereference',
+    placeLookup: 'Navngiv stedet på forsiden',
+    placeLookupHint: 'Sender sessionens første position til kortets stedsøgning',
+    generate: 'Generér PDF',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'Live-telemetri',
+  session: 'Session',
+  network: 'Ping-oversigt',
+  tools: 'Netværksværktøjer',
+  devices: 'Enheder',
+  router: 'Router',
+  starlink: 'Starlink',
+  alerts: 'Afbrydelser og advarsler',
+  debug: 'Fejlfinding',
+  blur: 'Slørtilstand',
+  screenshot: 'Skærmbillede',
+  settings: 'Indstillinger',
+  export: 'Eksport',
+};

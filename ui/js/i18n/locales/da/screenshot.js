@@ -1,0 +1,4 @@
+export default {
+  saved: 'Skærmbillede gemt i Overførsler: {{filename}}',
+  failed: 'Skærmbillede mislykkedes',
+};

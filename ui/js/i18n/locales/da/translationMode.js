@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Foreslå ændring',
+  bar: 'Oversættelsestilstand — hold musen over fremhævet tekst for at foreslå rettelser',
+  disable: 'Deaktiver',
+  title: 'Foreslå oversættelse',
+  subtitle: 'Hjælp med at forbedre Quilms oversættelser',
+  original: 'Original (engelsk)',
+  current: 'Nuværende oversættelse',
+  yourSuggestion: 'Dit forslag',
+  suggestionPlaceholder: 'Skriv din foreslåede oversættelse...',
+  email: 'E-mail',
+  emailPlaceholder: 'dig@eksempel.dk',
+  send: 'Send forslag',
+  sending: 'Sender…',
+  thanksTitle: 'Tak!',
+  thanksBody: 'Dit forslag er indsendt og vil blive gennemgået.',
+  failed: 'Dit forslag blev ikke sendt. Tjek din forbindelse, og prøv igen.',
+};

@@ -1,0 +1,25 @@
+export default {
+  badge: 'OPDATERING',
+  available: 'v{{version}} tilgængelig',
+  log: {
+    checking: 'Søger efter opdateringer...',
+    available: 'Opdatering tilgængelig: v{{version}}',
+    upToDate: 'Quilm er opdateret',
+    checkFailed: 'Søgning efter opdateringer mislykkedes: {{error}}',
+    downloading: 'Downloader opdatering...',
+    ready: 'Opdatering downloadet — genstart for at installere',
+    downloadFailed: 'Download af opdatering mislykkedes: {{error}}',
+  },
+  panel: {
+    check: 'Søg efter opdateringer',
+    checking: 'Søger efter opdateringer...',
+    upToDate: 'Quilm er opdateret',
+    available: 'Opdatering tilgængelig',
+    download: 'Download og installer',
+    downloading: 'Downloader opdatering...',
+    ready: 'Opdatering downloadet — genstart for at installere',
+    restart: 'Genstart nu',
+    error: 'Søgning efter opdateringer mislykkedes',
+    retry: 'Prøv igen',
+  },
+};

@@ -1,0 +1,6 @@
+export default {
+  skipToContent: 'Fara beint í meginefni',
+  closeEsc: 'Loka (Esc)',
+  dismiss: 'Hunsa',
+  mainNavigation: 'Aðalvalmynd',
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Engar nýlegar viðvaranir',
+  totalDowntime: '{{duration}} niðritími alls',
+  noEvents: 'Engir atburðir skráðir',
+  count: '{{events}} atburðir, {{outages}} rof',
+  filterLabel: 'Sía',
+  filter: { all: 'Allt', events: 'Atburðir', outages: 'Rof' },
+  column: { type: 'Tegund', event: 'Atburður', duration: 'Lengd', dateTime: 'Dagsetning/tími' },
+  outage: 'Rof',
+  switched: 'Skipt',
+  outageDetected: 'Rof greint: {{cause}}',
+  selfTestFailed: 'Sjálfsprófun vélbúnaðar loftnets mistókst',
+  selfTestFailedCodes: 'Sjálfsprófun vélbúnaðar loftnets mistókst: {{codes}}',
+  selfTestRecovered: 'Sjálfsprófun vélbúnaðar loftnets komin í lag',
+};

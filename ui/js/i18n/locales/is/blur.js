@@ -1,0 +1,4 @@
+export default {
+  enabled: 'Móðuhamur virkur — viðkvæm gögn falin',
+  disabled: 'Móðuhamur óvirkur',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Vista',
+  cancel: 'Hætta við',
+  close: 'Loka',
+  copy: 'Afrita',
+  copied: 'Afritað',
+  ok: 'Í lagi',
+  loading: 'Hleður...',
+  justNow: 'Rétt í þessu',
+  online: 'Tengt',
+  offline: 'Ótengt',
+  unknown: 'Óþekkt',
+  dish: 'Loftnet',
+  router: 'Beinir',
+  actions: 'Aðgerðir',
+  optional: 'valfrjálst',
+};

@@ -1,0 +1,4 @@
+export default {
+  count_one: '{{count}} atriði',
+  count_other: '{{count}} atriði',
+};

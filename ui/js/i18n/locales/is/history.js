@@ -1,0 +1,5 @@
+export default {
+  loading: 'Hleður safngögnum…',
+  reset: 'Endurstilla',
+  selectDish: 'Veldu loftnet',
+};

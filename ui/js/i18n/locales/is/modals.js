@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Virkniskrá',
+    filterLabel: 'Sía eftir stigi',
+    filters: {
+      all: 'Allt',
+      info: 'Upplýsingar',
+      success: 'Tókst',
+      warn: 'Viðvaranir',
+      error: 'Villur',
+    },
+    copyAll: 'Afrita allt',
+    clearTitle: 'Hreinsa villuleitarskrá',
+    clearText: 'Öllum færslum í villuleitarskránni verður eytt.',
+    clearWarning: 'Ekki er hægt að afturkalla þetta.',
+  },
+  reportOptions: {
+    title: 'Valkostir skýrslu',
+    reportType: 'Tegund skýrslu',
+    installationDesc: 'Staðfesta nýja uppsetningu miðað við eðlileg gildi',
+    diagnosticDesc: 'Rannsaka tilkynnt vandamál og skrá niðurstöður',
+    surveyDesc: 'Bera saman mögulegar staðsetningar á stað',
+    issuePlaceholder: 'Það sem viðskiptavinurinn tilkynnti',
+    findingsPlaceholder: 'Það sem þú fannst í heimsókninni',
+    namePlaceholder: 'Nafn',
+    companyPlaceholder: 'Fyrirtæki',
+    customerPlaceholder: 'Viðskiptavinur',
+    refPlaceholder: 'Tilvísun staðar / verks',
+    placeLookup: 'Nefna staðinn á forsíðu',
+    placeLookupHint: 'Sendir fyrstu staðsetningu lotunnar í staðaleit kortsins',
+    generate: 'Búa til PDF',
+  },
+};

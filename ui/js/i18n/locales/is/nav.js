@@ -1,0 +1,15 @@
+export default {
+  live: 'Rauntímamælingar',
+  session: 'Lota',
+  network: 'Ping-yfirlit',
+  tools: 'Netverkfæri',
+  devices: 'Tæki',
+  router: 'Beinir',
+  starlink: 'Starlink',
+  alerts: 'Rof og viðvaranir',
+  debug: 'Villuleit',
+  blur: 'Móðuhamur',
+  screenshot: 'Skjámynd',
+  settings: 'Stillingar',
+  export: 'Útflutningur',
+};

@@ -1,0 +1,4 @@
+export default {
+  saved: 'Skjámynd vistuð í Niðurhal: {{filename}}',
+  failed: 'Skjámynd mistókst',
+};

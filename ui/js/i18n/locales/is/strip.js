@@ -1,0 +1,7 @@
+export default {
+  hardware: 'Vélbúnaður',
+  software: 'Hugbúnaður',
+  uptime: 'Uppitími',
+  wan: 'WAN',
+  public: 'Opinber',
+};

@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Stinga upp á breytingu',
+  bar: 'Þýðingahamur — færðu bendilinn yfir auðkenndan texta til að stinga upp á leiðréttingum',
+  disable: 'Slökkva',
+  title: 'Stinga upp á þýðingu',
+  subtitle: 'Hjálpaðu til við að bæta þýðingar Quilm',
+  original: 'Frumtexti (enska)',
+  current: 'Núverandi þýðing',
+  yourSuggestion: 'Tillagan þín',
+  suggestionPlaceholder: 'Skrifaðu tillögu að þýðingu...',
+  email: 'Netfang',
+  emailPlaceholder: 'thu@daemi.is',
+  send: 'Senda tillögu',
+  sending: 'Sendir…',
+  thanksTitle: 'Takk fyrir!',
+  thanksBody: 'Tillagan þín hefur verið send og verður yfirfarin.',
+  failed: 'Tillagan þín var ekki send. Athugaðu tenginguna og reyndu aftur.',
+};

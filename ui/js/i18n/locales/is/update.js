@@ -1,0 +1,25 @@
+export default {
+  badge: 'UPPFÆRSLA',
+  available: 'v{{version}} í boði',
+  log: {
+    checking: 'Leitar að uppfærslum...',
+    available: 'Uppfærsla í boði: v{{version}}',
+    upToDate: 'Quilm er uppfært',
+    checkFailed: 'Leit að uppfærslum mistókst: {{error}}',
+    downloading: 'Sækir uppfærslu...',
+    ready: 'Uppfærsla sótt — endurræstu til að virkja hana',
+    downloadFailed: 'Niðurhal uppfærslu mistókst: {{error}}',
+  },
+  panel: {
+    check: 'Leita að uppfærslum',
+    checking: 'Leitar að uppfærslum...',
+    upToDate: 'Quilm er uppfært',
+    available: 'Uppfærsla í boði',
+    download: 'Sækja og setja upp',
+    downloading: 'Sækir uppfærslu...',
+    ready: 'Uppfærsla sótt — endurræstu til að virkja hana',
+    restart: 'Endurræsa núna',
+    error: 'Leit að uppfærslum mistókst',
+    retry: 'Reyna aftur',
+  },
+};

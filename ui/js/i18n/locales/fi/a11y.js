@@ -1,0 +1,6 @@
+export default {
+  skipToContent: 'Siirry pääsisältöön',
+  closeEsc: 'Sulje (Esc)',
+  dismiss: 'Ohita',
+  mainNavigation: 'Päävalikko',
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Ei viimeaikaisia hälytyksiä',
+  totalDowntime: 'Katkoksia yhteensä {{duration}}',
+  noEvents: 'Ei tallennettuja tapahtumia',
+  count: '{{events}} tapahtumaa, {{outages}} katkosta',
+  filterLabel: 'Suodatin',
+  filter: { all: 'Kaikki', events: 'Tapahtumat', outages: 'Katkokset' },
+  column: { type: 'Tyyppi', event: 'Tapahtuma', duration: 'Kesto', dateTime: 'Päivä/aika' },
+  outage: 'Katkos',
+  switched: 'Vaihdettu',
+  outageDetected: 'Katkos havaittu: {{cause}}',
+  selfTestFailed: 'Antennin laitteiston itsetesti epäonnistui',
+  selfTestFailedCodes: 'Antennin laitteiston itsetesti epäonnistui: {{codes}}',
+  selfTestRecovered: 'Antennin laitteiston itsetesti on taas kunnossa',
+};

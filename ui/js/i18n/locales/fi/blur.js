@@ -1,0 +1,4 @@
+export default {
+  enabled: 'Sumennustila käytössä – arkaluonteiset tiedot piilotettu',
+  disabled: 'Sumennustila pois käytöstä',
+};

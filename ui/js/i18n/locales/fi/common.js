@@ -1,0 +1,17 @@
+export default {
+  save: 'Tallenna',
+  cancel: 'Peruuta',
+  close: 'Sulje',
+  copy: 'Kopioi',
+  copied: 'Kopioitu',
+  ok: 'OK',
+  loading: 'Ladataan...',
+  justNow: 'Juuri nyt',
+  online: 'Yhteydessä',
+  offline: 'Ei yhteyttä',
+  unknown: 'Tuntematon',
+  dish: 'Antenni',
+  router: 'Reititin',
+  actions: 'Toiminnot',
+  optional: 'valinnainen',
+};

@@ -1,0 +1,4 @@
+export default {
+  count_one: '{{count}} kohde',
+  count_other: '{{count}} kohdetta',
+};

@@ -1,0 +1,5 @@
+export default {
+  loading: 'Ladataan arkistotietoja…',
+  reset: 'Palauta',
+  selectDish: 'Valitse antenni',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Toimintaloki',
+    filterLabel: 'Suodata tason mukaan',
+    filters: {
+      all: 'Kaikki',
+      info: 'Tiedot',
+      success: 'Onnistuneet',
+      warn: 'Varoitukset',
+      error: 'Virheet',
+    },
+    copyAll: 'Kopioi kaikki',
+    clearTitle: 'Tyhjennä vianetsintälokit',
+    clearText: 'Kaikki vianetsintälokin merkinnät tyhjennetään.',
+    clearWarning: 'Tätä ei voi kumota.',
+  },
+  reportOptions: {
+    title: 'Raportin asetukset',
+    reportType: 'Raportin tyyppi',
+    installationDesc: 'Tarkasta uusi asennus terveitä vaihteluvälejä vasten',
+    diagnosticDesc: 'Selvitä ilmoitettu ongelma ja kirjaa havainnot',
+    surveyDesc: 'Vertaa kohteen ehdokassijainteja',
+    issuePlaceholder: 'Mitä asiakas ilmoitti',
+    findingsPlaceholder: 'Mitä havaitsit käynnillä',
+    namePlaceholder: 'Nimi',
+    companyPlaceholder: 'Yritys',
+    customerPlaceholder: 'Asiakas',
+    refPlaceholder: 'Kohteen / työn viite',
+    placeLookup: 'Nimeä paikka kansisivulla',
+    placeLookupHint: 'Lähettää istunnon ensimmäisen sijainnin kartan paikkahakuun',
+    generate: 'Luo PDF',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'Reaaliaikainen telemetria',
+  session: 'Istunto',
+  network: 'Ping-näkymä',
+  tools: 'Verkkotyökalut',
+  devices: 'Laitteet',
+  router: 'Reititin',
+  starlink: 'Starlink',
+  alerts: 'Katkokset ja hälytykset',
+  debug: 'Vianetsintä',
+  blur: 'Sumennustila',
+  screenshot: 'Kuvakaappaus',
+  settings: 'Asetukset',
+  export: 'Vie',
+};

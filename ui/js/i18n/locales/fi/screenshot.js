@@ -1,0 +1,4 @@
+export default {
+  saved: 'Kuvakaappaus tallennettu Lataukset-kansioon: {{filename}}',
+  failed: 'Kuvakaappaus epäonnistui',
+};

@@ -1,0 +1,7 @@
+export default {
+  hardware: 'Laitteisto',
+  software: 'Ohjelmisto',
+  uptime: 'Käyttöaika',
+  wan: 'WAN',
+  public: 'Julkinen',
+};

@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Ehdota muutosta',
+  bar: 'Käännöstila – vie osoitin korostetun tekstin päälle ehdottaaksesi korjauksia',
+  disable: 'Poista käytöstä',
+  title: 'Ehdota käännöstä',
+  subtitle: 'Auta parantamaan Quilmin käännöksiä',
+  original: 'Alkuperäinen (englanti)',
+  current: 'Nykyinen käännös',
+  yourSuggestion: 'Ehdotuksesi',
+  suggestionPlaceholder: 'Kirjoita ehdottamasi käännös...',
+  email: 'Sähköposti',
+  emailPlaceholder: 'nimi@esimerkki.fi',
+  send: 'Lähetä ehdotus',
+  sending: 'Lähetetään…',
+  thanksTitle: 'Kiitos!',
+  thanksBody: 'Ehdotuksesi on lähetetty, ja se tarkistetaan.',
+  failed: 'Ehdotuksen lähettäminen epäonnistui. Tarkista yhteys ja yritä uudelleen.',
+};

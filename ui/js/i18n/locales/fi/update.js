@@ -1,0 +1,25 @@
+export default {
+  badge: 'PÄIVITYS',
+  available: 'v{{version}} saatavilla',
+  log: {
+    checking: 'Tarkistetaan päivityksiä...',
+    available: 'Päivitys saatavilla: v{{version}}',
+    upToDate: 'Quilm on ajan tasalla',
+    checkFailed: 'Päivitysten tarkistus epäonnistui: {{error}}',
+    downloading: 'Ladataan päivitystä...',
+    ready: 'Päivitys ladattu – ota se käyttöön käynnistämällä uudelleen',
+    downloadFailed: 'Päivityksen lataus epäonnistui: {{error}}',
+  },
+  panel: {
+    check: 'Tarkista päivitykset',
+    checking: 'Tarkistetaan päivityksiä...',
+    upToDate: 'Quilm on ajan tasalla',
+    available: 'Päivitys saatavilla',
+    download: 'Lataa ja asenna',
+    downloading: 'Ladataan päivitystä...',
+    ready: 'Päivitys ladattu – ota se käyttöön käynnistämällä uudelleen',
+    restart: 'Käynnistä uudelleen nyt',
+    error: 'Päivitysten tarkistus epäonnistui',
+    retry: 'Yritä uudelleen',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Brak ostatnich alertów',
+  totalDowntime: 'Łączny czas niedostępności: {{duration}}',
+  noEvents: 'Brak zarejestrowanych zdarzeń',
+  count: 'Zdarzenia: {{events}}, przerwy: {{outages}}',
+  filterLabel: 'Filtr',
+  filter: { all: 'Wszystko', events: 'Zdarzenia', outages: 'Przerwy' },
+  column: { type: 'Typ', event: 'Zdarzenie', duration: 'Czas trwania', dateTime: 'Data/godzina' },
+  outage: 'Przerwa',
+  switched: 'Przełączono',
+  outageDetected: 'Wykryto przerwę: {{cause}}',
+  selfTestFailed: 'Autotest sprzętu anteny nie powiódł się',
+  selfTestFailedCodes: 'Autotest sprzętu anteny nie powiódł się: {{codes}}',
+  selfTestRecovered: 'Autotest sprzętu anteny znów przechodzi',
+};

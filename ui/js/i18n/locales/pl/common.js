@@ -1,0 +1,17 @@
+export default {
+  save: 'Zapisz',
+  cancel: 'Anuluj',
+  close: 'Zamknij',
+  copy: 'Kopiuj',
+  copied: 'Skopiowano',
+  ok: 'OK',
+  loading: 'Ładowanie...',
+  justNow: 'Przed chwilą',
+  online: 'Online',
+  offline: 'Offline',
+  unknown: 'Nieznany',
+  dish: 'Antena',
+  router: 'Router',
+  actions: 'Działania',
+  optional: 'opcjonalnie',
+};

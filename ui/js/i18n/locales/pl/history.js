@@ -1,0 +1,5 @@
+export default {
+  loading: 'Wczytywanie danych archiwalnych…',
+  reset: 'Resetuj',
+  selectDish: 'Wybierz antenę',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Dziennik aktywności',
+    filterLabel: 'Filtruj według poziomu',
+    filters: {
+      all: 'Wszystko',
+      info: 'Informacje',
+      success: 'Sukces',
+      warn: 'Ostrzeżenia',
+      error: 'Błędy',
+    },
+    copyAll: 'Kopiuj wszystko',
+    clearTitle: 'Wyczyść dziennik debugowania',
+    clearText: 'Wszystkie wpisy dziennika debugowania zostaną usunięte.',
+    clearWarning: 'Tej operacji nie można cofnąć.',
+  },
+  reportOptions: {
+    title: 'Opcje raportu',
+    reportType: 'Typ raportu',
+    installationDesc: 'Zweryfikuj nową instalację względem prawidłowych zakresów',
+    diagnosticDesc: 'Zbadaj zgłoszony problem i zapisz ustalenia',
+    surveyDesc: 'Porównaj pozycje kandydujące dla lokalizacji',
+    issuePlaceholder: 'Co zgłosił klient',
+    findingsPlaceholder: 'Co ustalono podczas wizyty',
+    namePlaceholder: 'Imię i nazwisko',
+    companyPlaceholder: 'Firma',
+    customerPlaceholder: 'Klient',
+    refPlaceholder: 'Numer lokalizacji / zlecenia',
+    placeLookup: 'Podaj nazwę miejsca na okładce',
+    placeLookupHint: 'Wysyła pierwszą pozycję sesji do wyszukiwarki miejsc mapy',
+    generate: 'Generuj PDF',
+  },
+};

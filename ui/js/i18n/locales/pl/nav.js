@@ -1,0 +1,15 @@
+export default {
+  live: 'Telemetria na żywo',
+  session: 'Sesja',
+  network: 'Panel pingów',
+  tools: 'Narzędzia sieciowe',
+  devices: 'Urządzenia',
+  router: 'Router',
+  starlink: 'Starlink',
+  alerts: 'Przerwy i alerty',
+  debug: 'Debugowanie',
+  blur: 'Tryb rozmycia',
+  screenshot: 'Zrzut ekranu',
+  settings: 'Ustawienia',
+  export: 'Eksport',
+};

@@ -1,0 +1,7 @@
+export default {
+  hardware: 'Sprzęt',
+  software: 'Oprogramowanie',
+  uptime: 'Czas pracy',
+  wan: 'WAN',
+  public: 'Publiczny',
+};

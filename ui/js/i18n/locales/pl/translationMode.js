@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Zaproponuj zmianę',
+  bar: 'Tryb tłumaczenia — najedź na podświetlony tekst, aby zaproponować poprawki',
+  disable: 'Wyłącz',
+  title: 'Zaproponuj tłumaczenie',
+  subtitle: 'Pomóż ulepszyć tłumaczenia Quilm',
+  original: 'Oryginał (angielski)',
+  current: 'Bieżące tłumaczenie',
+  yourSuggestion: 'Twoja propozycja',
+  suggestionPlaceholder: 'Wpisz proponowane tłumaczenie...',
+  email: 'E-mail',
+  emailPlaceholder: 'ty@przyklad.pl',
+  send: 'Wyślij propozycję',
+  sending: 'Wysyłanie…',
+  thanksTitle: 'Dziękujemy!',
+  thanksBody: 'Twoja propozycja została wysłana i zostanie sprawdzona.',
+  failed: 'Nie udało się wysłać propozycji. Sprawdź połączenie i spróbuj ponownie.',
+};

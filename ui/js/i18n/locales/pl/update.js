@@ -1,0 +1,25 @@
+export default {
+  badge: 'AKTUALIZACJA',
+  available: 'Dostępna v{{version}}',
+  log: {
+    checking: 'Sprawdzanie aktualizacji...',
+    available: 'Dostępna aktualizacja: v{{version}}',
+    upToDate: 'Quilm jest aktualny',
+    checkFailed: 'Sprawdzanie aktualizacji nie powiodło się: {{error}}',
+    downloading: 'Pobieranie aktualizacji...',
+    ready: 'Aktualizacja pobrana — uruchom ponownie, aby zastosować',
+    downloadFailed: 'Pobieranie aktualizacji nie powiodło się: {{error}}',
+  },
+  panel: {
+    check: 'Sprawdź aktualizacje',
+    checking: 'Sprawdzanie aktualizacji...',
+    upToDate: 'Quilm jest aktualny',
+    available: 'Dostępna aktualizacja',
+    download: 'Pobierz i zainstaluj',
+    downloading: 'Pobieranie aktualizacji...',
+    ready: 'Aktualizacja pobrana — uruchom ponownie, aby zastosować',
+    restart: 'Uruchom ponownie teraz',
+    error: 'Sprawdzanie aktualizacji nie powiodło się',
+    retry: 'Ponów',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Žádná nedávná upozornění',
+  totalDowntime: 'Celková doba výpadku {{duration}}',
+  noEvents: 'Nezaznamenány žádné události',
+  count: 'Události: {{events}}, výpadky: {{outages}}',
+  filterLabel: 'Filtr',
+  filter: { all: 'Vše', events: 'Události', outages: 'Výpadky' },
+  column: { type: 'Typ', event: 'Událost', duration: 'Trvání', dateTime: 'Datum/čas' },
+  outage: 'Výpadek',
+  switched: 'Přepnuto',
+  outageDetected: 'Zjištěn výpadek: {{cause}}',
+  selfTestFailed: 'Autotest hardwaru antény selhal',
+  selfTestFailedCodes: 'Autotest hardwaru antény selhal: {{codes}}',
+  selfTestRecovered: 'Autotest hardwaru antény je opět v pořádku',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Uložit',
+  cancel: 'Zrušit',
+  close: 'Zavřít',
+  copy: 'Kopírovat',
+  copied: 'Zkopírováno',
+  ok: 'OK',
+  loading: 'Načítání...',
+  justNow: 'Právě teď',
+  online: 'Online',
+  offline: 'Offline',
+  unknown: 'Neznámé',
+  dish: 'Anténa',
+  router: 'Router',
+  actions: 'Akce',
+  optional: 'volitelné',
+};

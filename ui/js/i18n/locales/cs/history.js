@@ -1,0 +1,5 @@
+export default {
+  loading: 'Načítání archivních dat…',
+  reset: 'Obnovit',
+  selectDish: 'Vybrat anténu',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Protokol aktivity',
+    filterLabel: 'Filtrovat podle úrovně',
+    filters: {
+      all: 'Vše',
+      info: 'Info',
+      success: 'Úspěch',
+      warn: 'Varování',
+      error: 'Chyby',
+    },
+    copyAll: 'Kopírovat vše',
+    clearTitle: 'Vymazat ladicí protokol',
+    clearText: 'Všechny záznamy ladicího protokolu budou vymazány.',
+    clearWarning: 'Tuto akci nelze vrátit.',
+  },
+  reportOptions: {
+    title: 'Možnosti zprávy',
+    reportType: 'Typ zprávy',
+    installationDesc: 'Ověřit novou instalaci oproti zdravým rozsahům',
+    diagnosticDesc: 'Prošetřit nahlášený problém a zaznamenat zjištění',
+    surveyDesc: 'Porovnat možná umístění na lokalitě',
+    issuePlaceholder: 'Co zákazník nahlásil',
+    findingsPlaceholder: 'Co jste při návštěvě zjistili',
+    namePlaceholder: 'Jméno',
+    companyPlaceholder: 'Firma',
+    customerPlaceholder: 'Zákazník',
+    refPlaceholder: 'Označení lokality / zakázky',
+    placeLookup: 'Uvést název místa na titulní straně',
+    placeLookupHint: 'Odešle první polohu relace do vyhledávání míst na mapě',
+    generate: 'Vytvořit PDF',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'Živá telemetrie',
+  session: 'Relace',
+  network: 'Přehled pingu',
+  tools: 'Síťové nástroje',
+  devices: 'Zařízení',
+  router: 'Router',
+  starlink: 'Starlink',
+  alerts: 'Výpadky a upozornění',
+  debug: 'Ladění',
+  blur: 'Rozmazání',
+  screenshot: 'Snímek obrazovky',
+  settings: 'Nastavení',
+  export: 'Export',
+};

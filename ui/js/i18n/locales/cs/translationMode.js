@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Navrhnout úpravu',
+  bar: 'Režim překladu — najeďte na zvýrazněný text a navrhněte opravu',
+  disable: 'Vypnout',
+  title: 'Navrhnout překlad',
+  subtitle: 'Pomozte zlepšit překlady Quilm',
+  original: 'Originál (angličtina)',
+  current: 'Aktuální překlad',
+  yourSuggestion: 'Váš návrh',
+  suggestionPlaceholder: 'Zadejte navrhovaný překlad...',
+  email: 'E-mail',
+  emailPlaceholder: 'vy@priklad.cz',
+  send: 'Odeslat návrh',
+  sending: 'Odesílání…',
+  thanksTitle: 'Děkujeme!',
+  thanksBody: 'Váš návrh byl odeslán a bude posouzen.',
+  failed: 'Návrh se nepodařilo odeslat. Zkontrolujte připojení a zkuste to znovu.',
+};

@@ -1,0 +1,25 @@
+export default {
+  badge: 'AKTUALIZACE',
+  available: 'K dispozici v{{version}}',
+  log: {
+    checking: 'Hledání aktualizací...',
+    available: 'K dispozici aktualizace: v{{version}}',
+    upToDate: 'Quilm je aktuální',
+    checkFailed: 'Hledání aktualizací selhalo: {{error}}',
+    downloading: 'Stahování aktualizace...',
+    ready: 'Aktualizace stažena — použijete ji restartem',
+    downloadFailed: 'Stažení aktualizace selhalo: {{error}}',
+  },
+  panel: {
+    check: 'Zkontrolovat aktualizace',
+    checking: 'Hledání aktualizací...',
+    upToDate: 'Quilm je aktuální',
+    available: 'K dispozici aktualizace',
+    download: 'Stáhnout a nainstalovat',
+    downloading: 'Stahování aktualizace...',
+    ready: 'Aktualizace stažena — použijete ji restartem',
+    restart: 'Restartovat nyní',
+    error: 'Hledání aktualizací selhalo',
+    retry: 'Zkusit znovu',
+  },
+};

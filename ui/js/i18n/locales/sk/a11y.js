@@ -1,0 +1,6 @@
+export default {
+  skipToContent: 'Preskočiť na hlavný obsah',
+  closeEsc: 'Zavrieť (Esc)',
+  dismiss: 'Zavrieť',
+  mainNavigation: 'Hlavná navigácia',
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Žiadne nedávne upozornenia',
+  totalDowntime: 'Celkový výpadok {{duration}}',
+  noEvents: 'Nezaznamenali sa žiadne udalosti',
+  count: 'Udalosti: {{events}}, výpadky: {{outages}}',
+  filterLabel: 'Filter',
+  filter: { all: 'Všetko', events: 'Udalosti', outages: 'Výpadky' },
+  column: { type: 'Typ', event: 'Udalosť', duration: 'Trvanie', dateTime: 'Dátum/čas' },
+  outage: 'Výpadok',
+  switched: 'Prepnuté',
+  outageDetected: 'Zistený výpadok: {{cause}}',
+  selfTestFailed: 'Autotest hardvéru antény zlyhal',
+  selfTestFailedCodes: 'Autotest hardvéru antény zlyhal: {{codes}}',
+  selfTestRecovered: 'Autotest hardvéru antény je opäť v poriadku',
+};

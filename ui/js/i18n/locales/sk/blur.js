@@ -1,0 +1,4 @@
+export default {
+  enabled: 'Režim rozmazania zapnutý – citlivé údaje sú skryté',
+  disabled: 'Režim rozmazania vypnutý',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Uložiť',
+  cancel: 'Zrušiť',
+  close: 'Zavrieť',
+  copy: 'Kopírovať',
+  copied: 'Skopírované',
+  ok: 'OK',
+  loading: 'Načítava sa...',
+  justNow: 'Práve teraz',
+  online: 'Online',
+  offline: 'Offline',
+  unknown: 'Neznáme',
+  dish: 'Anténa',
+  router: 'Router',
+  actions: 'Akcie',
+  optional: 'voliteľné',
+};

@@ -1,0 +1,5 @@
+export default {
+  loading: 'Načítavajú sa archívne údaje…',
+  reset: 'Obnoviť',
+  selectDish: 'Vybrať anténu',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Denník aktivít',
+    filterLabel: 'Filtrovať podľa úrovne',
+    filters: {
+      all: 'Všetko',
+      info: 'Informácie',
+      success: 'Úspech',
+      warn: 'Varovania',
+      error: 'Chyby',
+    },
+    copyAll: 'Kopírovať všetko',
+    clearTitle: 'Vymazať ladiace záznamy',
+    clearText: 'Všetky záznamy ladiaceho denníka budú vymazané.',
+    clearWarning: 'Túto akciu nie je možné vrátiť späť.',
+  },
+  reportOptions: {
+    title: 'Možnosti správy',
+    reportType: 'Typ správy',
+    installationDesc: 'Overiť novú inštaláciu voči zdravým rozsahom',
+    diagnosticDesc: 'Preskúmať nahlásený problém a zaznamenať zistenia',
+    surveyDesc: 'Porovnať kandidátske polohy pre lokalitu',
+    issuePlaceholder: 'Čo nahlásil zákazník',
+    findingsPlaceholder: 'Čo ste zistili pri návšteve',
+    namePlaceholder: 'Meno',
+    companyPlaceholder: 'Spoločnosť',
+    customerPlaceholder: 'Zákazník',
+    refPlaceholder: 'Referencia lokality / zákazky',
+    placeLookup: 'Uviesť názov miesta na titulnej strane',
+    placeLookupHint: 'Odošle prvú polohu relácie do vyhľadávania miest na mape',
+    generate: 'Vytvoriť PDF',
+  },
+};

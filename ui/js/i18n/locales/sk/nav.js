@@ -1,0 +1,15 @@
+export default {
+  live: 'Živá telemetria',
+  session: 'Relácia',
+  network: 'Prehľad pingu',
+  tools: 'Sieťové nástroje',
+  devices: 'Zariadenia',
+  router: 'Router',
+  starlink: 'Starlink',
+  alerts: 'Výpadky a upozornenia',
+  debug: 'Ladenie',
+  blur: 'Režim rozmazania',
+  screenshot: 'Snímka obrazovky',
+  settings: 'Nastavenia',
+  export: 'Export',
+};

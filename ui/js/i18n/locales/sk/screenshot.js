@@ -1,0 +1,4 @@
+export default {
+  saved: 'Snímka obrazovky bola uložená do priečinka Stiahnuté: {{filename}}',
+  failed: 'Snímku obrazovky sa nepodarilo vytvoriť',
+};

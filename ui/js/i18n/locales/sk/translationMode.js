@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Navrhnúť úpravu',
+  bar: 'Režim prekladu – podržaním kurzora nad zvýrazneným textom navrhnete opravy',
+  disable: 'Vypnúť',
+  title: 'Navrhnúť preklad',
+  subtitle: 'Pomôžte zlepšiť preklady Quilm',
+  original: 'Originál (angličtina)',
+  current: 'Aktuálny preklad',
+  yourSuggestion: 'Váš návrh',
+  suggestionPlaceholder: 'Napíšte navrhovaný preklad...',
+  email: 'E-mail',
+  emailPlaceholder: 'vy@priklad.sk',
+  send: 'Odoslať návrh',
+  sending: 'Odosiela sa…',
+  thanksTitle: 'Ďakujeme!',
+  thanksBody: 'Váš návrh bol odoslaný a bude posúdený.',
+  failed: 'Návrh sa nepodarilo odoslať. Skontrolujte pripojenie a skúste to znova.',
+};

@@ -1,0 +1,25 @@
+export default {
+  badge: 'AKTUALIZÁCIA',
+  available: 'K dispozícii je v{{version}}',
+  log: {
+    checking: 'Hľadajú sa aktualizácie...',
+    available: 'K dispozícii je aktualizácia: v{{version}}',
+    upToDate: 'Quilm je aktuálny',
+    checkFailed: 'Hľadanie aktualizácií zlyhalo: {{error}}',
+    downloading: 'Sťahuje sa aktualizácia...',
+    ready: 'Aktualizácia je stiahnutá – použijete ju reštartovaním',
+    downloadFailed: 'Stiahnutie aktualizácie zlyhalo: {{error}}',
+  },
+  panel: {
+    check: 'Vyhľadať aktualizácie',
+    checking: 'Hľadajú sa aktualizácie...',
+    upToDate: 'Quilm je aktuálny',
+    available: 'K dispozícii je aktualizácia',
+    download: 'Stiahnuť a nainštalovať',
+    downloading: 'Sťahuje sa aktualizácia...',
+    ready: 'Aktualizácia je stiahnutá – použijete ju reštartovaním',
+    restart: 'Reštartovať teraz',
+    error: 'Hľadanie aktualizácií zlyhalo',
+    retry: 'Skúsiť znova',
+  },
+};

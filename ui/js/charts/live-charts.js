@@ -158,7 +158,8 @@ function setFooters(range) {
     const footer = document.getElementById(`live-${s.id}-footer`);
     if (!footer) continue;
     footer.hidden = !labels;
-    footer.replaceChildren(...(labels ?? []).map((text) => el('span', { text })));
+    // The right end is a word; the others are offsets.
+    footer.replaceChildren(...(labels ?? []).map((text) => el('span', text === 'Now' ? { text: t('chart.now'), 'data-i18n': 'chart.now' } : { text })));
   }
 }
 

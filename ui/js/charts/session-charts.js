@@ -82,7 +82,11 @@ export function initSessionCharts(container) {
   const { refresh, delay } = pollTiming();
   for (const s of SERIES) {
     const footer = document.getElementById(`session-${s.id}-footer`);
-    if (footer) footer.replaceChildren(Object.assign(document.createElement('span'), { className: 'chart-footer-now', textContent: 'Now' }));
+    if (footer) {
+      const now = Object.assign(document.createElement('span'), { className: 'chart-footer-now', textContent: t('chart.now') });
+      now.dataset.i18n = 'chart.now';
+      footer.replaceChildren(now);
+    }
     session.charts[s.key] = createSeriesChart(document.getElementById(`session-${s.id}`), s.key, {
       mode: 'stream', durationMs: 300000, refreshMs: refresh, delayMs: delay,
       ticks: { display: true, maxTicksLimit: 5, fontSize: 9, muted: true },

@@ -5,6 +5,7 @@ export default {
   dropRate: 'Drop Rate',
   power: 'Power',
   expand: 'Expand chart',
+  now: 'Now',
   sessionRecording: 'Session recording',
   lastMinutes: 'Last {{count}} minutes',
   lastHours: 'Last {{count}} hours',

@@ -5,6 +5,7 @@ export default {
   dropRate: 'Ztrátovost',
   power: 'Příkon',
   expand: 'Zvětšit graf',
+  now: 'Nyní',
   sessionRecording: 'Záznam relace',
   lastMinutes: 'Posledních {{count}} minut',
   lastHours: 'Posledních {{count}} hodin',

@@ -5,6 +5,7 @@ export default {
   dropRate: 'Tabsrate',
   power: 'Effekt',
   expand: 'Udvid graf',
+  now: 'Nu',
   sessionRecording: 'Sessionsoptagelse',
   lastMinutes: 'Seneste {{count}} minutter',
   lastHours: 'Seneste {{count}} timer',

@@ -5,6 +5,7 @@ export default {
   dropRate: 'Verlustrate',
   power: 'Leistung',
   expand: 'Diagramm vergrößern',
+  now: 'Jetzt',
   sessionRecording: 'Sitzungsaufzeichnung',
   lastMinutes: 'Letzte {{count}} Minuten',
   lastHours: 'Letzte {{count}} Stunden',

@@ -5,6 +5,7 @@ export default {
   dropRate: 'Tasa de pérdida',
   power: 'Consumo',
   expand: 'Ampliar gráfico',
+  now: 'Ahora',
   sessionRecording: 'Grabación de sesión',
   lastMinutes: 'Últimos {{count}} minutos',
   lastHours: 'Últimas {{count}} horas',

@@ -5,6 +5,7 @@ export default {
   dropRate: 'Hävikki',
   power: 'Teho',
   expand: 'Laajenna kaavio',
+  now: 'Nyt',
   sessionRecording: 'Istunnon tallennus',
   lastMinutes: 'Viimeiset {{count}} minuuttia',
   lastHours: 'Viimeiset {{count}} tuntia',

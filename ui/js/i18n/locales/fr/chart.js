@@ -5,6 +5,7 @@ export default {
   dropRate: 'Taux de perte',
   power: 'Puissance',
   expand: 'Agrandir le graphique',
+  now: 'Maintenant',
   sessionRecording: 'Enregistrement de session',
   lastMinutes: '{{count}} dernières minutes',
   lastHours: '{{count}} dernières heures',

@@ -5,6 +5,7 @@ export default {
   dropRate: 'Pakkatap',
   power: 'Afl',
   expand: 'Stækka graf',
+  now: 'Núna',
   sessionRecording: 'Upptaka lotu',
   lastMinutes: 'Síðustu {{count}} mínútur',
   lastHours: 'Síðustu {{count}} klukkustundir',

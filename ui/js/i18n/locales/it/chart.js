@@ -5,6 +5,7 @@ export default {
   dropRate: 'Tasso di perdita',
   power: 'Consumo',
   expand: 'Espandi grafico',
+  now: 'Adesso',
   sessionRecording: 'Registrazione della sessione',
   lastMinutes: 'Ultimi {{count}} minuti',
   lastHours: 'Ultime {{count}} ore',

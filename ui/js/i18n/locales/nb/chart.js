@@ -5,6 +5,7 @@ export default {
   dropRate: 'Tapsrate',
   power: 'Effekt',
   expand: 'Utvid diagram',
+  now: 'Nå',
   sessionRecording: 'Øktopptak',
   lastMinutes: 'Siste {{count}} minutter',
   lastHours: 'Siste {{count}} timer',

@@ -5,6 +5,7 @@ export default {
   dropRate: 'Utrata pakietów',
   power: 'Moc',
   expand: 'Rozwiń wykres',
+  now: 'Teraz',
   sessionRecording: 'Nagrywanie sesji',
   lastMinutes: 'Ostatnie {{count}} min',
   lastHours: 'Ostatnie {{count}} h',

@@ -5,6 +5,7 @@ export default {
   dropRate: 'Taxa de perda',
   power: 'Consumo',
   expand: 'Expandir gráfico',
+  now: 'Agora',
   sessionRecording: 'Gravação de sessão',
   lastMinutes: 'Últimos {{count}} minutos',
   lastHours: 'Últimas {{count}} horas',

@@ -5,6 +5,7 @@ export default {
   dropRate: 'Taxa de perda',
   power: 'Potência',
   expand: 'Expandir gráfico',
+  now: 'Agora',
   sessionRecording: 'Gravação da sessão',
   lastMinutes: 'Últimos {{count}} minutos',
   lastHours: 'Últimas {{count}} horas',

@@ -5,6 +5,7 @@ export default {
   dropRate: 'Rată pierderi',
   power: 'Putere',
   expand: 'Extinde graficul',
+  now: 'Acum',
   sessionRecording: 'Înregistrare sesiune',
   lastMinutes: 'Ultimele {{count}} min',
   lastHours: 'Ultimele {{count}} h',

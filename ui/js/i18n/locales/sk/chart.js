@@ -5,6 +5,7 @@ export default {
   dropRate: 'Strata paketov',
   power: 'Príkon',
   expand: 'Zväčšiť graf',
+  now: 'Teraz',
   sessionRecording: 'Nahrávanie relácie',
   lastMinutes: 'Posledných {{count}} min',
   lastHours: 'Posledných {{count}} h',

@@ -5,6 +5,7 @@ export default {
   dropRate: 'Bortfall',
   power: 'Effekt',
   expand: 'Förstora diagrammet',
+  now: 'Nu',
   sessionRecording: 'Sessionsinspelning',
   lastMinutes: 'Senaste {{count}} minuterna',
   lastHours: 'Senaste {{count}} timmarna',

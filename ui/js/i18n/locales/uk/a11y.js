@@ -1,0 +1,6 @@
+export default {
+  skipToContent: 'Перейти до основного вмісту',
+  closeEsc: 'Закрити (Esc)',
+  dismiss: 'Відхилити',
+  mainNavigation: 'Основна навігація',
+};

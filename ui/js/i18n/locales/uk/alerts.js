@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Немає нещодавніх сповіщень',
+  totalDowntime: 'Загальний час простою: {{duration}}',
+  noEvents: 'Подій не зареєстровано',
+  count: 'Події: {{events}}, збої: {{outages}}',
+  filterLabel: 'Фільтр',
+  filter: { all: 'Усі', events: 'Події', outages: 'Збої' },
+  column: { type: 'Тип', event: 'Подія', duration: 'Тривалість', dateTime: 'Дата/час' },
+  outage: 'Збій',
+  switched: 'Перемкнено',
+  outageDetected: 'Виявлено збій: {{cause}}',
+  selfTestFailed: 'Самотест апаратури антени не пройдено',
+  selfTestFailedCodes: 'Самотест апаратури антени не пройдено: {{codes}}',
+  selfTestRecovered: 'Самотест апаратури антени знову пройдено',
+};

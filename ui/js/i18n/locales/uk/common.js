@@ -1,0 +1,17 @@
+export default {
+  save: 'Зберегти',
+  cancel: 'Скасувати',
+  close: 'Закрити',
+  copy: 'Копіювати',
+  copied: 'Скопійовано',
+  ok: 'OK',
+  loading: 'Завантаження...',
+  justNow: 'Щойно',
+  online: 'Онлайн',
+  offline: 'Офлайн',
+  unknown: 'Невідомо',
+  dish: 'Антена',
+  router: 'Роутер',
+  actions: 'Дії',
+  optional: 'необов’язково',
+};

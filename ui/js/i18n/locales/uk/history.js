@@ -1,0 +1,5 @@
+export default {
+  loading: 'Завантаження архівних даних…',
+  reset: 'Скинути',
+  selectDish: 'Вибрати антену',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Журнал активності',
+    filterLabel: 'Фільтр за рівнем',
+    filters: {
+      all: 'Усі',
+      info: 'Інфо',
+      success: 'Успіх',
+      warn: 'Попередження',
+      error: 'Помилки',
+    },
+    copyAll: 'Копіювати все',
+    clearTitle: 'Очистити журнал налагодження',
+    clearText: 'Усі записи журналу налагодження буде видалено.',
+    clearWarning: 'Цю дію не можна скасувати.',
+  },
+  reportOptions: {
+    title: 'Параметри звіту',
+    reportType: 'Тип звіту',
+    installationDesc: 'Перевірити нове встановлення відносно нормальних діапазонів',
+    diagnosticDesc: 'Дослідити повідомлену проблему й записати висновки',
+    surveyDesc: 'Порівняти позиції-кандидати для місця',
+    issuePlaceholder: 'Про що повідомив клієнт',
+    findingsPlaceholder: 'Що ви виявили під час візиту',
+    namePlaceholder: 'Ім’я',
+    companyPlaceholder: 'Компанія',
+    customerPlaceholder: 'Клієнт',
+    refPlaceholder: 'Номер об’єкта / замовлення',
+    placeLookup: 'Назвати місце на обкладинці',
+    placeLookupHint: 'Надсилає першу позицію сесії до пошуку місць на карті',
+    generate: 'Створити PDF',
+  },
+};

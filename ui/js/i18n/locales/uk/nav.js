@@ -1,0 +1,15 @@
+export default {
+  live: 'Телеметрія наживо',
+  session: 'Сесія',
+  network: 'Панель пінгу',
+  tools: 'Мережеві інструменти',
+  devices: 'Пристрої',
+  router: 'Роутер',
+  starlink: 'Starlink',
+  alerts: 'Збої та сповіщення',
+  debug: 'Налагодження',
+  blur: 'Режим розмиття',
+  screenshot: 'Знімок екрана',
+  settings: 'Налаштування',
+  export: 'Експорт',
+};

@@ -1,0 +1,7 @@
+export default {
+  hardware: 'Апаратура',
+  software: 'ПЗ',
+  uptime: 'Час роботи',
+  wan: 'WAN',
+  public: 'Публічна',
+};

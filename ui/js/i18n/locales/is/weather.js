@@ -18,8 +18,8 @@ export default {
   units: {
     ms: 'm/s',
     mph: 'mph',
-    kmh: 'km/klst',
-    knots: 'hn.',
+    kmh: 'km/h',
+    knots: 'kn',
   },
   compass: {
     n: 'N',

@@ -169,7 +169,7 @@ export default {
       fahrenheit: '°F',
       ms: 'm/s',
       mph: 'mph',
-      kmh: 'km/t',
+      kmh: 'km/h',
       knots: 'knop',
     },
     location: {

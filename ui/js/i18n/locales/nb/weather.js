@@ -18,7 +18,7 @@ export default {
   units: {
     ms: 'm/s',
     mph: 'mph',
-    kmh: 'km/t',
+    kmh: 'km/h',
     knots: 'kn',
   },
   compass: {

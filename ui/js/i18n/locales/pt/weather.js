@@ -19,7 +19,7 @@ export default {
     ms: 'm/s',
     mph: 'mph',
     kmh: 'km/h',
-    knots: 'nós',
+    knots: 'kn',
   },
   compass: {
     n: 'N',

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Няма скорошни сигнали',
+  totalDowntime: 'Общо време без връзка: {{duration}}',
+  noEvents: 'Няма записани събития',
+  count: 'Събития: {{events}}, прекъсвания: {{outages}}',
+  filterLabel: 'Филтър',
+  filter: { all: 'Всички', events: 'Събития', outages: 'Прекъсвания' },
+  column: { type: 'Тип', event: 'Събитие', duration: 'Продължителност', dateTime: 'Дата/час' },
+  outage: 'Прекъсване',
+  switched: 'Превключено',
+  outageDetected: 'Открито прекъсване: {{cause}}',
+  selfTestFailed: 'Самодиагностиката на хардуера на антената е неуспешна',
+  selfTestFailedCodes: 'Самодиагностиката на хардуера на антената е неуспешна: {{codes}}',
+  selfTestRecovered: 'Самодиагностиката на хардуера на антената отново е наред',
+};

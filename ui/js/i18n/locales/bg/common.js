@@ -1,0 +1,17 @@
+export default {
+  save: 'Запази',
+  cancel: 'Отказ',
+  close: 'Затвори',
+  copy: 'Копирай',
+  copied: 'Копирано',
+  ok: 'OK',
+  loading: 'Зареждане...',
+  justNow: 'Току-що',
+  online: 'Онлайн',
+  offline: 'Офлайн',
+  unknown: 'Неизвестно',
+  dish: 'Антена',
+  router: 'Рутер',
+  actions: 'Действия',
+  optional: 'по избор',
+};

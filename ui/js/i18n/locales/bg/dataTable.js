@@ -1,0 +1,4 @@
+export default {
+  count_one: '{{count}} елемент',
+  count_other: '{{count}} елемента',
+};

@@ -1,0 +1,5 @@
+export default {
+  loading: 'Зареждане на архивни данни…',
+  reset: 'Нулиране',
+  selectDish: 'Изберете антена',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Дневник на активността',
+    filterLabel: 'Филтър по ниво',
+    filters: {
+      all: 'Всички',
+      info: 'Информация',
+      success: 'Успех',
+      warn: 'Предупреждения',
+      error: 'Грешки',
+    },
+    copyAll: 'Копирай всичко',
+    clearTitle: 'Изчистване на дневника за отстраняване на грешки',
+    clearText: 'Всички записи в дневника за отстраняване на грешки ще бъдат изчистени.',
+    clearWarning: 'Това действие не може да бъде отменено.',
+  },
+  reportOptions: {
+    title: 'Опции на отчета',
+    reportType: 'Тип отчет',
+    installationDesc: 'Проверка на нова инсталация спрямо нормалните диапазони',
+    diagnosticDesc: 'Проучване на докладван проблем и записване на констатациите',
+    surveyDesc: 'Сравнение на възможни позиции за даден обект',
+    issuePlaceholder: 'Какво е съобщил клиентът',
+    findingsPlaceholder: 'Какво установихте при посещението',
+    namePlaceholder: 'Име',
+    companyPlaceholder: 'Фирма',
+    customerPlaceholder: 'Клиент',
+    refPlaceholder: 'Обект / номер на поръчка',
+    placeLookup: 'Име на мястото на корицата',
+    placeLookupHint: 'Изпраща първата позиция от сесията към търсенето на места в картата',
+    generate: 'Създай PDF',
+  },
+};

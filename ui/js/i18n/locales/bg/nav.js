@@ -1,0 +1,15 @@
+export default {
+  live: 'Телеметрия на живо',
+  session: 'Сесия',
+  network: 'Ping табло',
+  tools: 'Мрежови инструменти',
+  devices: 'Устройства',
+  router: 'Рутер',
+  starlink: 'Starlink',
+  alerts: 'Прекъсвания и сигнали',
+  debug: 'Отстраняване на грешки',
+  blur: 'Замъгляване',
+  screenshot: 'Екранна снимка',
+  settings: 'Настройки',
+  export: 'Експорт',
+};

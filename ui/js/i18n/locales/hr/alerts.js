@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Nema nedavnih upozorenja',
+  totalDowntime: 'Ukupno vrijeme prekida: {{duration}}',
+  noEvents: 'Nema zabilježenih događaja',
+  count: 'Događaji: {{events}}, prekidi: {{outages}}',
+  filterLabel: 'Filtar',
+  filter: { all: 'Sve', events: 'Događaji', outages: 'Prekidi' },
+  column: { type: 'Vrsta', event: 'Događaj', duration: 'Trajanje', dateTime: 'Datum/vrijeme' },
+  outage: 'Prekid',
+  switched: 'Promijenjeno',
+  outageDetected: 'Otkriven prekid: {{cause}}',
+  selfTestFailed: 'Samotestiranje hardvera antene nije uspjelo',
+  selfTestFailedCodes: 'Samotestiranje hardvera antene nije uspjelo: {{codes}}',
+  selfTestRecovered: 'Samotestiranje hardvera antene ponovno je u redu',
+};

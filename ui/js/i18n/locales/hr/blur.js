@@ -1,0 +1,4 @@
+export default {
+  enabled: 'Način zamućenja uključen – osjetljivi podaci su skriveni',
+  disabled: 'Način zamućenja isključen',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Spremi',
+  cancel: 'Odustani',
+  close: 'Zatvori',
+  copy: 'Kopiraj',
+  copied: 'Kopirano',
+  ok: 'U redu',
+  loading: 'Učitavanje...',
+  justNow: 'Upravo sada',
+  online: 'Na mreži',
+  offline: 'Izvan mreže',
+  unknown: 'Nepoznato',
+  dish: 'Antena',
+  router: 'Usmjerivač',
+  actions: 'Radnje',
+  optional: 'neobavezno',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Zapisnik aktivnosti',
+    filterLabel: 'Filtriraj po razini',
+    filters: {
+      all: 'Sve',
+      info: 'Informacije',
+      success: 'Uspjeh',
+      warn: 'Upozorenja',
+      error: 'Pogreške',
+    },
+    copyAll: 'Kopiraj sve',
+    clearTitle: 'Očisti zapisnike za otklanjanje pogrešaka',
+    clearText: 'Svi unosi zapisnika za otklanjanje pogrešaka bit će očišćeni.',
+    clearWarning: 'Ovo se ne može poništiti.',
+  },
+  reportOptions: {
+    title: 'Mogućnosti izvješća',
+    reportType: 'Vrsta izvješća',
+    installationDesc: 'Provjera nove instalacije u odnosu na zdrave raspone',
+    diagnosticDesc: 'Istraživanje prijavljenog problema i bilježenje nalaza',
+    surveyDesc: 'Usporedba kandidatskih položaja za lokaciju',
+    issuePlaceholder: 'Što je kupac prijavio',
+    findingsPlaceholder: 'Što ste utvrdili tijekom posjeta',
+    namePlaceholder: 'Ime',
+    companyPlaceholder: 'Tvrtka',
+    customerPlaceholder: 'Kupac',
+    refPlaceholder: 'Oznaka lokacije / posla',
+    placeLookup: 'Navedi naziv mjesta na naslovnici',
+    placeLookupHint: 'Šalje prvi položaj sesije pretraživanju mjesta na karti',
+    generate: 'Izradi PDF',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'Telemetrija uživo',
+  session: 'Sesija',
+  network: 'Nadzor pinga',
+  tools: 'Mrežni alati',
+  devices: 'Uređaji',
+  router: 'Usmjerivač',
+  starlink: 'Starlink',
+  alerts: 'Prekidi i upozorenja',
+  debug: 'Otklanjanje pogrešaka',
+  blur: 'Način zamućenja',
+  screenshot: 'Snimka zaslona',
+  settings: 'Postavke',
+  export: 'Izvoz',
+};

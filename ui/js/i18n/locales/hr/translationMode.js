@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Predloži izmjenu',
+  bar: 'Način prevođenja – zadržite pokazivač iznad istaknutog teksta da biste predložili ispravke',
+  disable: 'Isključi',
+  title: 'Predloži prijevod',
+  subtitle: 'Pomozite poboljšati prijevode aplikacije Quilm',
+  original: 'Izvornik (engleski)',
+  current: 'Trenutačni prijevod',
+  yourSuggestion: 'Vaš prijedlog',
+  suggestionPlaceholder: 'Upišite predloženi prijevod...',
+  email: 'E-pošta',
+  emailPlaceholder: 'vi@primjer.hr',
+  send: 'Pošalji prijedlog',
+  sending: 'Slanje…',
+  thanksTitle: 'Hvala vam!',
+  thanksBody: 'Vaš je prijedlog poslan i bit će pregledan.',
+  failed: 'Vaš prijedlog nije poslan. Provjerite vezu i pokušajte ponovno.',
+};

@@ -1,0 +1,25 @@
+export default {
+  badge: 'AŽURIRANJE',
+  available: 'Dostupna je v{{version}}',
+  log: {
+    checking: 'Traženje ažuriranja...',
+    available: 'Dostupno je ažuriranje: v{{version}}',
+    upToDate: 'Quilm je ažuran',
+    checkFailed: 'Traženje ažuriranja nije uspjelo: {{error}}',
+    downloading: 'Preuzimanje ažuriranja...',
+    ready: 'Ažuriranje je preuzeto – ponovno pokrenite za primjenu',
+    downloadFailed: 'Preuzimanje ažuriranja nije uspjelo: {{error}}',
+  },
+  panel: {
+    check: 'Potraži ažuriranja',
+    checking: 'Traženje ažuriranja...',
+    upToDate: 'Quilm je ažuran',
+    available: 'Dostupno je ažuriranje',
+    download: 'Preuzmi i instaliraj',
+    downloading: 'Preuzimanje ažuriranja...',
+    ready: 'Ažuriranje je preuzeto – ponovno pokrenite za primjenu',
+    restart: 'Ponovno pokreni sada',
+    error: 'Traženje ažuriranja nije uspjelo',
+    retry: 'Pokušaj ponovno',
+  },
+};

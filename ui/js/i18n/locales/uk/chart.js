@@ -5,6 +5,7 @@ export default {
   dropRate: 'Втрати',
   power: 'Потужність',
   expand: 'Розгорнути графік',
+  now: 'Зараз',
   sessionRecording: 'Запис сесії',
   lastMinutes: 'Останні {{count}} хв',
   lastHours: 'Останні {{count}} год',

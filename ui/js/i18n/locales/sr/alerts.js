@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Nema skorašnjih upozorenja',
+  totalDowntime: 'Ukupno vreme prekida: {{duration}}',
+  noEvents: 'Nema zabeleženih događaja',
+  count: 'Događaji: {{events}}, prekidi: {{outages}}',
+  filterLabel: 'Filter',
+  filter: { all: 'Sve', events: 'Događaji', outages: 'Prekidi' },
+  column: { type: 'Tip', event: 'Događaj', duration: 'Trajanje', dateTime: 'Datum/vreme' },
+  outage: 'Prekid',
+  switched: 'Promenjeno',
+  outageDetected: 'Otkriven prekid: {{cause}}',
+  selfTestFailed: 'Samotestiranje hardvera antene nije uspelo',
+  selfTestFailedCodes: 'Samotestiranje hardvera antene nije uspelo: {{codes}}',
+  selfTestRecovered: 'Samotestiranje hardvera antene ponovo prolazi',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Sačuvaj',
+  cancel: 'Otkaži',
+  close: 'Zatvori',
+  copy: 'Kopiraj',
+  copied: 'Kopirano',
+  ok: 'OK',
+  loading: 'Učitavanje...',
+  justNow: 'Upravo sada',
+  online: 'Na mreži',
+  offline: 'Van mreže',
+  unknown: 'Nepoznato',
+  dish: 'Antena',
+  router: 'Ruter',
+  actions: 'Radnje',
+  optional: 'opciono',
+};

@@ -1,0 +1,5 @@
+export default {
+  loading: 'Učitavanje arhivskih podataka…',
+  reset: 'Poništi',
+  selectDish: 'Izaberite antenu',
+};

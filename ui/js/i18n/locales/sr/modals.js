@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Dnevnik aktivnosti',
+    filterLabel: 'Filtriraj po nivou',
+    filters: {
+      all: 'Sve',
+      info: 'Info',
+      success: 'Uspeh',
+      warn: 'Upozorenja',
+      error: 'Greške',
+    },
+    copyAll: 'Kopiraj sve',
+    clearTitle: 'Obriši dnevnik otklanjanja grešaka',
+    clearText: 'Svi zapisi dnevnika otklanjanja grešaka biće obrisani.',
+    clearWarning: 'Ova radnja se ne može opozvati.',
+  },
+  reportOptions: {
+    title: 'Opcije izveštaja',
+    reportType: 'Tip izveštaja',
+    installationDesc: 'Proverite novu instalaciju u odnosu na ispravne opsege',
+    diagnosticDesc: 'Istražite prijavljeni problem i zabeležite nalaze',
+    surveyDesc: 'Uporedite kandidatske položaje za lokaciju',
+    issuePlaceholder: 'Šta je korisnik prijavio',
+    findingsPlaceholder: 'Šta ste utvrdili tokom posete',
+    namePlaceholder: 'Ime',
+    companyPlaceholder: 'Kompanija',
+    customerPlaceholder: 'Korisnik',
+    refPlaceholder: 'Oznaka lokacije / posla',
+    placeLookup: 'Navedi naziv mesta na naslovnoj strani',
+    placeLookupHint: 'Šalje prvi položaj sesije pretrazi mesta na mapi',
+    generate: 'Generiši PDF',
+  },
+};

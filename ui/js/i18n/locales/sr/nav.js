@@ -1,0 +1,15 @@
+export default {
+  live: 'Telemetrija uživo',
+  session: 'Sesija',
+  network: 'Ping tabla',
+  tools: 'Mrežni alati',
+  devices: 'Uređaji',
+  router: 'Ruter',
+  starlink: 'Starlink',
+  alerts: 'Prekidi i upozorenja',
+  debug: 'Otklanjanje grešaka',
+  blur: 'Režim zamućenja',
+  screenshot: 'Snimak ekrana',
+  settings: 'Podešavanja',
+  export: 'Izvoz',
+};

@@ -1,0 +1,7 @@
+export default {
+  hardware: 'Hardver',
+  software: 'Softver',
+  uptime: 'Vreme rada',
+  wan: 'WAN',
+  public: 'Javna',
+};

@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Predloži izmenu',
+  bar: 'Režim prevođenja — zadržite pokazivač na istaknutom tekstu da predložite ispravke',
+  disable: 'Isključi',
+  title: 'Predloži prevod',
+  subtitle: 'Pomozite da poboljšamo prevode aplikacije Quilm',
+  original: 'Original (engleski)',
+  current: 'Trenutni prevod',
+  yourSuggestion: 'Vaš predlog',
+  suggestionPlaceholder: 'Unesite predloženi prevod...',
+  email: 'E-pošta',
+  emailPlaceholder: 'vi@primer.com',
+  send: 'Pošalji predlog',
+  sending: 'Slanje…',
+  thanksTitle: 'Hvala vam!',
+  thanksBody: 'Vaš predlog je poslat i biće razmotren.',
+  failed: 'Vaš predlog nije poslat. Proverite vezu i pokušajte ponovo.',
+};

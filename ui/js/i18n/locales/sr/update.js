@@ -1,0 +1,25 @@
+export default {
+  badge: 'AŽURIRANJE',
+  available: 'Dostupna je v{{version}}',
+  log: {
+    checking: 'Provera ažuriranja...',
+    available: 'Dostupno je ažuriranje: v{{version}}',
+    upToDate: 'Quilm je ažuran',
+    checkFailed: 'Provera ažuriranja nije uspela: {{error}}',
+    downloading: 'Preuzimanje ažuriranja...',
+    ready: 'Ažuriranje je preuzeto — ponovo pokrenite da ga primenite',
+    downloadFailed: 'Preuzimanje ažuriranja nije uspelo: {{error}}',
+  },
+  panel: {
+    check: 'Proveri ažuriranja',
+    checking: 'Provera ažuriranja...',
+    upToDate: 'Quilm je ažuran',
+    available: 'Dostupno je ažuriranje',
+    download: 'Preuzmi i instaliraj',
+    downloading: 'Preuzimanje ažuriranja...',
+    ready: 'Ažuriranje je preuzeto — ponovo pokrenite da ga primenite',
+    restart: 'Ponovo pokreni sada',
+    error: 'Provera ažuriranja nije uspela',
+    retry: 'Pokušaj ponovo',
+  },
+};

@@ -5,6 +5,7 @@ export default {
   dropRate: 'Загуби',
   power: 'Мощност',
   expand: 'Разгъни графиката',
+  now: 'Сега',
   sessionRecording: 'Запис на сесия',
   lastMinutes: 'Последните {{count}} минути',
   lastHours: 'Последните {{count}} часа',

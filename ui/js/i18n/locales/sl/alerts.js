@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Ni nedavnih opozoril',
+  totalDowntime: 'Skupni čas izpada: {{duration}}',
+  noEvents: 'Ni zabeleženih dogodkov',
+  count: 'Dogodki: {{events}}, izpadi: {{outages}}',
+  filterLabel: 'Filter',
+  filter: { all: 'Vse', events: 'Dogodki', outages: 'Izpadi' },
+  column: { type: 'Vrsta', event: 'Dogodek', duration: 'Trajanje', dateTime: 'Datum/čas' },
+  outage: 'Izpad',
+  switched: 'Preklopljeno',
+  outageDetected: 'Zaznan izpad: {{cause}}',
+  selfTestFailed: 'Samopreizkus strojne opreme antene ni uspel',
+  selfTestFailedCodes: 'Samopreizkus strojne opreme antene ni uspel: {{codes}}',
+  selfTestRecovered: 'Samopreizkus strojne opreme antene je znova v redu',
+};

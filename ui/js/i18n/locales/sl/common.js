@@ -1,0 +1,17 @@
+export default {
+  save: 'Shrani',
+  cancel: 'Prekliči',
+  close: 'Zapri',
+  copy: 'Kopiraj',
+  copied: 'Kopirano',
+  ok: 'V redu',
+  loading: 'Nalaganje ...',
+  justNow: 'Pravkar',
+  online: 'Povezano',
+  offline: 'Brez povezave',
+  unknown: 'Neznano',
+  dish: 'Antena',
+  router: 'Usmerjevalnik',
+  actions: 'Dejanja',
+  optional: 'neobvezno',
+};

@@ -1,0 +1,5 @@
+export default {
+  loading: 'Nalaganje arhivskih podatkov …',
+  reset: 'Ponastavi',
+  selectDish: 'Izberite anteno',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Dnevnik dejavnosti',
+    filterLabel: 'Filtriraj po ravni',
+    filters: {
+      all: 'Vse',
+      info: 'Informacije',
+      success: 'Uspeh',
+      warn: 'Opozorila',
+      error: 'Napake',
+    },
+    copyAll: 'Kopiraj vse',
+    clearTitle: 'Počisti dnevnik razhroščevanja',
+    clearText: 'Vsi vnosi v dnevniku razhroščevanja bodo počiščeni.',
+    clearWarning: 'Tega dejanja ni mogoče razveljaviti.',
+  },
+  reportOptions: {
+    title: 'Možnosti poročila',
+    reportType: 'Vrsta poročila',
+    installationDesc: 'Preverite novo namestitev glede na zdrave razpone',
+    diagnosticDesc: 'Raziščite prijavljeno težavo in zabeležite ugotovitve',
+    surveyDesc: 'Primerjajte možne položaje na lokaciji',
+    issuePlaceholder: 'Kaj je prijavila stranka',
+    findingsPlaceholder: 'Kaj ste ugotovili ob obisku',
+    namePlaceholder: 'Ime',
+    companyPlaceholder: 'Podjetje',
+    customerPlaceholder: 'Stranka',
+    refPlaceholder: 'Sklic lokacije / naloga',
+    placeLookup: 'Navedi ime kraja na naslovnici',
+    placeLookupHint: 'Pošlje prvi položaj seje iskanju krajev na zemljevidu',
+    generate: 'Ustvari PDF',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'Telemetrija v živo',
+  session: 'Seja',
+  network: 'Nadzorna plošča ping',
+  tools: 'Omrežna orodja',
+  devices: 'Naprave',
+  router: 'Usmerjevalnik',
+  starlink: 'Starlink',
+  alerts: 'Izpadi in opozorila',
+  debug: 'Razhroščevanje',
+  blur: 'Zameglitev',
+  screenshot: 'Posnetek zaslona',
+  settings: 'Nastavitve',
+  export: 'Izvoz',
+};

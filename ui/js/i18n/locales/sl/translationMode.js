@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Predlagaj popravek',
+  bar: 'Način prevajanja — za predlog popravka postavite kazalec na označeno besedilo',
+  disable: 'Izklopi',
+  title: 'Predlagaj prevod',
+  subtitle: 'Pomagajte izboljšati prevode Quilm',
+  original: 'Izvirnik (angleščina)',
+  current: 'Trenutni prevod',
+  yourSuggestion: 'Vaš predlog',
+  suggestionPlaceholder: 'Vnesite predlagani prevod ...',
+  email: 'E-pošta',
+  emailPlaceholder: 'vi@primer.si',
+  send: 'Pošlji predlog',
+  sending: 'Pošiljanje …',
+  thanksTitle: 'Hvala!',
+  thanksBody: 'Vaš predlog je bil poslan in ga bomo pregledali.',
+  failed: 'Predloga ni bilo mogoče poslati. Preverite povezavo in poskusite znova.',
+};

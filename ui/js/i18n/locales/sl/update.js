@@ -1,0 +1,25 @@
+export default {
+  badge: 'POSODOBITEV',
+  available: 'Na voljo je v{{version}}',
+  log: {
+    checking: 'Iskanje posodobitev ...',
+    available: 'Na voljo je posodobitev: v{{version}}',
+    upToDate: 'Quilm je posodobljen',
+    checkFailed: 'Iskanje posodobitev ni uspelo: {{error}}',
+    downloading: 'Prenašanje posodobitve ...',
+    ready: 'Posodobitev prenesena — za uveljavitev znova zaženite',
+    downloadFailed: 'Prenos posodobitve ni uspel: {{error}}',
+  },
+  panel: {
+    check: 'Poišči posodobitve',
+    checking: 'Iskanje posodobitev ...',
+    upToDate: 'Quilm je posodobljen',
+    available: 'Na voljo je posodobitev',
+    download: 'Prenesi in namesti',
+    downloading: 'Prenašanje posodobitve ...',
+    ready: 'Posodobitev prenesena — za uveljavitev znova zaženite',
+    restart: 'Znova zaženi zdaj',
+    error: 'Iskanje posodobitev ni uspelo',
+    retry: 'Poskusi znova',
+  },
+};

@@ -5,6 +5,7 @@ export default {
   dropRate: 'Gubitak paketa',
   power: 'Snaga',
   expand: 'Proširi grafikon',
+  now: 'Sada',
   sessionRecording: 'Snimanje sesije',
   lastMinutes: 'Zadnjih {{count}} min',
   lastHours: 'Zadnjih {{count}} h',

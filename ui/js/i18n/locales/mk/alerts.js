@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Нема неодамнешни предупредувања',
+  totalDowntime: 'Вкупно време на прекин: {{duration}}',
+  noEvents: 'Нема забележани настани',
+  count: 'Настани: {{events}}, прекини: {{outages}}',
+  filterLabel: 'Филтер',
+  filter: { all: 'Сè', events: 'Настани', outages: 'Прекини' },
+  column: { type: 'Вид', event: 'Настан', duration: 'Траење', dateTime: 'Датум/време' },
+  outage: 'Прекин',
+  switched: 'Сменето',
+  outageDetected: 'Откриен прекин: {{cause}}',
+  selfTestFailed: 'Самотестот на хардверот на антената не успеа',
+  selfTestFailedCodes: 'Самотестот на хардверот на антената не успеа: {{codes}}',
+  selfTestRecovered: 'Самотестот на хардверот на антената повторно е во ред',
+};

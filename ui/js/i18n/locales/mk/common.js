@@ -1,0 +1,17 @@
+export default {
+  save: 'Зачувај',
+  cancel: 'Откажи',
+  close: 'Затвори',
+  copy: 'Копирај',
+  copied: 'Копирано',
+  ok: 'Во ред',
+  loading: 'Се вчитува...',
+  justNow: 'Токму сега',
+  online: 'Поврзано',
+  offline: 'Исклучено',
+  unknown: 'Непознато',
+  dish: 'Антена',
+  router: 'Рутер',
+  actions: 'Дејства',
+  optional: 'незадолжително',
+};

@@ -1,0 +1,4 @@
+export default {
+  count_one: '{{count}} ставка',
+  count_other: '{{count}} ставки',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Дневник на активности',
+    filterLabel: 'Филтрирај по ниво',
+    filters: {
+      all: 'Сè',
+      info: 'Информации',
+      success: 'Успех',
+      warn: 'Предупредувања',
+      error: 'Грешки',
+    },
+    copyAll: 'Копирај сè',
+    clearTitle: 'Исчисти ги дневниците за дебагирање',
+    clearText: 'Сите записи од дневникот за дебагирање ќе бидат исчистени.',
+    clearWarning: 'Ова не може да се врати.',
+  },
+  reportOptions: {
+    title: 'Опции на извештајот',
+    reportType: 'Вид на извештај',
+    installationDesc: 'Проверка на нова инсталација во однос на здравите опсези',
+    diagnosticDesc: 'Истражување на пријавен проблем и бележење наоди',
+    surveyDesc: 'Споредба на кандидат-позиции за локација',
+    issuePlaceholder: 'Што пријавил клиентот',
+    findingsPlaceholder: 'Што утврдивте при посетата',
+    namePlaceholder: 'Име',
+    companyPlaceholder: 'Компанија',
+    customerPlaceholder: 'Клиент',
+    refPlaceholder: 'Референца на локација / работа',
+    placeLookup: 'Наведи го името на местото на насловната страница',
+    placeLookupHint: 'Ја испраќа првата позиција на сесијата до пребарувањето места на картата',
+    generate: 'Создади PDF',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'Телеметрија во живо',
+  session: 'Сесија',
+  network: 'Преглед на пинг',
+  tools: 'Мрежни алатки',
+  devices: 'Уреди',
+  router: 'Рутер',
+  starlink: 'Starlink',
+  alerts: 'Прекини и предупредувања',
+  debug: 'Дебагирање',
+  blur: 'Режим на заматување',
+  screenshot: 'Слика од екранот',
+  settings: 'Поставки',
+  export: 'Извоз',
+};

@@ -1,0 +1,7 @@
+export default {
+  hardware: 'Хардвер',
+  software: 'Софтвер',
+  uptime: 'Време на работа',
+  wan: 'WAN',
+  public: 'Јавна',
+};

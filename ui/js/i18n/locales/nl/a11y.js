@@ -1,0 +1,6 @@
+export default {
+  skipToContent: 'Naar hoofdinhoud gaan',
+  closeEsc: 'Sluiten (Esc)',
+  dismiss: 'Negeren',
+  mainNavigation: 'Hoofdnavigatie',
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Geen recente meldingen',
+  totalDowntime: '{{duration}} totale uitvaltijd',
+  noEvents: 'Geen gebeurtenissen vastgelegd',
+  count: '{{events}} gebeurtenissen, {{outages}} storingen',
+  filterLabel: 'Filter',
+  filter: { all: 'Alle', events: 'Gebeurtenissen', outages: 'Storingen' },
+  column: { type: 'Type', event: 'Gebeurtenis', duration: 'Duur', dateTime: 'Datum/tijd' },
+  outage: 'Storing',
+  switched: 'Gewisseld',
+  outageDetected: 'Storing gedetecteerd: {{cause}}',
+  selfTestFailed: 'Hardwarezelftest van schotel mislukt',
+  selfTestFailedCodes: 'Hardwarezelftest van schotel mislukt: {{codes}}',
+  selfTestRecovered: 'Hardwarezelftest van schotel weer geslaagd',
+};

@@ -1,0 +1,4 @@
+export default {
+  enabled: 'Vervagingsmodus ingeschakeld — gevoelige gegevens verborgen',
+  disabled: 'Vervagingsmodus uitgeschakeld',
+};

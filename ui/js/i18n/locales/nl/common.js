@@ -1,0 +1,17 @@
+export default {
+  save: 'Opslaan',
+  cancel: 'Annuleren',
+  close: 'Sluiten',
+  copy: 'Kopiëren',
+  copied: 'Gekopieerd',
+  ok: 'OK',
+  loading: 'Laden...',
+  justNow: 'Zojuist',
+  online: 'Online',
+  offline: 'Offline',
+  unknown: 'Onbekend',
+  dish: 'Schotel',
+  router: 'Router',
+  actions: 'Acties',
+  optional: 'optioneel',
+};

@@ -1,0 +1,5 @@
+export default {
+  loading: 'Archiefgegevens laden…',
+  reset: 'Herstellen',
+  selectDish: 'Schotel kiezen',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Activiteitenlogboek',
+    filterLabel: 'Filteren op niveau',
+    filters: {
+      all: 'Alle',
+      info: 'Info',
+      success: 'Geslaagd',
+      warn: 'Waarschuwingen',
+      error: 'Fouten',
+    },
+    copyAll: 'Alles kopiëren',
+    clearTitle: 'Foutopsporingslogboek wissen',
+    clearText: 'Alle regels in het foutopsporingslogboek worden gewist.',
+    clearWarning: 'Dit kan niet ongedaan worden gemaakt.',
+  },
+  reportOptions: {
+    title: 'Rapportopties',
+    reportType: 'Rapporttype',
+    installationDesc: 'Een nieuwe installatie toetsen aan gezonde bereiken',
+    diagnosticDesc: 'Een gemeld probleem onderzoeken en bevindingen vastleggen',
+    surveyDesc: 'Kandidaatposities voor een locatie vergelijken',
+    issuePlaceholder: 'Wat de klant meldde',
+    findingsPlaceholder: 'Wat je tijdens het bezoek vond',
+    namePlaceholder: 'Naam',
+    companyPlaceholder: 'Bedrijf',
+    customerPlaceholder: 'Klant',
+    refPlaceholder: 'Locatie-/opdrachtreferentie',
+    placeLookup: 'Plaatsnaam op de voorpagina zetten',
+    placeLookupHint: 'Stuurt de eerste positie van de sessie naar de plaatszoekfunctie van de kaart',
+    generate: 'PDF genereren',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'Live telemetrie',
+  session: 'Sessie',
+  network: 'Ping-dashboard',
+  tools: 'Netwerktools',
+  devices: 'Apparaten',
+  router: 'Router',
+  starlink: 'Starlink',
+  alerts: 'Storingen en meldingen',
+  debug: 'Foutopsporing',
+  blur: 'Vervagingsmodus',
+  screenshot: 'Schermafbeelding',
+  settings: 'Instellingen',
+  export: 'Exporteren',
+};

@@ -1,0 +1,4 @@
+export default {
+  saved: 'Schermafbeelding opgeslagen in Downloads: {{filename}}',
+  failed: 'Schermafbeelding mislukt',
+};

@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Wijziging voorstellen',
+  bar: 'Vertaalmodus — beweeg over gemarkeerde tekst om correcties voor te stellen',
+  disable: 'Uitschakelen',
+  title: 'Vertaling voorstellen',
+  subtitle: 'Help de vertalingen van Quilm te verbeteren',
+  original: 'Origineel (Engels)',
+  current: 'Huidige vertaling',
+  yourSuggestion: 'Jouw voorstel',
+  suggestionPlaceholder: 'Typ je voorgestelde vertaling...',
+  email: 'E-mail',
+  emailPlaceholder: 'jij@voorbeeld.nl',
+  send: 'Voorstel versturen',
+  sending: 'Versturen…',
+  thanksTitle: 'Bedankt!',
+  thanksBody: 'Je voorstel is verstuurd en wordt beoordeeld.',
+  failed: 'Je voorstel is niet verstuurd. Controleer je verbinding en probeer het opnieuw.',
+};

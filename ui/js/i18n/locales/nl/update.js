@@ -1,0 +1,25 @@
+export default {
+  badge: 'UPDATE',
+  available: 'v{{version}} beschikbaar',
+  log: {
+    checking: 'Zoeken naar updates...',
+    available: 'Update beschikbaar: v{{version}}',
+    upToDate: 'Quilm is up-to-date',
+    checkFailed: 'Zoeken naar updates mislukt: {{error}}',
+    downloading: 'Update downloaden...',
+    ready: 'Update gedownload — herstart om toe te passen',
+    downloadFailed: 'Downloaden van update mislukt: {{error}}',
+  },
+  panel: {
+    check: 'Zoeken naar updates',
+    checking: 'Zoeken naar updates...',
+    upToDate: 'Quilm is up-to-date',
+    available: 'Update beschikbaar',
+    download: 'Downloaden en installeren',
+    downloading: 'Update downloaden...',
+    ready: 'Update gedownload — herstart om toe te passen',
+    restart: 'Nu herstarten',
+    error: 'Zoeken naar updates mislukt',
+    retry: 'Opnieuw proberen',
+  },
+};

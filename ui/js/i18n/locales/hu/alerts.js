@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Nincsenek friss riasztások',
+  totalDowntime: 'Teljes kiesés: {{duration}}',
+  noEvents: 'Nincsenek rögzített események',
+  count: '{{events}} esemény, {{outages}} kimaradás',
+  filterLabel: 'Szűrő',
+  filter: { all: 'Mind', events: 'Események', outages: 'Kimaradások' },
+  column: { type: 'Típus', event: 'Esemény', duration: 'Időtartam', dateTime: 'Dátum/idő' },
+  outage: 'Kimaradás',
+  switched: 'Váltás',
+  outageDetected: 'Kimaradás észlelve: {{cause}}',
+  selfTestFailed: 'Az antenna hardveres önellenőrzése sikertelen',
+  selfTestFailedCodes: 'Az antenna hardveres önellenőrzése sikertelen: {{codes}}',
+  selfTestRecovered: 'Az antenna hardveres önellenőrzése ismét rendben',
+};

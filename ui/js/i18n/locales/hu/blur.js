@@ -1,0 +1,4 @@
+export default {
+  enabled: 'Elmosás mód bekapcsolva — az érzékeny adatok rejtve',
+  disabled: 'Elmosás mód kikapcsolva',
+};

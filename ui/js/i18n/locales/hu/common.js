@@ -1,0 +1,17 @@
+export default {
+  save: 'Mentés',
+  cancel: 'Mégse',
+  close: 'Bezárás',
+  copy: 'Másolás',
+  copied: 'Másolva',
+  ok: 'OK',
+  loading: 'Betöltés...',
+  justNow: 'Épp most',
+  online: 'Online',
+  offline: 'Offline',
+  unknown: 'Ismeretlen',
+  dish: 'Antenna',
+  router: 'Router',
+  actions: 'Műveletek',
+  optional: 'nem kötelező',
+};

@@ -1,0 +1,4 @@
+export default {
+  count_one: '{{count}} elem',
+  count_other: '{{count}} elem',
+};

@@ -1,0 +1,5 @@
+export default {
+  loading: 'Archív adatok betöltése…',
+  reset: 'Visszaállítás',
+  selectDish: 'Antenna kiválasztása',
+};

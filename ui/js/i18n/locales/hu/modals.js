@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Tevékenységnapló',
+    filterLabel: 'Szűrés szint szerint',
+    filters: {
+      all: 'Mind',
+      info: 'Infó',
+      success: 'Sikeres',
+      warn: 'Figyelmeztetések',
+      error: 'Hibák',
+    },
+    copyAll: 'Összes másolása',
+    clearTitle: 'Hibakeresési napló törlése',
+    clearText: 'A hibakeresési napló minden bejegyzése törlődik.',
+    clearWarning: 'Ez a művelet nem vonható vissza.',
+  },
+  reportOptions: {
+    title: 'Jelentés beállításai',
+    reportType: 'Jelentés típusa',
+    installationDesc: 'Új telepítés ellenőrzése az egészséges tartományokhoz képest',
+    diagnosticDesc: 'Bejelentett probléma kivizsgálása és a megállapítások rögzítése',
+    surveyDesc: 'Egy helyszín lehetséges pozícióinak összehasonlítása',
+    issuePlaceholder: 'Amit az ügyfél jelzett',
+    findingsPlaceholder: 'Amit a kiszálláskor talált',
+    namePlaceholder: 'Név',
+    companyPlaceholder: 'Cég',
+    customerPlaceholder: 'Ügyfél',
+    refPlaceholder: 'Helyszín / munka azonosítója',
+    placeLookup: 'A hely nevének feltüntetése a borítón',
+    placeLookupHint: 'A munkamenet első pozícióját elküldi a térkép helykeresőjének',
+    generate: 'PDF készítése',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'Élő telemetria',
+  session: 'Munkamenet',
+  network: 'Ping áttekintés',
+  tools: 'Hálózati eszközök',
+  devices: 'Eszközök',
+  router: 'Router',
+  starlink: 'Starlink',
+  alerts: 'Kimaradások és riasztások',
+  debug: 'Hibakeresés',
+  blur: 'Elmosás',
+  screenshot: 'Képernyőkép',
+  settings: 'Beállítások',
+  export: 'Exportálás',
+};

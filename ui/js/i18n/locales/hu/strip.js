@@ -1,0 +1,7 @@
+export default {
+  hardware: 'Hardver',
+  software: 'Szoftver',
+  uptime: 'Üzemidő',
+  wan: 'WAN',
+  public: 'Nyilvános',
+};

@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Javítás javaslása',
+  bar: 'Fordítási mód — vigye az egeret a kiemelt szöveg fölé javítás javaslásához',
+  disable: 'Kikapcsolás',
+  title: 'Fordítás javaslása',
+  subtitle: 'Segítsen jobbá tenni a Quilm fordításait',
+  original: 'Eredeti (angol)',
+  current: 'Jelenlegi fordítás',
+  yourSuggestion: 'Az Ön javaslata',
+  suggestionPlaceholder: 'Írja be a javasolt fordítást...',
+  email: 'E-mail',
+  emailPlaceholder: 'on@pelda.hu',
+  send: 'Javaslat küldése',
+  sending: 'Küldés…',
+  thanksTitle: 'Köszönjük!',
+  thanksBody: 'Javaslatát elküldtük, és hamarosan áttekintjük.',
+  failed: 'A javaslatot nem sikerült elküldeni. Ellenőrizze a kapcsolatot, és próbálja újra.',
+};

@@ -1,0 +1,25 @@
+export default {
+  badge: 'FRISSÍTÉS',
+  available: 'v{{version}} elérhető',
+  log: {
+    checking: 'Frissítések keresése...',
+    available: 'Frissítés érhető el: v{{version}}',
+    upToDate: 'A Quilm naprakész',
+    checkFailed: 'A frissítések keresése nem sikerült: {{error}}',
+    downloading: 'Frissítés letöltése...',
+    ready: 'A frissítés letöltve — indítsa újra az alkalmazáshoz',
+    downloadFailed: 'A frissítés letöltése nem sikerült: {{error}}',
+  },
+  panel: {
+    check: 'Frissítések keresése',
+    checking: 'Frissítések keresése...',
+    upToDate: 'A Quilm naprakész',
+    available: 'Frissítés érhető el',
+    download: 'Letöltés és telepítés',
+    downloading: 'Frissítés letöltése...',
+    ready: 'A frissítés letöltve — indítsa újra az alkalmazáshoz',
+    restart: 'Újraindítás most',
+    error: 'A frissítések keresése nem sikerült',
+    retry: 'Újra',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Δεν υπάρχουν πρόσφατες ειδοποιήσεις',
+  totalDowntime: 'Συνολικός χρόνος διακοπής: {{duration}}',
+  noEvents: 'Δεν έχουν καταγραφεί συμβάντα',
+  count: 'Συμβάντα: {{events}}, διακοπές: {{outages}}',
+  filterLabel: 'Φίλτρο',
+  filter: { all: 'Όλα', events: 'Συμβάντα', outages: 'Διακοπές' },
+  column: { type: 'Τύπος', event: 'Συμβάν', duration: 'Διάρκεια', dateTime: 'Ημερομηνία/ώρα' },
+  outage: 'Διακοπή',
+  switched: 'Εναλλαγή',
+  outageDetected: 'Εντοπίστηκε διακοπή: {{cause}}',
+  selfTestFailed: 'Ο αυτοέλεγχος υλικού της κεραίας απέτυχε',
+  selfTestFailedCodes: 'Ο αυτοέλεγχος υλικού της κεραίας απέτυχε: {{codes}}',
+  selfTestRecovered: 'Ο αυτοέλεγχος υλικού της κεραίας είναι ξανά εντάξει',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Αποθήκευση',
+  cancel: 'Ακύρωση',
+  close: 'Κλείσιμο',
+  copy: 'Αντιγραφή',
+  copied: 'Αντιγράφηκε',
+  ok: 'OK',
+  loading: 'Φόρτωση...',
+  justNow: 'Μόλις τώρα',
+  online: 'Συνδεδεμένο',
+  offline: 'Εκτός σύνδεσης',
+  unknown: 'Άγνωστο',
+  dish: 'Κεραία',
+  router: 'Δρομολογητής',
+  actions: 'Ενέργειες',
+  optional: 'προαιρετικό',
+};

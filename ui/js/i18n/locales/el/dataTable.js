@@ -1,0 +1,4 @@
+export default {
+  count_one: '{{count}} στοιχείο',
+  count_other: '{{count}} στοιχεία',
+};

@@ -1,0 +1,5 @@
+export default {
+  loading: 'Φόρτωση δεδομένων αρχείου…',
+  reset: 'Επαναφορά',
+  selectDish: 'Επιλογή κεραίας',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Αρχείο δραστηριότητας',
+    filterLabel: 'Φιλτράρισμα κατά επίπεδο',
+    filters: {
+      all: 'Όλα',
+      info: 'Πληροφορίες',
+      success: 'Επιτυχία',
+      warn: 'Προειδοποιήσεις',
+      error: 'Σφάλματα',
+    },
+    copyAll: 'Αντιγραφή όλων',
+    clearTitle: 'Εκκαθάριση αρχείων αποσφαλμάτωσης',
+    clearText: 'Όλες οι καταχωρίσεις του αρχείου αποσφαλμάτωσης θα διαγραφούν.',
+    clearWarning: 'Αυτή η ενέργεια δεν αναιρείται.',
+  },
+  reportOptions: {
+    title: 'Επιλογές αναφοράς',
+    reportType: 'Τύπος αναφοράς',
+    installationDesc: 'Επαλήθευση νέας εγκατάστασης σε σχέση με τα υγιή εύρη',
+    diagnosticDesc: 'Διερεύνηση αναφερόμενου προβλήματος και καταγραφή ευρημάτων',
+    surveyDesc: 'Σύγκριση υποψήφιων θέσεων για έναν χώρο',
+    issuePlaceholder: 'Τι ανέφερε ο πελάτης',
+    findingsPlaceholder: 'Τι βρήκατε στην επίσκεψη',
+    namePlaceholder: 'Όνομα',
+    companyPlaceholder: 'Εταιρεία',
+    customerPlaceholder: 'Πελάτης',
+    refPlaceholder: 'Κωδικός χώρου / εργασίας',
+    placeLookup: 'Ονομασία τοποθεσίας στο εξώφυλλο',
+    placeLookupHint: 'Στέλνει την πρώτη θέση της συνεδρίας στην αναζήτηση τοποθεσιών του χάρτη',
+    generate: 'Δημιουργία PDF',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'Τηλεμετρία σε πραγματικό χρόνο',
+  session: 'Συνεδρία',
+  network: 'Πίνακας ping',
+  tools: 'Εργαλεία δικτύου',
+  devices: 'Συσκευές',
+  router: 'Δρομολογητής',
+  starlink: 'Starlink',
+  alerts: 'Διακοπές και ειδοποιήσεις',
+  debug: 'Αποσφαλμάτωση',
+  blur: 'Λειτουργία θόλωσης',
+  screenshot: 'Στιγμιότυπο οθόνης',
+  settings: 'Ρυθμίσεις',
+  export: 'Εξαγωγή',
+};

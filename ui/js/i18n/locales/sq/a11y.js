@@ -1,0 +1,6 @@
+export default {
+  skipToContent: 'Kalo te përmbajtja kryesore',
+  closeEsc: 'Mbyll (Esc)',
+  dismiss: 'Hiq',
+  mainNavigation: 'Navigimi kryesor',
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Nuk ka sinjalizime të fundit',
+  totalDowntime: '{{duration}} ndërprerje gjithsej',
+  noEvents: 'Nuk është regjistruar asnjë ngjarje',
+  count: '{{events}} ngjarje, {{outages}} ndërprerje',
+  filterLabel: 'Filtri',
+  filter: { all: 'Të gjitha', events: 'Ngjarjet', outages: 'Ndërprerjet' },
+  column: { type: 'Lloji', event: 'Ngjarja', duration: 'Kohëzgjatja', dateTime: 'Data/ora' },
+  outage: 'Ndërprerje',
+  switched: 'U ndërrua',
+  outageDetected: 'U zbulua ndërprerje: {{cause}}',
+  selfTestFailed: 'Vetëtestimi i harduerit të antenës dështoi',
+  selfTestFailedCodes: 'Vetëtestimi i harduerit të antenës dështoi: {{codes}}',
+  selfTestRecovered: 'Vetëtestimi i harduerit të antenës kalon sërish',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Ruaj',
+  cancel: 'Anulo',
+  close: 'Mbyll',
+  copy: 'Kopjo',
+  copied: 'U kopjua',
+  ok: 'OK',
+  loading: 'Po ngarkohet...',
+  justNow: 'Tani',
+  online: 'Në linjë',
+  offline: 'Jashtë linje',
+  unknown: 'I panjohur',
+  dish: 'Antena',
+  router: 'Ruteri',
+  actions: 'Veprime',
+  optional: 'opsionale',
+};

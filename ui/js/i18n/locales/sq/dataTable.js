@@ -1,0 +1,4 @@
+export default {
+  count_one: '{{count}} element',
+  count_other: '{{count}} elemente',
+};

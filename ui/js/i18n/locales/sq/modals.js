@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Regjistri i aktivitetit',
+    filterLabel: 'Filtro sipas nivelit',
+    filters: {
+      all: 'Të gjitha',
+      info: 'Info',
+      success: 'Sukses',
+      warn: 'Paralajmërime',
+      error: 'Gabime',
+    },
+    copyAll: 'Kopjo të gjitha',
+    clearTitle: 'Pastro regjistrat e diagnostikimit',
+    clearText: 'Të gjitha hyrjet e regjistrit të diagnostikimit do të pastrohen.',
+    clearWarning: 'Ky veprim nuk mund të zhbëhet.',
+  },
+  reportOptions: {
+    title: 'Opsionet e raportit',
+    reportType: 'Lloji i raportit',
+    installationDesc: 'Verifikoni një instalim të ri kundrejt intervaleve të shëndetshme',
+    diagnosticDesc: 'Hetoni një problem të raportuar dhe regjistroni gjetjet',
+    surveyDesc: 'Krahasoni pozicionet kandidate për një vend',
+    issuePlaceholder: 'Çfarë raportoi klienti',
+    findingsPlaceholder: 'Çfarë gjetët gjatë vizitës',
+    namePlaceholder: 'Emri',
+    companyPlaceholder: 'Kompania',
+    customerPlaceholder: 'Klienti',
+    refPlaceholder: 'Referenca e vendit / punës',
+    placeLookup: 'Emërto vendin në kopertinë',
+    placeLookupHint: 'Dërgon pozicionin e parë të sesionit te kërkimi i vendeve të hartës',
+    generate: 'Krijo PDF',
+  },
+};

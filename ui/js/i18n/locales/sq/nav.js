@@ -1,0 +1,15 @@
+export default {
+  live: 'Telemetria live',
+  session: 'Sesioni',
+  network: 'Paneli i ping-ut',
+  tools: 'Mjetet e rrjetit',
+  devices: 'Pajisjet',
+  router: 'Ruteri',
+  starlink: 'Starlink',
+  alerts: 'Ndërprerje dhe sinjalizime',
+  debug: 'Diagnostikim',
+  blur: 'Modaliteti i turbullimit',
+  screenshot: 'Pamje ekrani',
+  settings: 'Cilësimet',
+  export: 'Eksporto',
+};

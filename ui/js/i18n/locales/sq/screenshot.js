@@ -1,0 +1,4 @@
+export default {
+  saved: 'Pamja e ekranit u ruajt te Shkarkimet: {{filename}}',
+  failed: 'Pamja e ekranit dështoi',
+};

@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Sugjero ndryshim',
+  bar: 'Modaliteti i përkthimit — kaloni miun mbi tekstin e theksuar për të sugjeruar korrigjime',
+  disable: 'Çaktivizo',
+  title: 'Sugjero përkthim',
+  subtitle: 'Ndihmoni të përmirësohen përkthimet e Quilm',
+  original: 'Origjinali (anglisht)',
+  current: 'Përkthimi aktual',
+  yourSuggestion: 'Sugjerimi juaj',
+  suggestionPlaceholder: 'Shkruani përkthimin që sugjeroni...',
+  email: 'Email',
+  emailPlaceholder: 'ju@shembull.com',
+  send: 'Dërgo sugjerimin',
+  sending: 'Po dërgohet…',
+  thanksTitle: 'Faleminderit!',
+  thanksBody: 'Sugjerimi juaj u dërgua dhe do të shqyrtohet.',
+  failed: 'Sugjerimi juaj nuk u dërgua. Kontrolloni lidhjen dhe provoni përsëri.',
+};

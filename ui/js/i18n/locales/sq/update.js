@@ -1,0 +1,25 @@
+export default {
+  badge: 'PËRDITËSIM',
+  available: 'Ofrohet v{{version}}',
+  log: {
+    checking: 'Po kontrollohen përditësimet...',
+    available: 'Ka përditësim: v{{version}}',
+    upToDate: 'Quilm është i përditësuar',
+    checkFailed: 'Kontrolli i përditësimeve dështoi: {{error}}',
+    downloading: 'Po shkarkohet përditësimi...',
+    ready: 'Përditësimi u shkarkua — riniseni për ta zbatuar',
+    downloadFailed: 'Shkarkimi i përditësimit dështoi: {{error}}',
+  },
+  panel: {
+    check: 'Kontrollo për përditësime',
+    checking: 'Po kontrollohen përditësimet...',
+    upToDate: 'Quilm është i përditësuar',
+    available: 'Ka përditësim',
+    download: 'Shkarko dhe instalo',
+    downloading: 'Po shkarkohet përditësimi...',
+    ready: 'Përditësimi u shkarkua — riniseni për ta zbatuar',
+    restart: 'Rinis tani',
+    error: 'Kontrolli i përditësimeve dështoi',
+    retry: 'Provo përsëri',
+  },
+};

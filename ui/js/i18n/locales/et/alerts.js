@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Hiljutisi hoiatusi pole',
+  totalDowntime: 'Katkestuste kogukestus: {{duration}}',
+  noEvents: 'Sündmusi pole salvestatud',
+  count: 'Sündmusi: {{events}}, katkestusi: {{outages}}',
+  filterLabel: 'Filter',
+  filter: { all: 'Kõik', events: 'Sündmused', outages: 'Katkestused' },
+  column: { type: 'Tüüp', event: 'Sündmus', duration: 'Kestus', dateTime: 'Kuupäev/kellaaeg' },
+  outage: 'Katkestus',
+  switched: 'Vahetatud',
+  outageDetected: 'Tuvastati katkestus: {{cause}}',
+  selfTestFailed: 'Antenni riistvara enesetest ebaõnnestus',
+  selfTestFailedCodes: 'Antenni riistvara enesetest ebaõnnestus: {{codes}}',
+  selfTestRecovered: 'Antenni riistvara enesetest on taas korras',
+};

@@ -1,0 +1,4 @@
+export default {
+  enabled: 'Hägustusrežiim sees — tundlikud andmed on peidetud',
+  disabled: 'Hägustusrežiim väljas',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Salvesta',
+  cancel: 'Tühista',
+  close: 'Sulge',
+  copy: 'Kopeeri',
+  copied: 'Kopeeritud',
+  ok: 'OK',
+  loading: 'Laadimine...',
+  justNow: 'Just praegu',
+  online: 'Võrgus',
+  offline: 'Võrguühenduseta',
+  unknown: 'Teadmata',
+  dish: 'Antenn',
+  router: 'Ruuter',
+  actions: 'Toimingud',
+  optional: 'valikuline',
+};

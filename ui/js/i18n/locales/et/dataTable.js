@@ -1,0 +1,4 @@
+export default {
+  count_one: '{{count}} kirje',
+  count_other: '{{count}} kirjet',
+};

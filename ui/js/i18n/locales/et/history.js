@@ -1,0 +1,5 @@
+export default {
+  loading: 'Arhiiviandmete laadimine…',
+  reset: 'Lähtesta',
+  selectDish: 'Vali antenn',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Tegevuslogi',
+    filterLabel: 'Filtreeri taseme järgi',
+    filters: {
+      all: 'Kõik',
+      info: 'Teave',
+      success: 'Õnnestumised',
+      warn: 'Hoiatused',
+      error: 'Vead',
+    },
+    copyAll: 'Kopeeri kõik',
+    clearTitle: 'Tühjenda silumislogi',
+    clearText: 'Kõik silumislogi kirjed kustutatakse.',
+    clearWarning: 'Seda toimingut ei saa tagasi võtta.',
+  },
+  reportOptions: {
+    title: 'Aruande valikud',
+    reportType: 'Aruande tüüp',
+    installationDesc: 'Uue paigalduse kontroll tervete vahemike suhtes',
+    diagnosticDesc: 'Teatatud probleemi uurimine ja tähelepanekute salvestamine',
+    surveyDesc: 'Asukoha võimalike paigalduskohtade võrdlus',
+    issuePlaceholder: 'Mida klient teatas',
+    findingsPlaceholder: 'Mida külastusel tuvastasite',
+    namePlaceholder: 'Nimi',
+    companyPlaceholder: 'Ettevõte',
+    customerPlaceholder: 'Klient',
+    refPlaceholder: 'Asukoha / töö viide',
+    placeLookup: 'Koha nimi tiitellehele',
+    placeLookupHint: 'Saadab seansi esimese asukoha kaardi kohaotsingusse',
+    generate: 'Loo PDF',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'Reaalajas telemeetria',
+  session: 'Seanss',
+  network: 'Pingi ülevaade',
+  tools: 'Võrgutööriistad',
+  devices: 'Seadmed',
+  router: 'Ruuter',
+  starlink: 'Starlink',
+  alerts: 'Katkestused ja hoiatused',
+  debug: 'Silumine',
+  blur: 'Hägustus',
+  screenshot: 'Ekraanipilt',
+  settings: 'Seaded',
+  export: 'Eksport',
+};

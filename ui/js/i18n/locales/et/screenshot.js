@@ -1,0 +1,4 @@
+export default {
+  saved: 'Ekraanipilt salvestati kausta Allalaadimised: {{filename}}',
+  failed: 'Ekraanipildi tegemine ebaõnnestus',
+};

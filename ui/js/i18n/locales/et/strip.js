@@ -1,0 +1,7 @@
+export default {
+  hardware: 'Riistvara',
+  software: 'Tarkvara',
+  uptime: 'Tööaeg',
+  wan: 'WAN',
+  public: 'Avalik',
+};

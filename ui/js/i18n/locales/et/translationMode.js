@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Soovita muudatust',
+  bar: 'Tõlkerežiim — parandusettepaneku tegemiseks viige kursor esiletõstetud tekstile',
+  disable: 'Lülita välja',
+  title: 'Soovita tõlget',
+  subtitle: 'Aidake Quilmi tõlkeid parandada',
+  original: 'Originaal (inglise)',
+  current: 'Praegune tõlge',
+  yourSuggestion: 'Teie ettepanek',
+  suggestionPlaceholder: 'Sisestage soovitatud tõlge...',
+  email: 'E-post',
+  emailPlaceholder: 'teie@naide.ee',
+  send: 'Saada ettepanek',
+  sending: 'Saatmine…',
+  thanksTitle: 'Aitäh!',
+  thanksBody: 'Teie ettepanek on saadetud ja see vaadatakse üle.',
+  failed: 'Ettepaneku saatmine ebaõnnestus. Kontrollige ühendust ja proovige uuesti.',
+};

@@ -1,0 +1,25 @@
+export default {
+  badge: 'UUENDUS',
+  available: 'Saadaval v{{version}}',
+  log: {
+    checking: 'Uuenduste otsimine...',
+    available: 'Uuendus saadaval: v{{version}}',
+    upToDate: 'Quilm on ajakohane',
+    checkFailed: 'Uuenduste otsimine ebaõnnestus: {{error}}',
+    downloading: 'Uuenduse allalaadimine...',
+    ready: 'Uuendus on alla laaditud — rakendamiseks taaskäivitage',
+    downloadFailed: 'Uuenduse allalaadimine ebaõnnestus: {{error}}',
+  },
+  panel: {
+    check: 'Otsi uuendusi',
+    checking: 'Uuenduste otsimine...',
+    upToDate: 'Quilm on ajakohane',
+    available: 'Uuendus saadaval',
+    download: 'Laadi alla ja installi',
+    downloading: 'Uuenduse allalaadimine...',
+    ready: 'Uuendus on alla laaditud — rakendamiseks taaskäivitage',
+    restart: 'Taaskäivita kohe',
+    error: 'Uuenduste otsimine ebaõnnestus',
+    retry: 'Proovi uuesti',
+  },
+};

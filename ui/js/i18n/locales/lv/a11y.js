@@ -1,0 +1,6 @@
+export default {
+  skipToContent: 'Pāriet uz galveno saturu',
+  closeEsc: 'Aizvērt (Esc)',
+  dismiss: 'Nerādīt',
+  mainNavigation: 'Galvenā navigācija',
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Nav nesenu brīdinājumu',
+  totalDowntime: 'Kopējais dīkstāves laiks: {{duration}}',
+  noEvents: 'Nav reģistrētu notikumu',
+  count: 'Notikumi: {{events}}, pārtraukumi: {{outages}}',
+  filterLabel: 'Filtrs',
+  filter: { all: 'Visi', events: 'Notikumi', outages: 'Pārtraukumi' },
+  column: { type: 'Veids', event: 'Notikums', duration: 'Ilgums', dateTime: 'Datums/laiks' },
+  outage: 'Pārtraukums',
+  switched: 'Pārslēgts',
+  outageDetected: 'Konstatēts pārtraukums: {{cause}}',
+  selfTestFailed: 'Antenas aparatūras pašpārbaude neizdevās',
+  selfTestFailedCodes: 'Antenas aparatūras pašpārbaude neizdevās: {{codes}}',
+  selfTestRecovered: 'Antenas aparatūras pašpārbaude atkal ir kārtībā',
+};

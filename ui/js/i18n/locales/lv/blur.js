@@ -1,0 +1,4 @@
+export default {
+  enabled: 'Aizmiglošanas režīms ieslēgts – sensitīvie dati paslēpti',
+  disabled: 'Aizmiglošanas režīms izslēgts',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Saglabāt',
+  cancel: 'Atcelt',
+  close: 'Aizvērt',
+  copy: 'Kopēt',
+  copied: 'Nokopēts',
+  ok: 'Labi',
+  loading: 'Ielādē...',
+  justNow: 'Tikko',
+  online: 'Tiešsaistē',
+  offline: 'Bezsaistē',
+  unknown: 'Nezināms',
+  dish: 'Antena',
+  router: 'Maršrutētājs',
+  actions: 'Darbības',
+  optional: 'neobligāts',
+};

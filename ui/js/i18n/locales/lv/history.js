@@ -1,0 +1,5 @@
+export default {
+  loading: 'Ielādē arhīva datus…',
+  reset: 'Atiestatīt',
+  selectDish: 'Izvēlēties antenu',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Darbību žurnāls',
+    filterLabel: 'Filtrēt pēc līmeņa',
+    filters: {
+      all: 'Visi',
+      info: 'Informācija',
+      success: 'Veiksmīgi',
+      warn: 'Brīdinājumi',
+      error: 'Kļūdas',
+    },
+    copyAll: 'Kopēt visu',
+    clearTitle: 'Notīrīt atkļūdošanas žurnālus',
+    clearText: 'Visi atkļūdošanas žurnāla ieraksti tiks notīrīti.',
+    clearWarning: 'Šo darbību nevar atsaukt.',
+  },
+  reportOptions: {
+    title: 'Atskaites opcijas',
+    reportType: 'Atskaites veids',
+    installationDesc: 'Pārbaudīt jaunu uzstādīšanu pret veselīgiem diapazoniem',
+    diagnosticDesc: 'Izmeklēt ziņotu problēmu un reģistrēt konstatējumus',
+    surveyDesc: 'Salīdzināt kandidātpozīcijas vietai',
+    issuePlaceholder: 'Ko ziņoja klients',
+    findingsPlaceholder: 'Ko konstatējāt vizītē',
+    namePlaceholder: 'Vārds',
+    companyPlaceholder: 'Uzņēmums',
+    customerPlaceholder: 'Klients',
+    refPlaceholder: 'Vietas / darba atsauce',
+    placeLookup: 'Norādīt vietas nosaukumu titullapā',
+    placeLookupHint: 'Nosūta sesijas pirmo pozīciju kartes vietu meklēšanai',
+    generate: 'Ģenerēt PDF',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'Tiešraides telemetrija',
+  session: 'Sesija',
+  network: 'Ping pārskats',
+  tools: 'Tīkla rīki',
+  devices: 'Ierīces',
+  router: 'Maršrutētājs',
+  starlink: 'Starlink',
+  alerts: 'Pārtraukumi un brīdinājumi',
+  debug: 'Atkļūdošana',
+  blur: 'Aizmiglošanas režīms',
+  screenshot: 'Ekrānuzņēmums',
+  settings: 'Iestatījumi',
+  export: 'Eksports',
+};

@@ -1,0 +1,4 @@
+export default {
+  saved: 'Ekrānuzņēmums saglabāts mapē Lejupielādes: {{filename}}',
+  failed: 'Ekrānuzņēmums neizdevās',
+};

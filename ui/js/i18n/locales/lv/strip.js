@@ -1,0 +1,7 @@
+export default {
+  hardware: 'Aparatūra',
+  software: 'Programmatūra',
+  uptime: 'Darbības laiks',
+  wan: 'WAN',
+  public: 'Publiskā',
+};

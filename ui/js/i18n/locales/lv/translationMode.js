@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Ieteikt labojumu',
+  bar: 'Tulkošanas režīms – novietojiet kursoru virs iezīmēta teksta, lai ieteiktu labojumus',
+  disable: 'Izslēgt',
+  title: 'Ieteikt tulkojumu',
+  subtitle: 'Palīdziet uzlabot Quilm tulkojumus',
+  original: 'Oriģināls (angļu)',
+  current: 'Pašreizējais tulkojums',
+  yourSuggestion: 'Jūsu ieteikums',
+  suggestionPlaceholder: 'Ierakstiet ieteikto tulkojumu...',
+  email: 'E-pasts',
+  emailPlaceholder: 'jus@piemers.lv',
+  send: 'Nosūtīt ieteikumu',
+  sending: 'Sūta…',
+  thanksTitle: 'Paldies!',
+  thanksBody: 'Jūsu ieteikums ir iesniegts un tiks izskatīts.',
+  failed: 'Jūsu ieteikumu neizdevās nosūtīt. Pārbaudiet savienojumu un mēģiniet vēlreiz.',
+};

@@ -1,0 +1,25 @@
+export default {
+  badge: 'ATJAUNINĀJUMS',
+  available: 'Pieejama v{{version}}',
+  log: {
+    checking: 'Meklē atjauninājumus...',
+    available: 'Pieejams atjauninājums: v{{version}}',
+    upToDate: 'Quilm ir atjaunināts',
+    checkFailed: 'Atjauninājumu meklēšana neizdevās: {{error}}',
+    downloading: 'Lejupielādē atjauninājumu...',
+    ready: 'Atjauninājums lejupielādēts – restartējiet, lai to lietotu',
+    downloadFailed: 'Atjauninājuma lejupielāde neizdevās: {{error}}',
+  },
+  panel: {
+    check: 'Meklēt atjauninājumus',
+    checking: 'Meklē atjauninājumus...',
+    upToDate: 'Quilm ir atjaunināts',
+    available: 'Pieejams atjauninājums',
+    download: 'Lejupielādēt un instalēt',
+    downloading: 'Lejupielādē atjauninājumu...',
+    ready: 'Atjauninājums lejupielādēts – restartējiet, lai to lietotu',
+    restart: 'Restartēt tūlīt',
+    error: 'Atjauninājumu meklēšana neizdevās',
+    retry: 'Mēģināt vēlreiz',
+  },
+};

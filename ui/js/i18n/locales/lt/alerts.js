@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Naujausių įspėjimų nėra',
+  totalDowntime: 'Bendra prastova: {{duration}}',
+  noEvents: 'Įvykių neužregistruota',
+  count: 'Įvykiai: {{events}}, sutrikimai: {{outages}}',
+  filterLabel: 'Filtras',
+  filter: { all: 'Visi', events: 'Įvykiai', outages: 'Sutrikimai' },
+  column: { type: 'Tipas', event: 'Įvykis', duration: 'Trukmė', dateTime: 'Data ir laikas' },
+  outage: 'Sutrikimas',
+  switched: 'Perjungta',
+  outageDetected: 'Aptiktas sutrikimas: {{cause}}',
+  selfTestFailed: 'Antenos aparatinės įrangos savitikra nepavyko',
+  selfTestFailedCodes: 'Antenos aparatinės įrangos savitikra nepavyko: {{codes}}',
+  selfTestRecovered: 'Antenos aparatinės įrangos savitikra vėl sėkminga',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Išsaugoti',
+  cancel: 'Atšaukti',
+  close: 'Uždaryti',
+  copy: 'Kopijuoti',
+  copied: 'Nukopijuota',
+  ok: 'Gerai',
+  loading: 'Įkeliama...',
+  justNow: 'Ką tik',
+  online: 'Prisijungta',
+  offline: 'Atsijungta',
+  unknown: 'Nežinoma',
+  dish: 'Antena',
+  router: 'Maršrutizatorius',
+  actions: 'Veiksmai',
+  optional: 'neprivaloma',
+};

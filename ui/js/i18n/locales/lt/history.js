@@ -1,0 +1,5 @@
+export default {
+  loading: 'Įkeliami archyvo duomenys…',
+  reset: 'Atkurti',
+  selectDish: 'Pasirinkti anteną',
+};

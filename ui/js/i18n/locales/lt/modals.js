@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Veiklos žurnalas',
+    filterLabel: 'Filtruoti pagal lygį',
+    filters: {
+      all: 'Visi',
+      info: 'Informacija',
+      success: 'Sėkmė',
+      warn: 'Įspėjimai',
+      error: 'Klaidos',
+    },
+    copyAll: 'Kopijuoti viską',
+    clearTitle: 'Išvalyti derinimo žurnalus',
+    clearText: 'Visi derinimo žurnalo įrašai bus ištrinti.',
+    clearWarning: 'Šio veiksmo anuliuoti negalima.',
+  },
+  reportOptions: {
+    title: 'Ataskaitos parinktys',
+    reportType: 'Ataskaitos tipas',
+    installationDesc: 'Patikrinti naują įrengimą pagal tinkamus intervalus',
+    diagnosticDesc: 'Ištirti praneštą problemą ir užrašyti išvadas',
+    surveyDesc: 'Palyginti kandidatines vietos padėtis',
+    issuePlaceholder: 'Ką pranešė klientas',
+    findingsPlaceholder: 'Ką nustatėte vizito metu',
+    namePlaceholder: 'Vardas',
+    companyPlaceholder: 'Įmonė',
+    customerPlaceholder: 'Klientas',
+    refPlaceholder: 'Vietos / darbo numeris',
+    placeLookup: 'Nurodyti vietovės pavadinimą viršelyje',
+    placeLookupHint: 'Siunčia pirmąją seanso padėtį į žemėlapio vietų paiešką',
+    generate: 'Kurti PDF',
+  },
+};

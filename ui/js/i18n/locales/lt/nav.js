@@ -1,0 +1,15 @@
+export default {
+  live: 'Tiesioginė telemetrija',
+  session: 'Seansas',
+  network: 'Ping skydelis',
+  tools: 'Tinklo įrankiai',
+  devices: 'Įrenginiai',
+  router: 'Maršrutizatorius',
+  starlink: 'Starlink',
+  alerts: 'Sutrikimai ir įspėjimai',
+  debug: 'Derinimas',
+  blur: 'Suliejimo režimas',
+  screenshot: 'Ekrano kopija',
+  settings: 'Nustatymai',
+  export: 'Eksportas',
+};

@@ -1,0 +1,7 @@
+export default {
+  hardware: 'Aparatinė įranga',
+  software: 'Programinė įranga',
+  uptime: 'Veikimo laikas',
+  wan: 'WAN',
+  public: 'Viešasis',
+};

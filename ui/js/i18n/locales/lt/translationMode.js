@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Siūlyti pataisymą',
+  bar: 'Vertimo režimas — užveskite žymeklį ant paryškinto teksto, kad pasiūlytumėte pataisymų',
+  disable: 'Išjungti',
+  title: 'Siūlyti vertimą',
+  subtitle: 'Padėkite tobulinti Quilm vertimus',
+  original: 'Originalas (anglų k.)',
+  current: 'Dabartinis vertimas',
+  yourSuggestion: 'Jūsų pasiūlymas',
+  suggestionPlaceholder: 'Įveskite siūlomą vertimą...',
+  email: 'El. paštas',
+  emailPlaceholder: 'jus@pavyzdys.lt',
+  send: 'Siųsti pasiūlymą',
+  sending: 'Siunčiama…',
+  thanksTitle: 'Ačiū!',
+  thanksBody: 'Jūsų pasiūlymas išsiųstas ir bus peržiūrėtas.',
+  failed: 'Pasiūlymo išsiųsti nepavyko. Patikrinkite ryšį ir bandykite dar kartą.',
+};

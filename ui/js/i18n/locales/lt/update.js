@@ -1,0 +1,25 @@
+export default {
+  badge: 'NAUJINYS',
+  available: 'Yra v{{version}}',
+  log: {
+    checking: 'Ieškoma naujinių...',
+    available: 'Yra naujinys: v{{version}}',
+    upToDate: 'Quilm naujausios versijos',
+    checkFailed: 'Nepavyko patikrinti naujinių: {{error}}',
+    downloading: 'Atsisiunčiamas naujinys...',
+    ready: 'Naujinys atsisiųstas — paleiskite iš naujo, kad jį pritaikytumėte',
+    downloadFailed: 'Nepavyko atsisiųsti naujinio: {{error}}',
+  },
+  panel: {
+    check: 'Ieškoti naujinių',
+    checking: 'Ieškoma naujinių...',
+    upToDate: 'Quilm naujausios versijos',
+    available: 'Yra naujinys',
+    download: 'Atsisiųsti ir įdiegti',
+    downloading: 'Atsisiunčiamas naujinys...',
+    ready: 'Naujinys atsisiųstas — paleiskite iš naujo, kad jį pritaikytumėte',
+    restart: 'Paleisti iš naujo dabar',
+    error: 'Nepavyko patikrinti naujinių',
+    retry: 'Bandyti dar kartą',
+  },
+};

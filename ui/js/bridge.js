@@ -127,6 +127,13 @@ export const runIperf = ({ server, port, duration, direction, testId }) =>
   invokeParsed('run_iperf', { server, port, duration, direction, testId });
 export const cancelIperf = (testId) => invoke('cancel_iperf', { testId });
 export const insertDiagnosticResult = (row) => invoke('insert_diagnostic_result_cmd', row);
+export const readAppSecret = (key) => invoke('read_app_secret', { key });
+export const storeAppSecret = (key, value) => invoke('store_app_secret', { key, value });
+export const deleteAppSecret = (key) => invoke('delete_app_secret', { key });
+// The weather service's current-weather answer as JSON text.
+export const fetchWeather = (lat, lon, apiKey) => invoke('fetch_weather', { lat, lon, apiKey });
+export const validateWeatherKey = (apiKey) => invoke('validate_weather_key', { apiKey });
+export const setCollectorWeatherKey = (apiKey) => invoke('set_collector_weather_key', { apiKey: apiKey ?? null });
 
 // ---- framework facilities (plugin commands routed by name) ----
 

@@ -18,6 +18,8 @@ export const BUILD_SETTINGS = Object.freeze({
   privacyUrl: '',
   supportUrl: '',
   supportEmail: '',
+  // The weather service's sign-up page for a free key, opened in the browser (empty: not offered).
+  weatherSignUpUrl: 'https://home.openweathermap.org/users/sign_up',
   // Public iperf3 servers offered by default.
   defaultIperfServers: Object.freeze([
     Object.freeze({ id: 'he-us', name: 'Hurricane Electric (US)', server: 'iperf.he.net', port: 5201 }),

@@ -74,6 +74,7 @@ export const PRELOAD_TEMPLATES = Object.freeze([
   'components/power-card',
   'components/obstruction-card',
   'components/location-card',
+  'components/weather-card',
   'components/strip-footer',
   'components/rail-nav',
   'components/app-modal',

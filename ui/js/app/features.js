@@ -10,6 +10,7 @@ import { initMarkerSettings } from '../markers/marker-settings.js';
 import { initReportOptions } from '../reports/report-options.js';
 import { positionFeature } from '../position/index.js';
 import { notificationsFeature } from '../notifications/index.js';
+import { weatherFeature } from '../weather/feature.js';
 import { initSavedSessions, startSavedSessions } from '../session/saved.js';
 
 export const FEATURES = Object.freeze([
@@ -26,6 +27,9 @@ export const FEATURES = Object.freeze([
   // Position sources, the position display with the location card and dialog, and the
   // Geolocation settings (after the map layer, whose maps they use).
   positionFeature,
+  // Weather: the strip's card, the Weather settings and the dialog; it asks the position
+  // display where the dish is.
+  weatherFeature,
   // Alert notifications: the collector's alert settings, the Notifications settings and the
   // page's own desktop notifications.
   notificationsFeature,

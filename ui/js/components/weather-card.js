@@ -1,0 +1,141 @@
+// The strip's weather card: symbol, temperature, condition, wind, humidity, rain, the link risk
+// and the time of the fetch. Every value arrives as text and is shown as text.
+import { BaseComponent } from '../core/base-component.js';
+import { translatePage } from '../i18n.js';
+import { shell } from '../bridge.js';
+
+const RISK_CLASSES = ['is-normal', 'is-warning', 'is-danger'];
+
+export class WeatherCard extends BaseComponent {
+  static tagName = 'weather-card';
+  static observedAttributes = ['label', 'temp', 'desc', 'wind', 'humidity', 'rain', 'icon', 'updated', 'risk'];
+  static templateName = 'components/weather-card';
+
+  #hint = null;
+  #riskLevel = null;
+
+  onMount() {
+    translatePage(this);
+    this.on('gps:hint-show', (hint) => this.showGpsHint(hint));
+    this.on('gps:hint-hide', () => this.hideGpsHint());
+    this.#showRain(this.getAttribute('rain'));
+    if (this.#riskLevel) this.#showRisk(this.#riskLevel);
+  }
+
+  onAttributeChanged(name, _old, value) {
+    if (name === 'rain') this.#showRain(value);
+  }
+
+  handleClick(event) {
+    if (event?.target?.closest?.('[data-ref="gps-hint"], [data-ref="refresh"]')) return;
+    this.emit('weather-card:detail-click');
+  }
+
+  handleKey(event) {
+    if (event.target !== this.ref('frame') || (event.key !== 'Enter' && event.key !== ' ')) return;
+    event.preventDefault();
+    this.emit('weather-card:detail-click');
+  }
+
+  handleRefresh(event) {
+    event.preventDefault();
+    event.stopPropagation();
+    this.emit('weather-card:refresh');
+  }
+
+  handleHintClick(event) {
+    event.preventDefault();
+    event.stopPropagation();
+    const hint = this.#hint;
+    if (!hint) return;
+    if (hint.isLocationPrompt) this.emit('settings:open-geolocation');
+    else if (hint.url) shell.open(String(hint.url)).catch((error) => console.error('[Weather] Could not open the link:', error));
+  }
+
+  // Any of temp, desc, wind, humidity, rain, icon, updated; riskLevel with risk sets the dot.
+  update(values = {}) {
+    for (const name of ['temp', 'desc', 'wind', 'humidity', 'rain', 'icon', 'updated']) {
+      if (values[name] !== undefined && values[name] !== null) this.setAttribute(name, String(values[name]));
+    }
+    if (values.riskLevel) {
+      this.setAttribute('risk', String(values.risk ?? ''));
+      this.#showRisk(values.riskLevel);
+    }
+  }
+
+  // The condition text follows the language when it has a key of its own.
+  setDescKey(key) {
+    const desc = this.ref('desc');
+    if (!desc) return;
+    if (key) desc.setAttribute('data-i18n-js', key);
+    else desc.removeAttribute('data-i18n-js');
+  }
+
+  // The frame's glow: none, amber or red.
+  setFrame(level) {
+    const frame = this.ref('frame');
+    if (!frame) return;
+    frame.classList.remove('is-warning', 'is-danger');
+    if (level === 'warning' || level === 'danger') frame.classList.add(`is-${level}`);
+  }
+
+  // The key was refused: only the error shows; the last conditions would mislead beside it.
+  showInvalidKey(temp, desc) {
+    this.setFrame('danger');
+    for (const name of ['wind', 'humidity']) this.setAttribute(name, '—');
+    this.setAttribute('rain', '');
+    this.setAttribute('icon', '');
+    this.setAttribute('updated', '');
+    this.setAttribute('temp', temp);
+    this.setAttribute('desc', desc);
+    this.#riskLevel = null;
+    const row = this.ref('riskRow');
+    if (row) row.hidden = true;
+  }
+
+  #showRisk(level) {
+    this.#riskLevel = level;
+    const dot = this.ref('riskDot');
+    if (dot) {
+      dot.classList.remove(...RISK_CLASSES);
+      dot.classList.add(`is-${level}`);
+    }
+    const row = this.ref('riskRow');
+    if (row) row.hidden = false;
+  }
+
+  #showRain(value) {
+    const row = this.ref('rainRow');
+    if (row) row.hidden = !value || value === '—';
+  }
+
+  show() {
+    this.classList.remove('hidden');
+    this.hidden = false;
+  }
+
+  hide() {
+    this.classList.add('hidden');
+    this.hidden = true;
+  }
+
+  showGpsHint(hint = {}) {
+    const box = this.ref('gps-hint');
+    if (!box) return;
+    this.#hint = hint ?? {};
+    const text = this.ref('gps-hint-text');
+    if (text) text.textContent = this.#hint.weatherMessage ?? '';
+    const link = this.ref('gps-hint-link');
+    if (link) {
+      link.textContent = this.#hint.linkText ?? '';
+      link.hidden = !this.#hint.linkText;
+    }
+    box.hidden = false;
+  }
+
+  hideGpsHint() {
+    const box = this.ref('gps-hint');
+    if (box) box.hidden = true;
+    this.#hint = null;
+  }
+}

@@ -2,7 +2,7 @@
 // with its state, and a hint that asks for a source.
 import { BaseComponent } from '../core/base-component.js';
 import { translatePage } from '../i18n.js';
-import { shell } from '../bridge.js';
+import { followCardHint, hideCardHint, showCardHint } from './card-hint.js';
 import { sourceRow, sourceStateClass } from './card-rules.js';
 
 const svg = (body) =>
@@ -46,15 +46,7 @@ export class LocationCard extends BaseComponent {
   }
 
   handleHintClick(event) {
-    event.preventDefault();
-    event.stopPropagation();
-    const hint = this.#hint;
-    if (!hint) return;
-    if (hint.isLocationPrompt) {
-      this.emit('settings:open-geolocation');
-    } else if (hint.url) {
-      shell.open(String(hint.url)).catch((error) => console.error('[Geolocation] Could not open the link:', error));
-    }
+    followCardHint(event, this.#hint, 'Geolocation');
   }
 
   setLat(value) {
@@ -108,22 +100,11 @@ export class LocationCard extends BaseComponent {
   }
 
   showGpsHint(hint = {}) {
-    const box = this.ref('gps-hint');
-    if (!box) return;
-    this.#hint = hint ?? {};
-    const text = this.ref('gps-hint-text');
-    if (text) text.textContent = this.#hint.message ?? '';
-    const link = this.ref('gps-hint-link');
-    if (link) {
-      link.textContent = this.#hint.linkText ?? '';
-      link.hidden = !this.#hint.linkText;
-    }
-    box.hidden = false;
+    this.#hint = showCardHint(this, hint, hint?.message);
   }
 
   hideGpsHint() {
-    const box = this.ref('gps-hint');
-    if (box) box.hidden = true;
+    hideCardHint(this);
     this.#hint = null;
   }
 }

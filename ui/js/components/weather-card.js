@@ -2,7 +2,7 @@
 // and the time of the fetch. Every value arrives as text and is shown as text.
 import { BaseComponent } from '../core/base-component.js';
 import { translatePage } from '../i18n.js';
-import { shell } from '../bridge.js';
+import { followCardHint, hideCardHint, showCardHint } from './card-hint.js';
 
 const RISK_CLASSES = ['is-normal', 'is-warning', 'is-danger'];
 
@@ -44,12 +44,7 @@ export class WeatherCard extends BaseComponent {
   }
 
   handleHintClick(event) {
-    event.preventDefault();
-    event.stopPropagation();
-    const hint = this.#hint;
-    if (!hint) return;
-    if (hint.isLocationPrompt) this.emit('settings:open-geolocation');
-    else if (hint.url) shell.open(String(hint.url)).catch((error) => console.error('[Weather] Could not open the link:', error));
+    followCardHint(event, this.#hint, 'Weather');
   }
 
   // Any of temp, desc, wind, humidity, rain, icon, updated; riskLevel with risk sets the dot.
@@ -120,22 +115,11 @@ export class WeatherCard extends BaseComponent {
   }
 
   showGpsHint(hint = {}) {
-    const box = this.ref('gps-hint');
-    if (!box) return;
-    this.#hint = hint ?? {};
-    const text = this.ref('gps-hint-text');
-    if (text) text.textContent = this.#hint.weatherMessage ?? '';
-    const link = this.ref('gps-hint-link');
-    if (link) {
-      link.textContent = this.#hint.linkText ?? '';
-      link.hidden = !this.#hint.linkText;
-    }
-    box.hidden = false;
+    this.#hint = showCardHint(this, hint, hint?.weatherMessage);
   }
 
   hideGpsHint() {
-    const box = this.ref('gps-hint');
-    if (box) box.hidden = true;
+    hideCardHint(this);
     this.#hint = null;
   }
 }

@@ -1,0 +1,6 @@
+export default {
+  skipToContent: 'Aqbeż għall-kontenut ewlieni',
+  closeEsc: 'Agħlaq (Esc)',
+  dismiss: 'Warrab',
+  mainNavigation: 'Navigazzjoni ewlenija',
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'L-ebda twissija riċenti',
+  totalDowntime: '{{duration}} ta’ qtugħ b’kollox',
+  noEvents: 'L-ebda avveniment irreġistrat',
+  count: 'Avvenimenti: {{events}}, qtugħat: {{outages}}',
+  filterLabel: 'Filtru',
+  filter: { all: 'Kollha', events: 'Avvenimenti', outages: 'Qtugħat' },
+  column: { type: 'Tip', event: 'Avveniment', duration: 'Tul', dateTime: 'Data/Ħin' },
+  outage: 'Qtugħ',
+  switched: 'Inbidlet',
+  outageDetected: 'Instab qtugħ: {{cause}}',
+  selfTestFailed: 'L-awtotest tal-hardware tal-antenna falla',
+  selfTestFailedCodes: 'L-awtotest tal-hardware tal-antenna falla: {{codes}}',
+  selfTestRecovered: 'L-awtotest tal-hardware tal-antenna reġa’ għadda',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Salva',
+  cancel: 'Ikkanċella',
+  close: 'Agħlaq',
+  copy: 'Ikkopja',
+  copied: 'Ikkupjat',
+  ok: 'OK',
+  loading: 'Qed jitgħabba...',
+  justNow: 'Għadu kemm',
+  online: 'Online',
+  offline: 'Offline',
+  unknown: 'Mhux magħruf',
+  dish: 'Antenna',
+  router: 'Router',
+  actions: 'Azzjonijiet',
+  optional: 'mhux obbligatorju',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Reġistru tal-attività',
+    filterLabel: 'Iffiltra skont il-livell',
+    filters: {
+      all: 'Kollha',
+      info: 'Info',
+      success: 'Suċċess',
+      warn: 'Twissijiet',
+      error: 'Żbalji',
+    },
+    copyAll: 'Ikkopja kollox',
+    clearTitle: 'Naddaf ir-reġistru tad-debug',
+    clearText: 'L-entrati kollha tar-reġistru tad-debug se jitħassru.',
+    clearWarning: 'Dan ma jistax jitreġġa’ lura.',
+  },
+  reportOptions: {
+    title: 'Għażliet tar-rapport',
+    reportType: 'Tip ta’ rapport',
+    installationDesc: 'Ivverifika installazzjoni ġdida meta mqabbla ma’ firxiet b’saħħithom',
+    diagnosticDesc: 'Investiga problema rrappurtata u rreġistra s-sejbiet',
+    surveyDesc: 'Qabbel pożizzjonijiet possibbli għal sit',
+    issuePlaceholder: 'Dak li rrapporta l-klijent',
+    findingsPlaceholder: 'Dak li sibt fiż-żjara',
+    namePlaceholder: 'Isem',
+    companyPlaceholder: 'Kumpanija',
+    customerPlaceholder: 'Klijent',
+    refPlaceholder: 'Referenza tas-sit / tax-xogħol',
+    placeLookup: 'Semmi l-post fuq il-qoxra',
+    placeLookupHint: 'Jibgħat l-ewwel pożizzjoni tas-sessjoni lit-tfittxija tal-postijiet tal-mappa',
+    generate: 'Oħloq PDF',
+  },
+};

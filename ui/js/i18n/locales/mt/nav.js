@@ -1,0 +1,15 @@
+export default {
+  live: 'Telemetrija diretta',
+  session: 'Sessjoni',
+  network: 'Dashboard tal-ping',
+  tools: 'Għodod tan-netwerk',
+  devices: 'Apparati',
+  router: 'Router',
+  starlink: 'Starlink',
+  alerts: 'Qtugħ u twissijiet',
+  debug: 'Debug',
+  blur: 'Modalità ċċajpar',
+  screenshot: 'Ritratt tal-iskrin',
+  settings: 'Settings',
+  export: 'Esporta',
+};

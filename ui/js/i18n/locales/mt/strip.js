@@ -1,0 +1,7 @@
+export default {
+  hardware: 'Hardware',
+  software: 'Software',
+  uptime: 'Ħin attiv',
+  wan: 'WAN',
+  public: 'Pubbliku',
+};

@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Issuġġerixxi bidla',
+  bar: 'Modalità tat-traduzzjoni — poġġi l-cursor fuq test enfasizzat biex tissuġġerixxi korrezzjonijiet',
+  disable: 'Itfi',
+  title: 'Issuġġerixxi traduzzjoni',
+  subtitle: 'Għin biex itejjeb it-traduzzjonijiet ta’ Quilm',
+  original: 'Oriġinali (Ingliż)',
+  current: 'Traduzzjoni attwali',
+  yourSuggestion: 'Is-suġġeriment tiegħek',
+  suggestionPlaceholder: 'Ikteb it-traduzzjoni li tissuġġerixxi...',
+  email: 'Email',
+  emailPlaceholder: 'int@eżempju.mt',
+  send: 'Ibgħat is-suġġeriment',
+  sending: 'Qed jintbagħat…',
+  thanksTitle: 'Grazzi!',
+  thanksBody: 'Is-suġġeriment tiegħek intbagħat u se jiġi rivedut.',
+  failed: 'Is-suġġeriment tiegħek ma ntbagħatx. Iċċekkja l-konnessjoni u erġa’ pprova.',
+};

@@ -1,0 +1,25 @@
+export default {
+  badge: 'AĠĠORNAMENT',
+  available: 'v{{version}} disponibbli',
+  log: {
+    checking: 'Qed infittxu aġġornamenti...',
+    available: 'Aġġornament disponibbli: v{{version}}',
+    upToDate: 'Quilm huwa aġġornat',
+    checkFailed: 'It-tfittxija għal aġġornamenti falliet: {{error}}',
+    downloading: 'Qed jitniżżel l-aġġornament...',
+    ready: 'L-aġġornament tniżżel — erġa’ ibda biex tapplikah',
+    downloadFailed: 'It-tniżżil tal-aġġornament falla: {{error}}',
+  },
+  panel: {
+    check: 'Fittex aġġornamenti',
+    checking: 'Qed infittxu aġġornamenti...',
+    upToDate: 'Quilm huwa aġġornat',
+    available: 'Aġġornament disponibbli',
+    download: 'Niżżel u installa',
+    downloading: 'Qed jitniżżel l-aġġornament...',
+    ready: 'L-aġġornament tniżżel — erġa’ ibda biex tapplikah',
+    restart: 'Erġa’ ibda issa',
+    error: 'It-tfittxija għal aġġornamenti falliet',
+    retry: 'Erġa’ pprova',
+  },
+};

@@ -211,3 +211,33 @@ TEST(StoreBatches, TimeBoundsEqualTheOneStatementForm) {
     }
     EXPECT_EQ(*store::query_telemetry_bounds(*db, "many"), "[-20,9000]");
 }
+
+// The log is copied into the file on a connection of its own: it happens while another
+// thread holds the store's lock, and closing the store
+// still folds the log into the file and removes it.
+TEST(StoreBatches, LogIsCopiedIntoTheFileWithoutTheLock) {
+    testsupport::TempDir dir;
+    const auto file = dir.path() / "log.db";
+    const auto wal = std::filesystem::path(file.string() + "-wal");
+    auto db = fresh_db(file, true);
+    const auto file_before = std::filesystem::file_size(file);
+    // Well past CHECKPOINT_PAGES pages of log, in commits of a few hundred pages each.
+    for (int round = 0; round < 8; ++round)
+        exec(*db, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
+                  "INSERT INTO telemetry_samples (timestamp, device_id, download) SELECT " + std::to_string(round) +
+                  " * 10000 + i, 'dish', i FROM n");
+    {
+        store::Conn held = db->lock();
+        bool copied = false;
+        for (int i = 0; i < 600 && !copied; ++i) {
+            copied = std::filesystem::file_size(file) > file_before + 2 * 1024 * 1024;
+            if (!copied) std::this_thread::sleep_for(milliseconds(50));
+        }
+        EXPECT_TRUE(copied) << "the file stayed at " << std::filesystem::file_size(file) << " bytes";
+    }
+    EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM telemetry_samples"), 80000);
+    db.reset();
+    EXPECT_FALSE(std::filesystem::exists(wal));
+    auto reopened = fresh_db(file, true);
+    EXPECT_EQ(query_int(*reopened, "SELECT COUNT(*) FROM telemetry_samples"), 80000);
+}

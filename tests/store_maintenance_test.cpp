@@ -208,7 +208,7 @@ TEST(StoreRetention, RunDeletesTheRightRowsAndShrinksTheFile) {
                   old_start + ", '{}');");
     exec(*db, "INSERT INTO router_metrics (device_id, timestamp) VALUES ('d', " + std::to_string(now - 47 * hour) +
                   "), ('d', " + std::to_string(now - 49 * hour) + ")");
-    exec(*db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    db->checkpoint(true);
     const auto before = std::filesystem::file_size(db->path());
 
     auto deleted = run_retention_cleanup(*db, read_retention_days(*db), now);

@@ -234,11 +234,77 @@ Result<void> Conn::exec(const std::string& sql) {
 std::int64_t Conn::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.db_); }
 std::int64_t Conn::changes() const { return sqlite3_changes64(db_.db_); }
 
-Database::Database(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
+Database::Database(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {
+    // Replaces SQLite's own checkpoint after commit, which runs inside the committing
+    // statement and so under the lock.
+    sqlite3_wal_hook(db_, &Database::on_commit, this);
+}
 
 Database::~Database() {
+    {
+        std::lock_guard<std::mutex> g(wake_mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+    {
+        std::lock_guard<std::mutex> g(checkpoint_mutex_);
+        sqlite3_close_v2(checkpoint_db_);
+        checkpoint_db_ = nullptr;
+    }
     cache_.clear();
+    // The last connection to close copies what is left of the log into the file.
     sqlite3_close_v2(db_);
+}
+
+int Database::on_commit(void* self, sqlite3*, const char*, int pages) {
+    if (pages < CHECKPOINT_PAGES) return SQLITE_OK;
+    auto* db = static_cast<Database*>(self);
+    {
+        std::lock_guard<std::mutex> g(db->wake_mutex_);
+        if (db->stopping_) return SQLITE_OK;
+        db->checkpoint_due_ = true;
+        if (!db->checkpointer_.joinable()) db->checkpointer_ = std::thread([db] { db->checkpoint_loop(); });
+    }
+    db->wake_.notify_one();
+    return SQLITE_OK;
+}
+
+void Database::checkpoint_loop() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> g(wake_mutex_);
+            wake_.wait(g, [this] { return checkpoint_due_ || stopping_; });
+            if (stopping_) return;
+            checkpoint_due_ = false;
+        }
+        checkpoint();
+    }
+}
+
+void Database::checkpoint(bool truncate) {
+    std::lock_guard<std::mutex> g(checkpoint_mutex_);
+    if (!checkpoint_db_) {
+        sqlite3* raw = nullptr;
+        if (sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(raw);
+            return;  // the commits go on; the next request tries again
+        }
+        // Truncating waits for the writer of the moment, whose transactions are short.
+        sqlite3_busy_timeout(raw, 5000);
+        // A connection finds the file in WAL mode only once it has read from it; until then
+        // a checkpoint does nothing.
+        if (sqlite3_exec(raw, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(raw);
+            return;
+        }
+        checkpoint_db_ = raw;
+    }
+    // A passive checkpoint copies what no reader still needs and never waits for anyone. The
+    // truncating one holds off writers while it works, so it follows with little left to copy.
+    (void)sqlite3_wal_checkpoint_v2(checkpoint_db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (truncate)
+        (void)sqlite3_wal_checkpoint_v2(checkpoint_db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------- opening

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -137,6 +139,12 @@ public:
     // statement would sit behind the whole job. Waits (a bounded time) until no thread
     // waits for the lock any more.
     void let_waiters_in();
+    // Copies the write-ahead log into the file on a connection of its own, without the lock:
+    // the copy ends in an fsync that can take hundreds of milliseconds, and every other
+    // statement would wait for it. Commits ask for one in the background once the log holds
+    // CHECKPOINT_PAGES; this runs one now, from the calling thread (which must not hold the
+    // lock), and with `truncate` then empties the log file.
+    void checkpoint(bool truncate = false);
     // Path of the database file (its -wal and -shm companions sit beside it).
     const std::filesystem::path& path() const { return path_; }
 
@@ -144,12 +152,26 @@ private:
     friend class Conn;
     friend class Stmt;
 
+    static int on_commit(void* self, sqlite3*, const char*, int pages);
+    void checkpoint_loop();
+
     std::mutex mutex_;
     std::atomic<int> waiting_{0};  // threads blocked in lock()
     sqlite3* db_;
     std::filesystem::path path_;
     std::unordered_map<std::string, StmtPtr> cache_;
+
+    std::mutex checkpoint_mutex_;  // the checkpoint connection
+    sqlite3* checkpoint_db_ = nullptr;
+    std::mutex wake_mutex_;
+    std::condition_variable wake_;
+    bool checkpoint_due_ = false;
+    bool stopping_ = false;
+    std::thread checkpointer_;  // started at the first background request
 };
+
+// Log pages after which a commit asks for a background checkpoint (SQLite's own default).
+inline constexpr int CHECKPOINT_PAGES = 1000;
 
 // Runs the whole opening sequence (pragmas, schema, migrations, weather backfill) on one
 // file, without publishing anything. Failure texts are those of open_database.

@@ -53,7 +53,7 @@ Result<std::int64_t> delete_rows(Conn& c, const char* sql, std::int64_t cutoff, 
 // truncation reaches the file only at a checkpoint, so one follows it; without it the file
 // (and its log) would not shrink at all.
 void reclaim_space(Database& db) {
-    (void)db.lock().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    db.checkpoint(true);
     // A file made without auto-vacuum keeps its free pages whatever we ask: stop once the
     // count no longer falls.
     std::int64_t before = std::numeric_limits<std::int64_t>::max();
@@ -71,7 +71,7 @@ void reclaim_space(Database& db) {
         }
         db.let_waiters_in();
     }
-    (void)db.lock().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    db.checkpoint(true);
 }
 
 void run_once(const char* lead) {

@@ -93,8 +93,8 @@ Result<std::string> vacuum_db(Database& db) {
 }
 
 Result<std::string> export_db_backup(Database& db, const std::filesystem::path& downloads_dir) {
+    db.checkpoint(true);
     Conn c = db.lock();
-    (void)c.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     std::error_code ec;
     if (downloads_dir.empty() || !std::filesystem::is_directory(downloads_dir, ec))
         return fail("Failed to get Downloads directory: " +

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Yakın zamanda uyarı yok',
+  totalDowntime: 'Toplam kesinti süresi: {{duration}}',
+  noEvents: 'Kaydedilmiş olay yok',
+  count: '{{events}} olay, {{outages}} kesinti',
+  filterLabel: 'Filtre',
+  filter: { all: 'Tümü', events: 'Olaylar', outages: 'Kesintiler' },
+  column: { type: 'Tür', event: 'Olay', duration: 'Süre', dateTime: 'Tarih/saat' },
+  outage: 'Kesinti',
+  switched: 'Değişti',
+  outageDetected: 'Kesinti algılandı: {{cause}}',
+  selfTestFailed: 'Anten donanımı öz testi başarısız oldu',
+  selfTestFailedCodes: 'Anten donanımı öz testi başarısız oldu: {{codes}}',
+  selfTestRecovered: 'Anten donanımı öz testi yeniden başarılı',
+};

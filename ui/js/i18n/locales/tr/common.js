@@ -1,0 +1,17 @@
+export default {
+  save: 'Kaydet',
+  cancel: 'İptal',
+  close: 'Kapat',
+  copy: 'Kopyala',
+  copied: 'Kopyalandı',
+  ok: 'Tamam',
+  loading: 'Yükleniyor...',
+  justNow: 'Az önce',
+  online: 'Çevrimiçi',
+  offline: 'Çevrimdışı',
+  unknown: 'Bilinmiyor',
+  dish: 'Anten',
+  router: 'Yönlendirici',
+  actions: 'İşlemler',
+  optional: 'isteğe bağlı',
+};

@@ -1,0 +1,4 @@
+export default {
+  count_one: '{{count}} öğe',
+  count_other: '{{count}} öğe',
+};

@@ -1,0 +1,5 @@
+export default {
+  loading: 'Arşiv verileri yükleniyor…',
+  reset: 'Sıfırla',
+  selectDish: 'Anten seç',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Etkinlik günlüğü',
+    filterLabel: 'Düzeye göre filtrele',
+    filters: {
+      all: 'Tümü',
+      info: 'Bilgi',
+      success: 'Başarılı',
+      warn: 'Uyarılar',
+      error: 'Hatalar',
+    },
+    copyAll: 'Tümünü kopyala',
+    clearTitle: 'Hata ayıklama günlüklerini temizle',
+    clearText: 'Tüm hata ayıklama günlüğü kayıtları temizlenecek.',
+    clearWarning: 'Bu işlem geri alınamaz.',
+  },
+  reportOptions: {
+    title: 'Rapor seçenekleri',
+    reportType: 'Rapor türü',
+    installationDesc: 'Yeni bir kurulumu sağlıklı aralıklara göre doğrulayın',
+    diagnosticDesc: 'Bildirilen bir sorunu inceleyin ve bulguları kaydedin',
+    surveyDesc: 'Bir saha için aday konumları karşılaştırın',
+    issuePlaceholder: 'Müşterinin bildirdiği sorun',
+    findingsPlaceholder: 'Ziyarette tespit ettikleriniz',
+    namePlaceholder: 'Ad',
+    companyPlaceholder: 'Şirket',
+    customerPlaceholder: 'Müşteri',
+    refPlaceholder: 'Saha / iş referansı',
+    placeLookup: 'Kapakta yerin adını göster',
+    placeLookupHint: 'Oturumun ilk konumunu haritanın yer aramasına gönderir',
+    generate: 'PDF oluştur',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'Canlı telemetri',
+  session: 'Oturum',
+  network: 'Ping paneli',
+  tools: 'Ağ araçları',
+  devices: 'Cihazlar',
+  router: 'Yönlendirici',
+  starlink: 'Starlink',
+  alerts: 'Kesintiler ve uyarılar',
+  debug: 'Hata ayıklama',
+  blur: 'Bulanıklaştırma modu',
+  screenshot: 'Ekran görüntüsü',
+  settings: 'Ayarlar',
+  export: 'Dışa aktar',
+};

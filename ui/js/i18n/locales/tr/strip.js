@@ -1,0 +1,7 @@
+export default {
+  hardware: 'Donanım',
+  software: 'Yazılım',
+  uptime: 'Çalışma süresi',
+  wan: 'WAN',
+  public: 'Genel',
+};

@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Düzenleme öner',
+  bar: 'Çeviri modu – düzeltme önermek için vurgulanan metnin üzerine gelin',
+  disable: 'Devre dışı bırak',
+  title: 'Çeviri öner',
+  subtitle: 'Quilm çevirilerini iyileştirmeye yardım edin',
+  original: 'Orijinal (İngilizce)',
+  current: 'Mevcut çeviri',
+  yourSuggestion: 'Öneriniz',
+  suggestionPlaceholder: 'Önerdiğiniz çeviriyi yazın...',
+  email: 'E-posta',
+  emailPlaceholder: 'siz@ornek.com',
+  send: 'Öneriyi gönder',
+  sending: 'Gönderiliyor…',
+  thanksTitle: 'Teşekkürler!',
+  thanksBody: 'Öneriniz gönderildi ve incelenecek.',
+  failed: 'Öneriniz gönderilemedi. Bağlantınızı kontrol edip tekrar deneyin.',
+};

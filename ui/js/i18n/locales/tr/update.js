@@ -1,0 +1,25 @@
+export default {
+  badge: 'GÜNCELLEME',
+  available: 'v{{version}} mevcut',
+  log: {
+    checking: 'Güncellemeler denetleniyor...',
+    available: 'Güncelleme mevcut: v{{version}}',
+    upToDate: 'Quilm güncel',
+    checkFailed: 'Güncelleme denetimi başarısız: {{error}}',
+    downloading: 'Güncelleme indiriliyor...',
+    ready: 'Güncelleme indirildi – uygulamak için yeniden başlatın',
+    downloadFailed: 'Güncelleme indirilemedi: {{error}}',
+  },
+  panel: {
+    check: 'Güncellemeleri denetle',
+    checking: 'Güncellemeler denetleniyor...',
+    upToDate: 'Quilm güncel',
+    available: 'Güncelleme mevcut',
+    download: 'İndir ve yükle',
+    downloading: 'Güncelleme indiriliyor...',
+    ready: 'Güncelleme indirildi – uygulamak için yeniden başlatın',
+    restart: 'Şimdi yeniden başlat',
+    error: 'Güncelleme denetimi başarısız',
+    retry: 'Yeniden dene',
+  },
+};

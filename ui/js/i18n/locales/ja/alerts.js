@@ -1,0 +1,15 @@
+export default {
+  noRecent: '最近のアラートはありません',
+  totalDowntime: '合計停止時間 {{duration}}',
+  noEvents: '記録されたイベントはありません',
+  count: 'イベント {{events}} 件、停止 {{outages}} 件',
+  filterLabel: 'フィルター',
+  filter: { all: 'すべて', events: 'イベント', outages: '停止' },
+  column: { type: '種類', event: 'イベント', duration: '継続時間', dateTime: '日時' },
+  outage: '停止',
+  switched: '切り替え',
+  outageDetected: '停止を検出しました：{{cause}}',
+  selfTestFailed: 'アンテナのハードウェア自己診断に失敗しました',
+  selfTestFailedCodes: 'アンテナのハードウェア自己診断に失敗しました：{{codes}}',
+  selfTestRecovered: 'アンテナのハードウェア自己診断が正常に戻りました',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: '保存',
+  cancel: 'キャンセル',
+  close: '閉じる',
+  copy: 'コピー',
+  copied: 'コピーしました',
+  ok: 'OK',
+  loading: '読み込み中...',
+  justNow: 'たった今',
+  online: 'オンライン',
+  offline: 'オフライン',
+  unknown: '不明',
+  dish: 'アンテナ',
+  router: 'ルーター',
+  actions: '操作',
+  optional: '任意',
+};

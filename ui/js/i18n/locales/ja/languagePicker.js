@@ -1,0 +1,3 @@
+export default {
+  search: '言語を検索...',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'アクティビティログ',
+    filterLabel: 'レベルで絞り込み',
+    filters: {
+      all: 'すべて',
+      info: '情報',
+      success: '成功',
+      warn: '警告',
+      error: 'エラー',
+    },
+    copyAll: 'すべてコピー',
+    clearTitle: 'デバッグログを消去',
+    clearText: 'デバッグログのすべてのエントリーが消去されます。',
+    clearWarning: 'この操作は元に戻せません。',
+  },
+  reportOptions: {
+    title: 'レポートのオプション',
+    reportType: 'レポートの種類',
+    installationDesc: '新しい設置を正常範囲と照らして検証',
+    diagnosticDesc: '報告された問題を調査し、所見を記録',
+    surveyDesc: '設置場所の候補位置を比較',
+    issuePlaceholder: 'お客様から報告された内容',
+    findingsPlaceholder: '訪問時に確認した内容',
+    namePlaceholder: '氏名',
+    companyPlaceholder: '会社名',
+    customerPlaceholder: 'お客様',
+    refPlaceholder: '現場／作業の参照番号',
+    placeLookup: '表紙に地名を表示',
+    placeLookupHint: 'セッションの最初の位置を地図の地名検索に送信します',
+    generate: 'PDF を作成',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'ライブテレメトリ',
+  session: 'セッション',
+  network: 'Ping ダッシュボード',
+  tools: 'ネットワークツール',
+  devices: 'デバイス',
+  router: 'ルーター',
+  starlink: 'Starlink',
+  alerts: '停止とアラート',
+  debug: 'デバッグ',
+  blur: 'ぼかしモード',
+  screenshot: 'スクリーンショット',
+  settings: '設定',
+  export: 'エクスポート',
+};

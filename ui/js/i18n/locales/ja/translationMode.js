@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: '修正を提案',
+  bar: '翻訳モード — ハイライトされたテキストにカーソルを合わせて修正を提案できます',
+  disable: '無効にする',
+  title: '翻訳を提案',
+  subtitle: 'Quilm の翻訳の改善にご協力ください',
+  original: '原文（英語）',
+  current: '現在の翻訳',
+  yourSuggestion: 'あなたの提案',
+  suggestionPlaceholder: '提案する翻訳を入力...',
+  email: 'メール',
+  emailPlaceholder: 'you@example.com',
+  send: '提案を送信',
+  sending: '送信中…',
+  thanksTitle: 'ありがとうございます！',
+  thanksBody: 'ご提案を受け付けました。内容を確認いたします。',
+  failed: '提案を送信できませんでした。接続を確認して、もう一度お試しください。',
+};

@@ -1,0 +1,25 @@
+export default {
+  badge: '更新',
+  available: 'v{{version}} があります',
+  log: {
+    checking: 'アップデートを確認中...',
+    available: 'アップデートがあります：v{{version}}',
+    upToDate: 'Quilm は最新です',
+    checkFailed: 'アップデートの確認に失敗しました：{{error}}',
+    downloading: 'アップデートをダウンロード中...',
+    ready: 'アップデートをダウンロードしました — 再起動して適用してください',
+    downloadFailed: 'アップデートのダウンロードに失敗しました：{{error}}',
+  },
+  panel: {
+    check: 'アップデートを確認',
+    checking: 'アップデートを確認中...',
+    upToDate: 'Quilm は最新です',
+    available: 'アップデートがあります',
+    download: 'ダウンロードしてインストール',
+    downloading: 'アップデートをダウンロード中...',
+    ready: 'アップデートをダウンロードしました — 再起動して適用してください',
+    restart: '今すぐ再起動',
+    error: 'アップデートの確認に失敗しました',
+    retry: '再試行',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: '최근 알림 없음',
+  totalDowntime: '총 중단 시간 {{duration}}',
+  noEvents: '기록된 이벤트 없음',
+  count: '이벤트 {{events}}건, 중단 {{outages}}건',
+  filterLabel: '필터',
+  filter: { all: '전체', events: '이벤트', outages: '중단' },
+  column: { type: '유형', event: '이벤트', duration: '지속 시간', dateTime: '날짜/시간' },
+  outage: '중단',
+  switched: '전환됨',
+  outageDetected: '중단 감지: {{cause}}',
+  selfTestFailed: '안테나 하드웨어 자체 테스트 실패',
+  selfTestFailedCodes: '안테나 하드웨어 자체 테스트 실패: {{codes}}',
+  selfTestRecovered: '안테나 하드웨어 자체 테스트 정상 복구',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: '저장',
+  cancel: '취소',
+  close: '닫기',
+  copy: '복사',
+  copied: '복사됨',
+  ok: '확인',
+  loading: '로드 중...',
+  justNow: '방금',
+  online: '온라인',
+  offline: '오프라인',
+  unknown: '알 수 없음',
+  dish: '안테나',
+  router: '라우터',
+  actions: '작업',
+  optional: '선택 사항',
+};

@@ -1,0 +1,3 @@
+export default {
+  search: '언어 검색...',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: '활동 로그',
+    filterLabel: '수준별 필터',
+    filters: {
+      all: '전체',
+      info: '정보',
+      success: '성공',
+      warn: '경고',
+      error: '오류',
+    },
+    copyAll: '모두 복사',
+    clearTitle: '디버그 로그 지우기',
+    clearText: '모든 디버그 로그 항목이 지워집니다.',
+    clearWarning: '이 작업은 취소할 수 없습니다.',
+  },
+  reportOptions: {
+    title: '보고서 옵션',
+    reportType: '보고서 유형',
+    installationDesc: '새 설치가 정상 범위에 있는지 확인',
+    diagnosticDesc: '보고된 문제를 조사하고 결과 기록',
+    surveyDesc: '현장의 후보 위치 비교',
+    issuePlaceholder: '고객이 보고한 내용',
+    findingsPlaceholder: '방문 시 확인한 내용',
+    namePlaceholder: '이름',
+    companyPlaceholder: '회사',
+    customerPlaceholder: '고객',
+    refPlaceholder: '현장/작업 참조 번호',
+    placeLookup: '표지에 장소 이름 표시',
+    placeLookupHint: '세션의 첫 위치를 지도 장소 검색으로 보냅니다',
+    generate: 'PDF 생성',
+  },
+};

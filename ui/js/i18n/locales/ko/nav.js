@@ -1,0 +1,15 @@
+export default {
+  live: '실시간 원격 측정',
+  session: '세션',
+  network: 'Ping 대시보드',
+  tools: '네트워크 도구',
+  devices: '기기',
+  router: '라우터',
+  starlink: 'Starlink',
+  alerts: '중단 및 알림',
+  debug: '디버그',
+  blur: '흐림 모드',
+  screenshot: '스크린샷',
+  settings: '설정',
+  export: '내보내기',
+};

@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: '수정 제안',
+  bar: '번역 모드 — 강조 표시된 텍스트에 마우스를 올려 수정을 제안하세요',
+  disable: '끄기',
+  title: '번역 제안',
+  subtitle: 'Quilm 번역 개선에 참여하세요',
+  original: '원문(영어)',
+  current: '현재 번역',
+  yourSuggestion: '제안 내용',
+  suggestionPlaceholder: '제안할 번역을 입력하세요...',
+  email: '이메일',
+  emailPlaceholder: 'you@example.com',
+  send: '제안 보내기',
+  sending: '보내는 중…',
+  thanksTitle: '감사합니다!',
+  thanksBody: '제안이 제출되었으며 검토될 예정입니다.',
+  failed: '제안을 보내지 못했습니다. 연결을 확인하고 다시 시도하세요.',
+};

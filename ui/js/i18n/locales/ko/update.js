@@ -1,0 +1,25 @@
+export default {
+  badge: '업데이트',
+  available: 'v{{version}} 사용 가능',
+  log: {
+    checking: '업데이트 확인 중...',
+    available: '업데이트 사용 가능: v{{version}}',
+    upToDate: 'Quilm이 최신 버전입니다',
+    checkFailed: '업데이트 확인 실패: {{error}}',
+    downloading: '업데이트 다운로드 중...',
+    ready: '업데이트 다운로드 완료 — 적용하려면 다시 시작하세요',
+    downloadFailed: '업데이트 다운로드 실패: {{error}}',
+  },
+  panel: {
+    check: '업데이트 확인',
+    checking: '업데이트 확인 중...',
+    upToDate: 'Quilm이 최신 버전입니다',
+    available: '업데이트 사용 가능',
+    download: '다운로드 및 설치',
+    downloading: '업데이트 다운로드 중...',
+    ready: '업데이트 다운로드 완료 — 적용하려면 다시 시작하세요',
+    restart: '지금 다시 시작',
+    error: '업데이트 확인 실패',
+    retry: '다시 시도',
+  },
+};

@@ -1,0 +1,6 @@
+export default {
+  skipToContent: 'Langsung ke konten utama',
+  closeEsc: 'Tutup (Esc)',
+  dismiss: 'Tutup',
+  mainNavigation: 'Navigasi utama',
+};

@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Tidak ada peringatan terbaru',
+  totalDowntime: 'Total waktu gangguan {{duration}}',
+  noEvents: 'Tidak ada peristiwa tercatat',
+  count: '{{events}} peristiwa, {{outages}} gangguan',
+  filterLabel: 'Filter',
+  filter: { all: 'Semua', events: 'Peristiwa', outages: 'Gangguan' },
+  column: { type: 'Jenis', event: 'Peristiwa', duration: 'Durasi', dateTime: 'Tanggal/waktu' },
+  outage: 'Gangguan',
+  switched: 'Beralih',
+  outageDetected: 'Gangguan terdeteksi: {{cause}}',
+  selfTestFailed: 'Uji mandiri perangkat keras antena gagal',
+  selfTestFailedCodes: 'Uji mandiri perangkat keras antena gagal: {{codes}}',
+  selfTestRecovered: 'Uji mandiri perangkat keras antena kembali normal',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Simpan',
+  cancel: 'Batal',
+  close: 'Tutup',
+  copy: 'Salin',
+  copied: 'Disalin',
+  ok: 'OK',
+  loading: 'Memuat...',
+  justNow: 'Baru saja',
+  online: 'Online',
+  offline: 'Offline',
+  unknown: 'Tidak diketahui',
+  dish: 'Antena',
+  router: 'Router',
+  actions: 'Tindakan',
+  optional: 'opsional',
+};

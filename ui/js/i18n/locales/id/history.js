@@ -1,0 +1,5 @@
+export default {
+  loading: 'Memuat data arsip…',
+  reset: 'Atur ulang',
+  selectDish: 'Pilih antena',
+};

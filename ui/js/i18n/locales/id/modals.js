@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Log aktivitas',
+    filterLabel: 'Filter menurut tingkat',
+    filters: {
+      all: 'Semua',
+      info: 'Info',
+      success: 'Berhasil',
+      warn: 'Peringatan',
+      error: 'Kesalahan',
+    },
+    copyAll: 'Salin semua',
+    clearTitle: 'Bersihkan log debug',
+    clearText: 'Semua entri log debug akan dibersihkan.',
+    clearWarning: 'Tindakan ini tidak dapat dibatalkan.',
+  },
+  reportOptions: {
+    title: 'Opsi laporan',
+    reportType: 'Jenis laporan',
+    installationDesc: 'Verifikasi instalasi baru terhadap rentang sehat',
+    diagnosticDesc: 'Selidiki masalah yang dilaporkan dan catat temuan',
+    surveyDesc: 'Bandingkan posisi kandidat untuk suatu lokasi',
+    issuePlaceholder: 'Yang dilaporkan pelanggan',
+    findingsPlaceholder: 'Yang Anda temukan saat kunjungan',
+    namePlaceholder: 'Nama',
+    companyPlaceholder: 'Perusahaan',
+    customerPlaceholder: 'Pelanggan',
+    refPlaceholder: 'Referensi lokasi / pekerjaan',
+    placeLookup: 'Cantumkan nama tempat di sampul',
+    placeLookupHint: 'Mengirim posisi pertama sesi ke pencarian tempat pada peta',
+    generate: 'Buat PDF',
+  },
+};

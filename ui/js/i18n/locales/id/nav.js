@@ -1,0 +1,15 @@
+export default {
+  live: 'Telemetri langsung',
+  session: 'Sesi',
+  network: 'Dasbor ping',
+  tools: 'Alat jaringan',
+  devices: 'Perangkat',
+  router: 'Router',
+  starlink: 'Starlink',
+  alerts: 'Gangguan & peringatan',
+  debug: 'Debug',
+  blur: 'Mode buram',
+  screenshot: 'Tangkapan layar',
+  settings: 'Pengaturan',
+  export: 'Ekspor',
+};

@@ -1,0 +1,4 @@
+export default {
+  saved: 'Tangkapan layar disimpan ke Unduhan: {{filename}}',
+  failed: 'Tangkapan layar gagal',
+};

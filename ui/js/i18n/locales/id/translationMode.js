@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Sarankan perubahan',
+  bar: 'Mode terjemahan – arahkan kursor ke teks yang disorot untuk menyarankan koreksi',
+  disable: 'Nonaktifkan',
+  title: 'Sarankan terjemahan',
+  subtitle: 'Bantu tingkatkan terjemahan Quilm',
+  original: 'Asli (Inggris)',
+  current: 'Terjemahan saat ini',
+  yourSuggestion: 'Saran Anda',
+  suggestionPlaceholder: 'Ketik terjemahan yang Anda sarankan...',
+  email: 'Email',
+  emailPlaceholder: 'anda@contoh.com',
+  send: 'Kirim saran',
+  sending: 'Mengirim…',
+  thanksTitle: 'Terima kasih!',
+  thanksBody: 'Saran Anda telah dikirim dan akan ditinjau.',
+  failed: 'Saran Anda tidak terkirim. Periksa koneksi Anda lalu coba lagi.',
+};

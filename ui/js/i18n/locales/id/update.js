@@ -1,0 +1,25 @@
+export default {
+  badge: 'PEMBARUAN',
+  available: 'v{{version}} tersedia',
+  log: {
+    checking: 'Memeriksa pembaruan...',
+    available: 'Pembaruan tersedia: v{{version}}',
+    upToDate: 'Quilm sudah versi terbaru',
+    checkFailed: 'Pemeriksaan pembaruan gagal: {{error}}',
+    downloading: 'Mengunduh pembaruan...',
+    ready: 'Pembaruan telah diunduh – mulai ulang untuk menerapkan',
+    downloadFailed: 'Pengunduhan pembaruan gagal: {{error}}',
+  },
+  panel: {
+    check: 'Periksa pembaruan',
+    checking: 'Memeriksa pembaruan...',
+    upToDate: 'Quilm sudah versi terbaru',
+    available: 'Pembaruan tersedia',
+    download: 'Unduh & instal',
+    downloading: 'Mengunduh pembaruan...',
+    ready: 'Pembaruan telah diunduh – mulai ulang untuk menerapkan',
+    restart: 'Mulai ulang sekarang',
+    error: 'Pemeriksaan pembaruan gagal',
+    retry: 'Coba lagi',
+  },
+};

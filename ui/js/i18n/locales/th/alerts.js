@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'ไม่มีการแจ้งเตือนล่าสุด',
+  totalDowntime: 'เวลาหยุดทำงานรวม {{duration}}',
+  noEvents: 'ไม่มีเหตุการณ์ที่บันทึกไว้',
+  count: '{{events}} เหตุการณ์, {{outages}} เหตุขัดข้อง',
+  filterLabel: 'ตัวกรอง',
+  filter: { all: 'ทั้งหมด', events: 'เหตุการณ์', outages: 'เหตุขัดข้อง' },
+  column: { type: 'ประเภท', event: 'เหตุการณ์', duration: 'ระยะเวลา', dateTime: 'วันที่/เวลา' },
+  outage: 'เหตุขัดข้อง',
+  switched: 'สลับแล้ว',
+  outageDetected: 'ตรวจพบเหตุขัดข้อง: {{cause}}',
+  selfTestFailed: 'การทดสอบตัวเองของฮาร์ดแวร์จานรับสัญญาณล้มเหลว',
+  selfTestFailedCodes: 'การทดสอบตัวเองของฮาร์ดแวร์จานรับสัญญาณล้มเหลว: {{codes}}',
+  selfTestRecovered: 'การทดสอบตัวเองของฮาร์ดแวร์จานรับสัญญาณกลับมาปกติ',
+};

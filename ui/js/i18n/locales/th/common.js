@@ -1,0 +1,17 @@
+export default {
+  save: 'บันทึก',
+  cancel: 'ยกเลิก',
+  close: 'ปิด',
+  copy: 'คัดลอก',
+  copied: 'คัดลอกแล้ว',
+  ok: 'ตกลง',
+  loading: 'กำลังโหลด...',
+  justNow: 'เมื่อสักครู่',
+  online: 'ออนไลน์',
+  offline: 'ออฟไลน์',
+  unknown: 'ไม่ทราบ',
+  dish: 'จานรับสัญญาณ',
+  router: 'เราเตอร์',
+  actions: 'การดำเนินการ',
+  optional: 'ไม่บังคับ',
+};

@@ -1,0 +1,5 @@
+export default {
+  loading: 'กำลังโหลดข้อมูลคลัง…',
+  reset: 'รีเซ็ต',
+  selectDish: 'เลือกจานรับสัญญาณ',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'บันทึกกิจกรรม',
+    filterLabel: 'กรองตามระดับ',
+    filters: {
+      all: 'ทั้งหมด',
+      info: 'ข้อมูล',
+      success: 'สำเร็จ',
+      warn: 'คำเตือน',
+      error: 'ข้อผิดพลาด',
+    },
+    copyAll: 'คัดลอกทั้งหมด',
+    clearTitle: 'ล้างบันทึกดีบัก',
+    clearText: 'รายการบันทึกดีบักทั้งหมดจะถูกล้าง',
+    clearWarning: 'การดำเนินการนี้ไม่สามารถย้อนกลับได้',
+  },
+  reportOptions: {
+    title: 'ตัวเลือกรายงาน',
+    reportType: 'ประเภทรายงาน',
+    installationDesc: 'ตรวจสอบการติดตั้งใหม่เทียบกับช่วงค่าปกติ',
+    diagnosticDesc: 'ตรวจสอบปัญหาที่ได้รับแจ้งและบันทึกสิ่งที่พบ',
+    surveyDesc: 'เปรียบเทียบตำแหน่งที่เป็นตัวเลือกสำหรับสถานที่',
+    issuePlaceholder: 'สิ่งที่ลูกค้าแจ้ง',
+    findingsPlaceholder: 'สิ่งที่คุณพบระหว่างการเข้าตรวจ',
+    namePlaceholder: 'ชื่อ',
+    companyPlaceholder: 'บริษัท',
+    customerPlaceholder: 'ลูกค้า',
+    refPlaceholder: 'รหัสอ้างอิงสถานที่ / งาน',
+    placeLookup: 'ระบุชื่อสถานที่บนหน้าปก',
+    placeLookupHint: 'ส่งตำแหน่งแรกของเซสชันไปยังการค้นหาสถานที่ของแผนที่',
+    generate: 'สร้าง PDF',
+  },
+};

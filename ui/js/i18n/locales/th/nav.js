@@ -1,0 +1,15 @@
+export default {
+  live: 'เทเลเมทรีสด',
+  session: 'เซสชัน',
+  network: 'แดชบอร์ด Ping',
+  tools: 'เครื่องมือเครือข่าย',
+  devices: 'อุปกรณ์',
+  router: 'เราเตอร์',
+  starlink: 'Starlink',
+  alerts: 'เหตุขัดข้องและการแจ้งเตือน',
+  debug: 'ดีบัก',
+  blur: 'โหมดเบลอ',
+  screenshot: 'ภาพหน้าจอ',
+  settings: 'การตั้งค่า',
+  export: 'ส่งออก',
+};

@@ -1,9 +1,9 @@
 export default {
   time: {
-    d: 'd.',
-    h: 'val.',
-    m: 'min.',
-    s: 's',
+    d: ' d.',
+    h: ' val.',
+    m: ' min.',
+    s: ' s',
   },
   timeAgo: {
     seconds: 'prieš {{n}} s',

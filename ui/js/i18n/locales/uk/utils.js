@@ -1,9 +1,9 @@
 export default {
   time: {
-    d: 'д',
-    h: 'год',
-    m: 'хв',
-    s: 'с',
+    d: ' д',
+    h: ' год',
+    m: ' хв',
+    s: ' с',
   },
   timeAgo: {
     seconds: '{{n}} с тому',

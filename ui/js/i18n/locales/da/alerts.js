@@ -2,7 +2,7 @@ export default {
   noRecent: 'Ingen nylige advarsler',
   totalDowntime: '{{duration}} nedetid i alt',
   noEvents: 'Ingen hændelser registreret',
-  count: '{{events}} hændelser, {{outages}} afbrydelser',
+  count: 'Hændelser: {{events}}, afbrydelser: {{outages}}',
   filterLabel: 'Filter',
   filter: { all: 'Alle', events: 'Hændelser', outages: 'Afbrydelser' },
   column: { type: 'Type', event: 'Hændelse', duration: 'Varighed', dateTime: 'Dato/tid' },

@@ -18,7 +18,7 @@ export default {
   connectHint: 'Opret forbindelse til routeren for at se enheder',
   none: 'Ingen enheder forbundet',
   noExport: 'Ingen enheder at eksportere',
-  exported: '{{count}} enheder eksporteret',
+  exported: 'Eksporterede enheder: {{count}}',
   exportFailed: 'Eksport mislykkedes: {{error}}',
   columns: {
     name: 'Navn',

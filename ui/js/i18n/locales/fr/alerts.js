@@ -2,7 +2,7 @@ export default {
   noRecent: 'Aucune alerte récente',
   totalDowntime: '{{duration}} d’indisponibilité au total',
   noEvents: 'Aucun événement enregistré',
-  count: '{{events}} événements, {{outages}} coupures',
+  count: 'Événements : {{events}}, coupures : {{outages}}',
   filterLabel: 'Filtrer',
   filter: { all: 'Tout', events: 'Événements', outages: 'Coupures' },
   column: { type: 'Type', event: 'Événement', duration: 'Durée', dateTime: 'Date/heure' },

@@ -19,7 +19,7 @@ export default {
   connectHint: 'Connectez-vous au routeur pour voir les appareils',
   none: 'Aucun appareil connecté',
   noExport: 'Aucun appareil à exporter',
-  exported: '{{count}} appareils exportés',
+  exported: 'Appareils exportés : {{count}}',
   exportFailed: 'Échec de l’export : {{error}}',
   columns: {
     name: 'Nom',

@@ -2,7 +2,7 @@ export default {
   noRecent: 'Geen recente meldingen',
   totalDowntime: '{{duration}} totale uitvaltijd',
   noEvents: 'Geen gebeurtenissen vastgelegd',
-  count: '{{events}} gebeurtenissen, {{outages}} storingen',
+  count: 'Gebeurtenissen: {{events}}, storingen: {{outages}}',
   filterLabel: 'Filter',
   filter: { all: 'Alle', events: 'Gebeurtenissen', outages: 'Storingen' },
   column: { type: 'Type', event: 'Gebeurtenis', duration: 'Duur', dateTime: 'Datum/tijd' },

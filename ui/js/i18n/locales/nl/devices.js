@@ -18,7 +18,7 @@ export default {
   connectHint: 'Maak verbinding met de router om apparaten te zien',
   none: 'Geen apparaten verbonden',
   noExport: 'Geen apparaten om te exporteren',
-  exported: '{{count}} apparaten geëxporteerd',
+  exported: 'Geëxporteerde apparaten: {{count}}',
   exportFailed: 'Export mislukt: {{error}}',
   columns: {
     name: 'Naam',

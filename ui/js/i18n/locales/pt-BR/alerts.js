@@ -2,7 +2,7 @@ export default {
   noRecent: 'Nenhum alerta recente',
   totalDowntime: '{{duration}} de inatividade no total',
   noEvents: 'Nenhum evento registrado',
-  count: '{{events}} eventos, {{outages}} quedas',
+  count: 'Eventos: {{events}}, quedas: {{outages}}',
   filterLabel: 'Filtrar',
   filter: { all: 'Todos', events: 'Eventos', outages: 'Quedas' },
   column: { type: 'Tipo', event: 'Evento', duration: 'Duração', dateTime: 'Data/hora' },

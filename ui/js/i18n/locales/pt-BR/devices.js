@@ -19,7 +19,7 @@ export default {
   connectHint: 'Conecte-se ao roteador para ver os dispositivos',
   none: 'Nenhum dispositivo conectado',
   noExport: 'Nenhum dispositivo para exportar',
-  exported: '{{count}} dispositivos exportados',
+  exported: 'Dispositivos exportados: {{count}}',
   exportFailed: 'Falha ao exportar: {{error}}',
   columns: {
     name: 'Nome',

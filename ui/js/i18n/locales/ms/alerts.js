@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Tiada amaran terkini',
+  totalDowntime: 'Jumlah masa henti {{duration}}',
+  noEvents: 'Tiada peristiwa direkodkan',
+  count: '{{events}} peristiwa, {{outages}} gangguan',
+  filterLabel: 'Penapis',
+  filter: { all: 'Semua', events: 'Peristiwa', outages: 'Gangguan' },
+  column: { type: 'Jenis', event: 'Peristiwa', duration: 'Tempoh', dateTime: 'Tarikh/Masa' },
+  outage: 'Gangguan',
+  switched: 'Ditukar',
+  outageDetected: 'Gangguan dikesan: {{cause}}',
+  selfTestFailed: 'Ujian kendiri perkakasan piring gagal',
+  selfTestFailedCodes: 'Ujian kendiri perkakasan piring gagal: {{codes}}',
+  selfTestRecovered: 'Ujian kendiri perkakasan piring pulih',
+};

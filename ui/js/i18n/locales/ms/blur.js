@@ -1,0 +1,4 @@
+export default {
+  enabled: 'Mod kabur didayakan — data sensitif disembunyikan',
+  disabled: 'Mod kabur dilumpuhkan',
+};

@@ -1,0 +1,17 @@
+export default {
+  save: 'Simpan',
+  cancel: 'Batal',
+  close: 'Tutup',
+  copy: 'Salin',
+  copied: 'Disalin',
+  ok: 'OK',
+  loading: 'Memuatkan...',
+  justNow: 'Baru sahaja',
+  online: 'Dalam talian',
+  offline: 'Luar talian',
+  unknown: 'Tidak diketahui',
+  dish: 'Piring',
+  router: 'Penghala',
+  actions: 'Tindakan',
+  optional: 'pilihan',
+};

@@ -1,0 +1,3 @@
+export default {
+  count_other: '{{count}} item',
+};

@@ -1,0 +1,5 @@
+export default {
+  loading: 'Memuatkan data arkib…',
+  reset: 'Set semula',
+  selectDish: 'Pilih piring',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Log aktiviti',
+    filterLabel: 'Tapis mengikut tahap',
+    filters: {
+      all: 'Semua',
+      info: 'Maklumat',
+      success: 'Berjaya',
+      warn: 'Amaran',
+      error: 'Ralat',
+    },
+    copyAll: 'Salin semua',
+    clearTitle: 'Kosongkan log nyahpepijat',
+    clearText: 'Semua entri log nyahpepijat akan dikosongkan.',
+    clearWarning: 'Tindakan ini tidak boleh dibuat asal.',
+  },
+  reportOptions: {
+    title: 'Pilihan laporan',
+    reportType: 'Jenis laporan',
+    installationDesc: 'Sahkan pemasangan baharu berbanding julat sihat',
+    diagnosticDesc: 'Siasat isu yang dilaporkan dan rekodkan penemuan',
+    surveyDesc: 'Bandingkan kedudukan calon untuk sesuatu tapak',
+    issuePlaceholder: 'Apa yang dilaporkan oleh pelanggan',
+    findingsPlaceholder: 'Apa yang anda temui semasa lawatan',
+    namePlaceholder: 'Nama',
+    companyPlaceholder: 'Syarikat',
+    customerPlaceholder: 'Pelanggan',
+    refPlaceholder: 'Rujukan tapak / kerja',
+    placeLookup: 'Namakan tempat pada kulit hadapan',
+    placeLookupHint: 'Menghantar kedudukan pertama sesi ke carian tempat peta',
+    generate: 'Jana PDF',
+  },
+};

@@ -1,0 +1,15 @@
+export default {
+  live: 'Telemetri langsung',
+  session: 'Sesi',
+  network: 'Papan pemuka ping',
+  tools: 'Alat rangkaian',
+  devices: 'Peranti',
+  router: 'Penghala',
+  starlink: 'Starlink',
+  alerts: 'Gangguan & amaran',
+  debug: 'Nyahpepijat',
+  blur: 'Mod kabur',
+  screenshot: 'Tangkapan skrin',
+  settings: 'Tetapan',
+  export: 'Eksport',
+};

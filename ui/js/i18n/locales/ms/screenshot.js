@@ -1,0 +1,4 @@
+export default {
+  saved: 'Tangkapan skrin disimpan ke Muat Turun: {{filename}}',
+  failed: 'Tangkapan skrin gagal',
+};

@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Cadangkan suntingan',
+  bar: 'Mod terjemahan — tuding pada teks yang diserlahkan untuk mencadangkan pembetulan',
+  disable: 'Lumpuhkan',
+  title: 'Cadangkan terjemahan',
+  subtitle: 'Bantu tingkatkan terjemahan Quilm',
+  original: 'Asal (Bahasa Inggeris)',
+  current: 'Terjemahan semasa',
+  yourSuggestion: 'Cadangan anda',
+  suggestionPlaceholder: 'Taip terjemahan yang anda cadangkan...',
+  email: 'E-mel',
+  emailPlaceholder: 'anda@contoh.com',
+  send: 'Hantar cadangan',
+  sending: 'Menghantar…',
+  thanksTitle: 'Terima kasih!',
+  thanksBody: 'Cadangan anda telah dihantar dan akan disemak.',
+  failed: 'Cadangan anda tidak dihantar. Semak sambungan anda dan cuba lagi.',
+};

@@ -1,0 +1,25 @@
+export default {
+  badge: 'KEMAS KINI',
+  available: 'v{{version}} tersedia',
+  log: {
+    checking: 'Menyemak kemas kini...',
+    available: 'Kemas kini tersedia: v{{version}}',
+    upToDate: 'Quilm sudah terkini',
+    checkFailed: 'Semakan kemas kini gagal: {{error}}',
+    downloading: 'Memuat turun kemas kini...',
+    ready: 'Kemas kini dimuat turun — mulakan semula untuk menggunakannya',
+    downloadFailed: 'Muat turun kemas kini gagal: {{error}}',
+  },
+  panel: {
+    check: 'Semak kemas kini',
+    checking: 'Menyemak kemas kini...',
+    upToDate: 'Quilm sudah terkini',
+    available: 'Kemas kini tersedia',
+    download: 'Muat turun & pasang',
+    downloading: 'Memuat turun kemas kini...',
+    ready: 'Kemas kini dimuat turun — mulakan semula untuk menggunakannya',
+    restart: 'Mulakan semula sekarang',
+    error: 'Semakan kemas kini gagal',
+    retry: 'Cuba lagi',
+  },
+};

@@ -92,6 +92,12 @@ std::string file_text(const std::filesystem::path& path) {
     return text.str();
 }
 
+// The last key the page handed the collector ("none" before any).
+json last_collector_key(UiApp& app) {
+    json sent = app.sent_args("set_collector_weather_key");
+    return sent.empty() ? json("none") : sent.back();
+}
+
 void set_key_field(UiApp& app, const std::string& key) {
     auto set = app.run("document.getElementById('weather-api-key').value = args[0];", json::array({key}));
     ASSERT_TRUE(set) << set.error();
@@ -149,7 +155,9 @@ TEST(UiWeather, KeyInTheKeyringCardFromTheServiceInvalidKeyShown) {
     auto valid = app.wait_for("document.getElementById('weather-key-status').textContent === 'API key is valid'");
     ASSERT_TRUE(valid && *valid == true) << *app.text("#weather-key-status");
 
-    // Save: the key goes to the keyring, the settings file holds only the switch and units.
+    // Save: the key goes to the keyring, the settings file holds only the switch and units,
+    // and the collector gets the key.
+    ASSERT_TRUE(app.record_commands());
     ASSERT_TRUE(app.click("#btn-save-weather"));
     auto saved = app.wait_for("document.getElementById('weather-key-status').textContent === 'Settings saved'");
     ASSERT_TRUE(saved && *saved == true) << *app.text("#weather-key-status");
@@ -162,6 +170,7 @@ TEST(UiWeather, KeyInTheKeyringCardFromTheServiceInvalidKeyShown) {
     EXPECT_EQ(settings_text.find("good-key"), std::string::npos) << "the key never reaches config.json";
     auto settings = json::parse(settings_text);
     EXPECT_EQ(settings["weather"]["enabled"], true);
+    EXPECT_EQ(last_collector_key(app), json({{"apiKey", "good-key"}}));
     auto request = stub.http.requests().back();
     EXPECT_EQ(request.params.find("lat")->second, "0");
     EXPECT_EQ(request.params.find("lon")->second, "12.5");
@@ -230,4 +239,16 @@ TEST(UiWeather, KeyInTheKeyringCardFromTheServiceInvalidKeyShown) {
     EXPECT_EQ(*app.invoke("read_app_secret", {{"key", "openweather-api-key"}}), "revoked-key");
     EXPECT_EQ(file_text(app.data_dir() / "config.json").find("revoked-key"), std::string::npos);
     app.keep_screenshots("weather-invalid-key", "(await import('/js/navigation.js')).switchView('live');");
+
+    // Removing the key: gone from the keyring, weather off, the collector's key cleared.
+    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('settings');"));
+    ASSERT_TRUE(app.wait_for("document.getElementById('weather-api-key').value === 'revoked-key'"
+                             " && !document.getElementById('btn-remove-weather-key').hidden"));
+    ASSERT_TRUE(app.click("#btn-remove-weather-key"));
+    auto removed = app.wait_for("document.getElementById('weather-key-status').textContent === 'API key removed'");
+    ASSERT_TRUE(removed && *removed == true) << *app.text("#weather-key-status");
+    EXPECT_EQ(*app.invoke("read_app_secret", {{"key", "openweather-api-key"}}), nullptr);
+    EXPECT_EQ(*app.run("return document.getElementById('weather-widget').hidden;"), true);
+    EXPECT_EQ(json::parse(file_text(app.data_dir() / "config.json"))["weather"]["enabled"], false);
+    EXPECT_EQ(last_collector_key(app), json({{"apiKey", nullptr}}));
 }

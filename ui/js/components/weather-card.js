@@ -1,7 +1,7 @@
 // The strip's weather card: symbol, temperature, condition, wind, humidity, rain, the link risk
 // and the time of the fetch. Every value arrives as text and is shown as text.
 import { BaseComponent } from '../core/base-component.js';
-import { translatePage } from '../i18n.js';
+import { t, translatePage } from '../i18n.js';
 import { followCardHint, hideCardHint, showCardHint } from './card-hint.js';
 
 const RISK_CLASSES = ['is-normal', 'is-warning', 'is-danger'];
@@ -24,6 +24,14 @@ export class WeatherCard extends BaseComponent {
 
   onAttributeChanged(name, _old, value) {
     if (name === 'rain') this.#showRain(value);
+    if (name === 'updated') this.#titleUpdated(value);
+  }
+
+  #titleUpdated(time) {
+    const el = this.querySelector('.weather-card-updated');
+    if (!el) return;
+    if (time) el.title = t('weather.card.updated', { time });
+    else el.removeAttribute('title');
   }
 
   handleClick(event) {

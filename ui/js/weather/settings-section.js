@@ -285,6 +285,9 @@ export function initWeatherSettings() {
   onWeatherFetched(() => refreshLastFetched());
   onWeatherLocationChange(() => refreshLocationLine());
   eventBus.on('i18n:languageChanged', () => {
+    const field = byId('weather-api-key');
+    const toggle = byId('btn-toggle-weather-key');
+    if (field && toggle) toggle.textContent = t(field.type === 'password' ? 'settings.weather.apiKey.show' : 'settings.weather.apiKey.hide');
     describeInterval();
     refreshLastFetched();
     refreshLocationLine();

@@ -6,5 +6,5 @@ export default {
   closing: 'Dan itejjeb direttament il-kwalità u l-affidabbiltà ta’ Quilm għal kulħadd. Aktar ma nkunu nafu x’imur ħażin, aktar malajr nistgħu nirranġawh.',
   decline: 'Le, grazzi',
   accept: 'Qbilt',
-  note: 'Tista’ tbiddel dan meta trid fis-Settings',
+  note: 'Tista’ tbiddel dan meta trid fl-Issettjar',
 };

@@ -43,7 +43,7 @@ export default {
     neitherReachable:
       'La l-antenna u lanqas ir-router mhuma aċċessibbli. Iċċekkja li l-apparat tiegħek huwa konness man-netwerk Wi-Fi ta’ Starlink.',
     vpnTunnel:
-      'It-traffiku lejn l-antenna qed jgħaddi minn mina VPN. Attiva r-rbit mal-interface f’Settings → Netwerk biex it-traffiku ta’ Starlink jevita l-VPN.',
+      'It-traffiku lejn l-antenna qed jgħaddi minn mina VPN. Attiva r-rbit mal-interface fl-Issettjar → Netwerk biex it-traffiku ta’ Starlink jevita l-VPN.',
     dishUnreachable: 'Ir-router huwa aċċessibbli iżda l-antenna le. Tista’ tkun qed terġa’ tibda jew temporanjament mhux disponibbli.',
     routerUnreachable:
       'L-antenna hija aċċessibbli iżda r-router le. Fuq macOS, il-binarju tal-iżvilupp jista’ jkollu bżonn il-permess Local Network — iċċekkja System Settings → Privacy & Security → Local Network.',

@@ -6,5 +6,5 @@ export default {
   closing: 'Dan jippermettilna noħorġu aġġornamenti aktar malajr u jiżgura li l-antenna tiegħek tibqa’ appoġġata bis-sħiħ hekk kif Starlink tiżviluppa l-hardware u s-software tagħha.',
   decline: 'Le, grazzi',
   accept: 'Qbilt',
-  note: 'Tista’ tbiddel dan meta trid fis-Settings',
+  note: 'Tista’ tbiddel dan meta trid fl-Issettjar',
 };

@@ -10,6 +10,6 @@ export default {
   debug: 'Debug',
   blur: 'Modalità ċċajpar',
   screenshot: 'Ritratt tal-iskrin',
-  settings: 'Settings',
+  settings: 'Issettjar',
   export: 'Esporta',
 };

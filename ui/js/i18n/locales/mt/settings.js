@@ -2,7 +2,7 @@
 export default {
   back: 'Lura għall-app',
   nav: {
-    label: 'Taqsimiet tas-settings',
+    label: 'Taqsimiet tal-issettjar',
     general: 'Ġenerali',
     data: 'Ħażna tad-data',
     display: 'Wiri',
@@ -155,7 +155,7 @@ export default {
       valid: 'Iċ-ċavetta API hija valida',
       invalid: 'Ċavetta API mhux valida',
       testFailed: 'It-test falla: {{error}}',
-      saved: 'Is-settings ġew issejvjati',
+      saved: 'L-issettjar ġie ssejvjat',
       disabledNoKey: 'It-temp diżattivat (l-ebda ċavetta API)',
       saveFailed: 'Is-salvataġġ falla: {{error}}',
       removed: 'Iċ-ċavetta API tneħħiet',

@@ -17,7 +17,7 @@ export default {
   tipWifi: 'Iċċekkja li l-apparat tiegħek huwa konness mal-Wi-Fi ta’ Starlink jew bl-ethernet',
   tipAddress: 'L-antenna tiegħek għandha tkun aċċessibbli fuq 192.168.100.1',
   tipThirdParty: 'Jekk qed tuża router ta’ terzi, kun żgur li huwa konness mar-router Starlink',
-  tipVpn: 'Qed tuża VPN? Mur f’Settings → Netwerk u orbot mal-interface tan-netwerk lokali tiegħek',
+  tipVpn: 'Qed tuża VPN? Mur fl-Issettjar → Netwerk u orbot mal-interface tan-netwerk lokali tiegħek',
   docsLink: 'Dokumentazzjoni',
   supportLink: 'Appoġġ ta’ Starlink',
   tryAgain: 'Erġa’ pprova',

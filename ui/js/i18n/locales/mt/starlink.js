@@ -59,7 +59,7 @@ export default {
   polarCentreText: 'Eżatt fuqek (żenit). Iċ-ċirku ta’ barra huwa l-orizzont.',
   polarSquares: 'Kwadri blu:',
   polarSquaresText: 'Satelliti Starlink viżibbli fil-pożizzjonijiet f’ħin reali.',
-  polarCrosshair: 'Crosshair:',
+  polarCrosshair: 'Salib tal-mira:',
   polarCrosshairText: 'Id-direzzjoni fiżika li lejha qed tipponta l-antenna (assi).',
   polarDot: 'Tikka enfasizzata:',
   polarDotText: 'Is-satellita l-eqreb lejn l-assi, l-aktar probabbli dik li magħha qed tikkomunika l-antenna.',

@@ -121,7 +121,7 @@ export default {
     },
     hintFineTune: 'Peenhäälestus:',
     hintOr: '/',
-    hintReset: ', lähtestamine:',
+    hintReset: 'ja lähtestamine:',
   },
   notifications: {
     title: 'Teavitused',

@@ -121,7 +121,7 @@ export default {
     },
     hintFineTune: 'Finomhangolás:',
     hintOr: '/',
-    hintReset: ', visszaállítás:',
+    hintReset: 'és visszaállítás:',
   },
   notifications: {
     title: 'Értesítések',

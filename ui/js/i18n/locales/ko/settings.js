@@ -121,7 +121,7 @@ export default {
     },
     hintFineTune: '미세 조정:',
     hintOr: '/',
-    hintReset: ', 초기화:',
+    hintReset: '· 초기화:',
   },
   notifications: {
     title: '알림',

@@ -162,7 +162,7 @@ export default {
     setup: '설정',
   },
   qos: {
-    title: 'QoS — 트래픽 셰이Ping',
+    title: 'QoS — 트래픽 셰이핑',
     none: '구성된 트래픽 제어 없음',
     ack: 'ACK 억제',
     cake: 'CAKE 속도 제한',

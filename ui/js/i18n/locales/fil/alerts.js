@@ -1,0 +1,15 @@
+export default {
+  noRecent: 'Walang kamakailang alerto',
+  totalDowntime: '{{duration}} kabuuang downtime',
+  noEvents: 'Walang naitalang event',
+  count: '{{events}} event, {{outages}} outage',
+  filterLabel: 'Filter',
+  filter: { all: 'Lahat', events: 'Mga event', outages: 'Mga outage' },
+  column: { type: 'Uri', event: 'Event', duration: 'Tagal', dateTime: 'Petsa/oras' },
+  outage: 'Outage',
+  switched: 'Lumipat',
+  outageDetected: 'May nakitang outage: {{cause}}',
+  selfTestFailed: 'Nabigo ang hardware self-test ng dish',
+  selfTestFailedCodes: 'Nabigo ang hardware self-test ng dish: {{codes}}',
+  selfTestRecovered: 'Maayos na ulit ang hardware self-test ng dish',
+};

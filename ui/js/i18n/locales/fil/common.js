@@ -1,0 +1,17 @@
+export default {
+  save: 'I-save',
+  cancel: 'Kanselahin',
+  close: 'Isara',
+  copy: 'Kopyahin',
+  copied: 'Nakopya',
+  ok: 'OK',
+  loading: 'Naglo-load...',
+  justNow: 'Ngayon lang',
+  online: 'Online',
+  offline: 'Offline',
+  unknown: 'Hindi alam',
+  dish: 'Dish',
+  router: 'Router',
+  actions: 'Mga aksyon',
+  optional: 'opsyonal',
+};

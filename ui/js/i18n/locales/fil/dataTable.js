@@ -1,0 +1,4 @@
+export default {
+  count_one: '{{count}} item',
+  count_other: '{{count}} item',
+};

@@ -1,0 +1,33 @@
+export default {
+  debugLog: {
+    title: 'Activity log',
+    filterLabel: 'I-filter ayon sa antas',
+    filters: {
+      all: 'Lahat',
+      info: 'Info',
+      success: 'Tagumpay',
+      warn: 'Mga babala',
+      error: 'Mga error',
+    },
+    copyAll: 'Kopyahin lahat',
+    clearTitle: 'I-clear ang mga debug log',
+    clearText: 'Iki-clear ang lahat ng entry sa debug log.',
+    clearWarning: 'Hindi na ito maa-undo.',
+  },
+  reportOptions: {
+    title: 'Mga opsyon ng ulat',
+    reportType: 'Uri ng ulat',
+    installationDesc: 'I-verify ang bagong install laban sa malulusog na saklaw',
+    diagnosticDesc: 'Siyasatin ang iniulat na problema at itala ang mga natuklasan',
+    surveyDesc: 'Ihambing ang mga kandidatong posisyon para sa isang site',
+    issuePlaceholder: 'Ang iniulat ng customer',
+    findingsPlaceholder: 'Ang natuklasan mo sa pagbisita',
+    namePlaceholder: 'Pangalan',
+    companyPlaceholder: 'Kumpanya',
+    customerPlaceholder: 'Customer',
+    refPlaceholder: 'Reference ng site / trabaho',
+    placeLookup: 'Pangalanan ang lugar sa cover',
+    placeLookupHint: 'Ipinapadala ang unang posisyon ng session sa paghahanap ng lugar sa mapa',
+    generate: 'Gumawa ng PDF',
+  },
+};

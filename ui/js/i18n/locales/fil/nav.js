@@ -1,0 +1,15 @@
+export default {
+  live: 'Live na telemetry',
+  session: 'Session',
+  network: 'Ping dashboard',
+  tools: 'Mga tool sa network',
+  devices: 'Mga device',
+  router: 'Router',
+  starlink: 'Starlink',
+  alerts: 'Mga outage at alerto',
+  debug: 'Debug',
+  blur: 'Blur mode',
+  screenshot: 'Screenshot',
+  settings: 'Mga setting',
+  export: 'I-export',
+};

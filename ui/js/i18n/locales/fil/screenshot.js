@@ -1,0 +1,4 @@
+export default {
+  saved: 'Na-save ang screenshot sa Downloads: {{filename}}',
+  failed: 'Nabigo ang screenshot',
+};

@@ -1,0 +1,7 @@
+export default {
+  hardware: 'Hardware',
+  software: 'Software',
+  uptime: 'Uptime',
+  wan: 'WAN',
+  public: 'Pampubliko',
+};

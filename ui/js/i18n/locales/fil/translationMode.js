@@ -1,0 +1,18 @@
+export default {
+  suggestEdit: 'Magmungkahi ng edit',
+  bar: 'Translation mode – i-hover ang naka-highlight na text para magmungkahi ng pagwawasto',
+  disable: 'I-disable',
+  title: 'Magmungkahi ng salin',
+  subtitle: 'Tumulong na pagandahin ang mga salin ng Quilm',
+  original: 'Orihinal (Ingles)',
+  current: 'Kasalukuyang salin',
+  yourSuggestion: 'Ang iyong mungkahi',
+  suggestionPlaceholder: 'I-type ang iminumungkahi mong salin...',
+  email: 'Email',
+  emailPlaceholder: 'ikaw@halimbawa.com',
+  send: 'Ipadala ang mungkahi',
+  sending: 'Ipinapadala…',
+  thanksTitle: 'Salamat!',
+  thanksBody: 'Naisumite na ang iyong mungkahi at susuriin ito.',
+  failed: 'Hindi naipadala ang iyong mungkahi. Tingnan ang iyong koneksyon at subukan ulit.',
+};

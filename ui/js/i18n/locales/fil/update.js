@@ -1,0 +1,25 @@
+export default {
+  badge: 'UPDATE',
+  available: 'Available ang v{{version}}',
+  log: {
+    checking: 'Tumitingin ng mga update...',
+    available: 'May available na update: v{{version}}',
+    upToDate: 'Updated ang Quilm',
+    checkFailed: 'Nabigo ang pagtingin ng update: {{error}}',
+    downloading: 'Dina-download ang update...',
+    ready: 'Na-download ang update – i-restart para ilapat',
+    downloadFailed: 'Nabigo ang pag-download ng update: {{error}}',
+  },
+  panel: {
+    check: 'Tumingin ng mga update',
+    checking: 'Tumitingin ng mga update...',
+    upToDate: 'Updated ang Quilm',
+    available: 'May available na update',
+    download: 'I-download at i-install',
+    downloading: 'Dina-download ang update...',
+    ready: 'Na-download ang update – i-restart para ilapat',
+    restart: 'I-restart ngayon',
+    error: 'Nabigo ang pagtingin ng update',
+    retry: 'Subukan ulit',
+  },
+};

@@ -14,6 +14,6 @@ export default {
   hum: 'Umdità',
   watts: 'watts',
   avg: 'Medja',
-  daily: '24 siegħa',
+  daily: '24h',
   clickToExpand: 'Ikklikkja biex tkabbar',
 };

@@ -1,6 +1,6 @@
 export default {
-  hardware: 'Strojna oprema',
-  software: 'Programska oprema',
+  hardware: 'Strojje',
+  software: 'Programje',
   uptime: 'Čas delovanja',
   wan: 'WAN',
   public: 'Javni',

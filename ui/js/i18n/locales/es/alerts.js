@@ -2,7 +2,7 @@ export default {
   noRecent: 'No hay alertas recientes',
   totalDowntime: '{{duration}} de inactividad total',
   noEvents: 'No se han registrado eventos',
-  count: '{{events}} eventos, {{outages}} cortes',
+  count: 'Eventos: {{events}}, cortes: {{outages}}',
   filterLabel: 'Filtro',
   filter: { all: 'Todo', events: 'Eventos', outages: 'Cortes' },
   column: { type: 'Tipo', event: 'Evento', duration: 'Duración', dateTime: 'Fecha/hora' },

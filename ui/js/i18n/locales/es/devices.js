@@ -19,7 +19,7 @@ export default {
   connectHint: 'Conéctate al router para ver los dispositivos',
   none: 'No hay dispositivos conectados',
   noExport: 'No hay dispositivos para exportar',
-  exported: '{{count}} dispositivos exportados',
+  exported: 'Dispositivos exportados: {{count}}',
   exportFailed: 'Error al exportar: {{error}}',
   columns: {
     name: 'Nombre',

@@ -2,7 +2,7 @@ export default {
   noRecent: 'Ei viimeaikaisia hälytyksiä',
   totalDowntime: 'Katkoksia yhteensä {{duration}}',
   noEvents: 'Ei tallennettuja tapahtumia',
-  count: '{{events}} tapahtumaa, {{outages}} katkosta',
+  count: 'Tapahtumia: {{events}}, katkoksia: {{outages}}',
   filterLabel: 'Suodatin',
   filter: { all: 'Kaikki', events: 'Tapahtumat', outages: 'Katkokset' },
   column: { type: 'Tyyppi', event: 'Tapahtuma', duration: 'Kesto', dateTime: 'Päivä/aika' },

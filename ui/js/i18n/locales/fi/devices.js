@@ -18,7 +18,7 @@ export default {
   connectHint: 'Yhdistä reitittimeen nähdäksesi laitteet',
   none: 'Ei yhdistettyjä laitteita',
   noExport: 'Ei vietäviä laitteita',
-  exported: '{{count}} laitetta viety',
+  exported: 'Vietyjä laitteita: {{count}}',
   exportFailed: 'Vienti epäonnistui: {{error}}',
   columns: {
     name: 'Nimi',

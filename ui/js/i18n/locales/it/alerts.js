@@ -2,7 +2,7 @@ export default {
   noRecent: 'Nessun avviso recente',
   totalDowntime: '{{duration}} di inattività totale',
   noEvents: 'Nessun evento registrato',
-  count: '{{events}} eventi, {{outages}} interruzioni',
+  count: 'Eventi: {{events}}, interruzioni: {{outages}}',
   filterLabel: 'Filtro',
   filter: { all: 'Tutti', events: 'Eventi', outages: 'Interruzioni' },
   column: { type: 'Tipo', event: 'Evento', duration: 'Durata', dateTime: 'Data/ora' },

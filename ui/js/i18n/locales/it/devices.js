@@ -19,7 +19,7 @@ export default {
   connectHint: 'Connettiti al router per vedere i dispositivi',
   none: 'Nessun dispositivo connesso',
   noExport: 'Nessun dispositivo da esportare',
-  exported: '{{count}} dispositivi esportati',
+  exported: 'Dispositivi esportati: {{count}}',
   exportFailed: 'Esportazione non riuscita: {{error}}',
   columns: {
     name: 'Nome',

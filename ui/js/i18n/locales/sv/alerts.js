@@ -2,7 +2,7 @@ export default {
   noRecent: 'Inga nya larm',
   totalDowntime: '{{duration}} total avbrottstid',
   noEvents: 'Inga händelser registrerade',
-  count: '{{events}} händelser, {{outages}} avbrott',
+  count: 'Händelser: {{events}}, avbrott: {{outages}}',
   filterLabel: 'Filter',
   filter: { all: 'Alla', events: 'Händelser', outages: 'Avbrott' },
   column: { type: 'Typ', event: 'Händelse', duration: 'Varaktighet', dateTime: 'Datum/tid' },

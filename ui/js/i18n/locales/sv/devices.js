@@ -18,7 +18,7 @@ export default {
   connectHint: 'Anslut till routern för att se enheter',
   none: 'Inga anslutna enheter',
   noExport: 'Inga enheter att exportera',
-  exported: 'Exporterade {{count}} enheter',
+  exported: 'Exporterade enheter: {{count}}',
   exportFailed: 'Exporten misslyckades: {{error}}',
   columns: {
     name: 'Namn',

@@ -70,6 +70,34 @@ std::string arg_error(const std::string& command, const json& payload, const std
     return "";
 }
 
+// Answers are written by the one-pass escaper when they are strings: byte for byte what the
+// JSON library writes, for every kind of character and for ill-formed UTF-8.
+TEST(AnswerText, StringAnswersAreWrittenAsTheLibraryWritesThem) {
+    std::string controls;
+    for (int c = 0; c < 0x20; ++c) controls.push_back(static_cast<char>(c));
+    const std::string texts[] = {
+        "",
+        "[]",
+        R"([{"id":1,"deviceId":"dish","sessionId":null,"download":12.5}])",
+        "back\\slash \"quoted\" /slash/ \x7f del",
+        controls,
+        "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9b\xb0 end",
+        "cut \xe2\x82",              // truncated sequence
+        "lone \x80 continuation",
+        "overlong \xc0\xaf",
+        "surrogate \xed\xa0\x80",
+        std::string(100000, 'x') + "\"" + std::string(3, '\n'),
+    };
+    for (const std::string& t : texts) {
+        const nlohmann::json v(t);
+        EXPECT_EQ(base::answer_json_text(v), v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+            << nlohmann::json(t).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    }
+    for (const nlohmann::json& v : {nlohmann::json(nullptr), nlohmann::json(3), nlohmann::json(2.0),
+                                    nlohmann::json::parse(R"({"b":[1,"\u00e9"],"a":null})")})
+        EXPECT_EQ(base::answer_json_text(v), v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 TEST(TextArguments, IdsNamesAndJsonTextsHaveLimits) {
     struct Case {
         std::string key;

@@ -1,9 +1,68 @@
 #include "base/json_text.hpp"
 
+#include "base/utf8.hpp"
+
 namespace base {
 
-void append_json_string(std::string& out, std::string_view text) {
+namespace {
+
+// Appends the escape of byte `c` (a quote, a backslash or a control character).
+void append_escape(std::string& out, unsigned char c) {
     static constexpr char hex[] = "0123456789abcdef";
+    switch (c) {
+        case '"': out.append("\\\"", 2); break;
+        case '\\': out.append("\\\\", 2); break;
+        case '\b': out.append("\\b", 2); break;
+        case '\f': out.append("\\f", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        default: {
+            const char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+            out.append(u, 6);
+        }
+    }
+}
+
+}  // namespace
+
+std::string answer_json_text(const nlohmann::json& value) {
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        std::string out;
+        out.reserve(text.size() + text.size() / 8 + 16);
+        out.push_back('"');
+        std::size_t run = 0;  // start of the stretch that needs no escaping
+        bool well_formed = true;
+        for (std::size_t i = 0; i < text.size();) {
+            auto c = static_cast<unsigned char>(text[i]);
+            if (c >= 0x80) {
+                Utf8Char u = decode_utf8(text, i);
+                if (u.cp < 0) {
+                    well_formed = false;  // the library replaces ill-formed bytes: its way
+                    break;
+                }
+                i += u.len;
+                continue;
+            }
+            if (c >= 0x20 && c != '"' && c != '\\') {
+                ++i;
+                continue;
+            }
+            out.append(text, run, i - run);
+            append_escape(out, c);
+            run = ++i;
+        }
+        if (well_formed) {
+            out.append(text, run, text.size() - run);
+            out.push_back('"');
+            return out;
+        }
+    }
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void append_json_string(std::string& out, std::string_view text) {
     out.push_back('"');
     std::size_t run = 0;  // start of the stretch that needs no escaping
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -11,19 +70,7 @@ void append_json_string(std::string& out, std::string_view text) {
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         out.append(text, run, i - run);
         run = i + 1;
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                out += "\\u00";
-                out.push_back(hex[c >> 4]);
-                out.push_back(hex[c & 0xF]);
-        }
+        append_escape(out, c);
     }
     out.append(text, run, text.size() - run);
     out.push_back('"');

@@ -84,7 +84,16 @@ private:
 template <class T, class F>
 std::string write_array(const std::vector<T>& rows, F&& write_one) {
     std::string out;
-    out.reserve(128);
+    // Sized once from the first row: growing a buffer of many megabytes step by step costs
+    // more than writing it.
+    if (!rows.empty()) {
+        std::string first;
+        {
+            ObjectWriter w(first);
+            write_one(w, rows.front());
+        }
+        out.reserve((first.size() + 1) * rows.size() * 9 / 8 + 2);
+    }
     out += '[';
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i) out += ',';

@@ -1,0 +1,186 @@
+// The store's answers on the generated 30-day database (bench/telemetry_db.hpp), side by side
+// with hand-written SQL for the same answer in the same run. Each "program" figure is the
+// registered command as the page calls it, up to the text the bridge hands to WebKit; each
+// floor reads the same rows with bare sqlite3 calls and builds nothing.
+// Targets: a day of raw rows within 1.5x of reading them; the session list and the bucketed
+// chart within 1.3x of the best hand-written SQL; the bounds under 1 ms.
+#include "telemetry_db.hpp"
+
+#include "base/command_table.hpp"
+#include "base/json_text.hpp"
+#include "store/database.hpp"
+#include "store/queries.hpp"
+
+namespace store {
+void register_commands();
+}
+
+namespace {
+
+using nlohmann::json;
+
+// Publishes a second connection to the generated file for the commands, once.
+void publish_once() {
+    static const bool done = [] {
+        auto& g = benchdb::generated();
+        if (auto r = store::open_database_at(g.db->path()); !r) benchdb::die(r.error());
+        store::register_commands();
+        return true;
+    }();
+    (void)done;
+}
+
+// The command's answer as the bridge sends it.
+std::string answer_text(const char* command, json args) {
+    const base::Command* c = base::find_command(command);
+    if (!c) benchdb::die(std::string("no command ") + command);
+    auto a = c->handler(base::Args(command, std::move(args)));
+    if (!a) benchdb::die(a.error());
+    return base::answer_json_text(*a);
+}
+
+json range_args(std::int64_t from, std::int64_t to) {
+    return {{"deviceId", benchdb::device_id}, {"fromTs", from}, {"toTs", to}};
+}
+
+std::int64_t day_from() { return benchdb::generated().to_ms - benchdb::day_ms; }
+
+// Steps through `sql` (bound to the device and the range, and `extra` as ?4) reading every
+// column; answers the rows read.
+std::int64_t read_all(const char* sql, std::int64_t from, std::int64_t to, std::optional<std::int64_t> extra = {}) {
+    auto& g = benchdb::generated();
+    store::Conn c = g.db->lock();
+    auto st = c.cached(sql);
+    if (!st) benchdb::die(st.error());
+    sqlite3_stmt* s = st->get();
+    sqlite3_bind_text(s, 1, benchdb::device_id, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, from);
+    sqlite3_bind_int64(s, 3, to);
+    if (extra) sqlite3_bind_int64(s, 4, *extra);
+    std::int64_t rows = 0;
+    double sink = 0;
+    std::size_t bytes = 0;
+    const int cols = sqlite3_column_count(s);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < cols; ++i) {
+            if (sqlite3_column_type(s, i) == SQLITE_TEXT)
+                bytes += static_cast<std::size_t>(sqlite3_column_bytes(s, i));
+            else
+                sink += sqlite3_column_double(s, i);
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    benchmark::DoNotOptimize(bytes);
+    return rows;
+}
+
+void BM_TelemetryDay_Program(benchmark::State& state) {
+    publish_once();
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = answer_text("query_telemetry_cmd", range_args(day_from(), benchdb::generated().to_ms)).size();
+    state.counters["answer_bytes"] = static_cast<double>(bytes);
+}
+
+// The store's part alone: the answer's JSON text before the bridge escapes it.
+void BM_TelemetryDay_StoreText(benchmark::State& state) {
+    auto& g = benchdb::generated();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store::query_telemetry(*g.db, benchdb::device_id, day_from(), g.to_ms, 100000)->size());
+}
+void BM_TelemetryDay_Sql(benchmark::State& state) {
+    std::int64_t rows = 0;
+    for (auto _ : state)
+        rows = read_all("SELECT id, timestamp, device_id, session_id, download, upload, latency, drop_rate, power, "
+                        "satellites, obstruction, gps_lat, gps_lon, gps_alt FROM telemetry_samples "
+                        "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 ORDER BY timestamp ASC LIMIT 100000",
+                        day_from(), benchdb::generated().to_ms);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_Bucketed30d_Program(benchmark::State& state) {
+    publish_once();
+    auto& g = benchdb::generated();
+    json args = range_args(g.from_ms, g.to_ms);
+    args["bucketMs"] = benchdb::hour_ms;
+    for (auto _ : state) benchmark::DoNotOptimize(answer_text("query_chart_backfill_bucketed_cmd", args).size());
+}
+
+// The same buckets in one grouped pass.
+void BM_Bucketed30d_Sql(benchmark::State& state) {
+    auto& g = benchdb::generated();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read_all(
+            "SELECT (timestamp / ?4) * ?4 AS bucket_ts, AVG(download), AVG(upload), AVG(latency), AVG(drop_rate), "
+            "AVG(power), AVG(satellites), MIN(latency), MAX(latency) FROM telemetry_samples "
+            "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 GROUP BY bucket_ts ORDER BY bucket_ts ASC",
+            g.from_ms, g.to_ms, benchdb::hour_ms));
+}
+
+void BM_ListSessions_Program(benchmark::State& state) {
+    publish_once();
+    for (auto _ : state) benchmark::DoNotOptimize(answer_text("list_sessions_cmd", json::object()).size());
+}
+
+// The sessions with both counts from one grouped pass over each session index.
+void BM_ListSessions_Sql(benchmark::State& state) {
+    auto& g = benchdb::generated();
+    for (auto _ : state) {
+        store::Conn c = g.db->lock();
+        auto st = c.cached(
+            "WITH n AS (SELECT session_id, COUNT(*) AS k FROM telemetry_samples INDEXED BY idx_telemetry_session_time "
+            "WHERE session_id IS NOT NULL GROUP BY session_id), "
+            "p AS (SELECT session_id, COUNT(*) AS k FROM telemetry_samples INDEXED BY idx_telemetry_session_gps "
+            "WHERE session_id IS NOT NULL AND gps_lat IS NOT NULL GROUP BY session_id) "
+            "SELECT s.id, s.device_id, s.name, s.start_time, s.end_time, s.status, s.type, s.terminal_hardware, "
+            "s.summary_json, COALESCE(n.k, 0), COALESCE(p.k, 0), COALESCE(s.end_time - s.start_time, 0) "
+            "FROM sessions s LEFT JOIN n ON n.session_id = s.id LEFT JOIN p ON p.session_id = s.id "
+            "WHERE s.id NOT LIKE '\\_\\_%' ESCAPE '\\' ORDER BY s.start_time DESC");
+        if (!st) benchdb::die(st.error());
+        std::int64_t sum = 0;
+        while (st->step().value_or(false)) sum += sqlite3_column_int64(st->get(), 9);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_Bounds_Program(benchmark::State& state) {
+    publish_once();
+    json args = {{"deviceId", benchdb::device_id}};
+    for (auto _ : state) benchmark::DoNotOptimize(answer_text("query_telemetry_bounds_cmd", args).size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_TelemetryDay_Program)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TelemetryDay_StoreText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TelemetryDay_Sql)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bucketed30d_Program)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bucketed30d_Sql)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListSessions_Program)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListSessions_Sql)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bounds_Program)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    auto& g = benchdb::generated();
+    std::cout << "Database: " << g.days << " days, " << g.samples << " samples\n";
+    publish_once();
+    benchdb::RecordingReporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    // Ratios program / hand-written: at most the target.
+    auto at_most = [&](const char* program, const char* sql, double target, const char* what) {
+        benchdb::print_ratio(rep, program, sql, std::nullopt, what);
+        auto p = rep.seconds.find(program), s = rep.seconds.find(sql);
+        if (p != rep.seconds.end() && s != rep.seconds.end() && s->second > 0)
+            std::cout << "  target <= " << target << ": " << (p->second / s->second <= target ? "met" : "MISSED")
+                      << "\n";
+    };
+    at_most("BM_TelemetryDay_Program", "BM_TelemetryDay_Sql", 1.5, "a day of raw rows, program / reading them");
+    at_most("BM_Bucketed30d_Program", "BM_Bucketed30d_Sql", 1.3, "30 days hourly buckets, program / hand-written");
+    at_most("BM_ListSessions_Program", "BM_ListSessions_Sql", 1.3, "session list, program / hand-written");
+    if (auto b = rep.seconds.find("BM_Bounds_Program"); b != rep.seconds.end())
+        std::cout << "bounds through the command: " << b->second * 1e3 << " ms (target < 1 ms): "
+                  << (b->second < 1e-3 ? "met" : "MISSED") << "\n";
+    benchmark::Shutdown();
+    return 0;
+}

@@ -193,6 +193,17 @@ TEST(UiWeather, KeyInTheKeyringCardFromTheServiceInvalidKeyShown) {
     // The dialog from the card: the place name as text, derived values in the chosen units.
     ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('live');"));
     app.keep_screenshots("weather-card", "document.getElementById('weather-widget').scrollIntoView();");
+    // The position hint shows the weather's own sentence of it.
+    auto hinted = app.run(R"JS(
+      const { eventBus } = await import('/js/core/event-bus.js');
+      eventBus.emit('gps:hint-show', { message: 'where', weatherMessage: 'Weather needs a location.', linkText: 'Set location', isLocationPrompt: true });
+      const box = document.querySelector('#weather-widget [data-ref=gps-hint]');
+      return [box.hidden, box.textContent.replace(/\s+/g, ' ').trim()];
+    )JS");
+    ASSERT_TRUE(hinted) << hinted.error();
+    EXPECT_EQ(*hinted, json({false, "Weather needs a location. Set location"}));
+    app.keep_screenshots("weather-card-hint", "document.getElementById('weather-widget').scrollIntoView();");
+    ASSERT_TRUE(app.run("(await import('/js/core/event-bus.js')).eventBus.emit('gps:hint-hide');"));
     ASSERT_TRUE(app.click("#weather-widget .weather-card-body"));
     auto opened = app.wait_for("document.getElementById('weather-modal') && !document.getElementById('weather-modal').hidden"
                                " && document.getElementById('weather-modal-readings').textContent !== ''");
@@ -210,6 +221,19 @@ TEST(UiWeather, KeyInTheKeyringCardFromTheServiceInvalidKeyShown) {
     EXPECT_EQ(*dialog, json({{"subtitle", kHostile}, {"temp", "18°C"}, {"direction", "N (349°)"}, {"gusts", "36.9 mph"},
                              {"dew", "7°C"}, {"visibility", "8.0 km"}, {"badge", "Warning"}, {"readings", "1 reading"},
                              {"charts", 4}, {"impacts", json::array({"rain", "wind"})}, {"xss", nullptr}, {"images", 0}}));
+    // A threshold marker's tip floats above it, centred, in one box.
+    auto tip = app.run(R"JS(
+      const marker = document.querySelector('.wx-bar[data-type=wind] .wx-bar-marker.is-warning');
+      marker.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
+      const box = document.getElementById('weather-modal-tooltip');
+      const m = marker.getBoundingClientRect();
+      const b = box.getBoundingClientRect();
+      return { text: box.textContent, shown: !box.hidden, above: Math.round(m.top - b.bottom),
+               centred: Math.abs((b.left + b.right) / 2 - (m.left + m.right) / 2) < 1 };
+    )JS");
+    ASSERT_TRUE(tip) << tip.error();
+    EXPECT_EQ(*tip, json({{"text", "Warning (22.4 mph) — ensure dish mounting is secure, loose mounts may affect alignment"},
+                          {"shown", true}, {"above", 6}, {"centred", true}}));
     app.keep_screenshots("weather-dialog");
     app.keep_screenshots("weather-dialog-history", "document.querySelector('.wx-modal-body').scrollTop = 9999;");
     ASSERT_TRUE(app.run("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));"));

@@ -146,7 +146,8 @@ async function main(args) {
       continue;
     }
     if (!Object.keys(table).length) {
-      console.log(`${code}: not translated yet`);
+      console.log(`${code}: not translated`);
+      failed = true;
       continue;
     }
     const problems = checkTable(RESOURCES.en, table, code);

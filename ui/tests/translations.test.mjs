@@ -54,11 +54,10 @@ test('plural forms follow each language and the missing-key list names them', ()
   assert.deepEqual(checkTable(ENGLISH, { ...japanese, dataTable: { count_other: '{{count}} 件' } }, 'ja'), []);
 });
 
-test('every language table that exists matches the English one', () => {
+test('every language has a table that matches the English one', () => {
   for (const code of SUPPORTED_LANGUAGES.filter((c) => c !== 'en')) {
     const table = RESOURCES[code];
-    assert.ok(table, `${code} is registered`);
-    if (!Object.keys(table).length) continue;
+    assert.ok(table && Object.keys(table).length, `${code} has a table`);
     assert.deepEqual(checkTable(RESOURCES.en, table, code), [], code);
   }
 });

@@ -21,7 +21,7 @@ export default {
     title: 'Каскада',
     perPoll: '(за запитване)',
     hop: 'Скок',
-    drop5m: 'Загуби 5 мин',
+    drop5m: 'Загуби 5м',
     terminal: 'Антена',
     pop: 'PoP',
     popIpv6: 'PoP IPv6',

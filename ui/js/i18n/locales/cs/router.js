@@ -21,7 +21,7 @@ export default {
     title: 'Vodopád',
     perPoll: '(na dotaz)',
     hop: 'Skok',
-    drop5m: 'Ztráta 5 min',
+    drop5m: 'Ztráta 5m',
     terminal: 'Anténa',
     pop: 'PoP',
     popIpv6: 'PoP IPv6',

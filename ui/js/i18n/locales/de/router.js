@@ -21,7 +21,7 @@ export default {
     title: 'Wasserfall',
     perPoll: '(pro Abfrage)',
     hop: 'Hop',
-    drop5m: 'Verlust 5 Min.',
+    drop5m: 'Verl. 5m',
     terminal: 'Antenne',
     pop: 'PoP',
     popIpv6: 'PoP IPv6',

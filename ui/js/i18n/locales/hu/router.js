@@ -21,7 +21,7 @@ export default {
     title: 'Vízesés',
     perPoll: '(lekérdezésenként)',
     hop: 'Ugrás',
-    drop5m: '5 perces vesztés',
+    drop5m: 'Vesztés 5p',
     terminal: 'Antenna',
     pop: 'PoP',
     popIpv6: 'PoP IPv6',

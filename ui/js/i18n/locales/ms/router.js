@@ -21,7 +21,7 @@ export default {
     title: 'Air terjun',
     perPoll: '(setiap tinjauan)',
     hop: 'Lompatan',
-    drop5m: 'Keciciran 5m',
+    drop5m: 'Hilang 5m',
     terminal: 'Piring',
     pop: 'PoP',
     popIpv6: 'PoP IPv6',

@@ -21,7 +21,7 @@ export default {
     title: 'Slap',
     perPoll: '(na poizvedbo)',
     hop: 'Skok',
-    drop5m: 'Izgube 5 min',
+    drop5m: 'Izgube 5m',
     terminal: 'Antena',
     pop: 'PoP',
     popIpv6: 'PoP IPv6',

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/processes.hpp"
+#include "support/tray_click.hpp"
 #include "support/ui_app.hpp"
 #include "support/webdriver.hpp"
 
@@ -138,6 +139,9 @@ void BM_PageCost(benchmark::State& state) {
         (void)app.run("(await import('/js/navigation.js')).switchView('alerts'); return true;");
         const double other = measure(self, "another view shown");
 
+        // Closing hides the window only while a system tray can bring it back.
+        testsupport::SystemTray tray(app.display_name());
+        if (!tray.owned()) std::fprintf(stderr, "could not hold the system tray\n");
         (void)app.invoke("set_minimise_to_tray", {{"enabled", true}});
         const std::string closed = "DISPLAY=" + app.display_name() + " wmctrl -c 'Quilm Telemetry Pro'";
         if (std::system(closed.c_str()) != 0) std::fprintf(stderr, "could not close the window\n");

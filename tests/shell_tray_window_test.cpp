@@ -3,8 +3,6 @@
 // icon's middle click that brings up the glance card.
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -43,36 +41,6 @@ bool wait_windows(const std::string& display, int count) {
     return false;
 }
 
-// Holds the system-tray selection of `display`, as a panel's tray does, while it lives.
-class SystemTray {
-public:
-    explicit SystemTray(const std::string& display) {
-        int screen = 0;
-        x_ = xcb_connect(display.c_str(), &screen);
-        if (!x_ || xcb_connection_has_error(x_)) return;
-        const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(x_)).data;
-        const xcb_window_t window = xcb_generate_id(x_);
-        xcb_create_window(x_, XCB_COPY_FROM_PARENT, window, root->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
-        auto* atom = xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, std::uint16_t(name.size()), name.c_str()), nullptr);
-        if (!atom) return;
-        xcb_set_selection_owner(x_, window, atom->atom, XCB_CURRENT_TIME);
-        auto* owner = xcb_get_selection_owner_reply(x_, xcb_get_selection_owner(x_, atom->atom), nullptr);
-        owned_ = owner && owner->owner == window;
-        std::free(owner);
-        std::free(atom);
-    }
-    ~SystemTray() {
-        if (x_) xcb_disconnect(x_);
-    }
-    bool owned() const { return owned_; }
-
-private:
-    xcb_connection_t* x_ = nullptr;
-    bool owned_ = false;
-};
-
 TEST(TrayWindow, CloseHidesWhileMinimiseToTrayIsOnAndMiddleClickShowsTheCard) {
     testsupport::UiAppOptions options;
     options.window_manager = true;
@@ -83,7 +51,7 @@ TEST(TrayWindow, CloseHidesWhileMinimiseToTrayIsOnAndMiddleClickShowsTheCard) {
     ASSERT_TRUE(wait_windows(display, 1)) << run_output("DISPLAY=" + display + " wmctrl -l");
 
     // The close button hides the window and the program goes on.
-    SystemTray tray(display);
+    testsupport::SystemTray tray(display);
     ASSERT_TRUE(tray.owned());
     ASSERT_TRUE(app.invoke("set_minimise_to_tray", {{"enabled", true}}));
     run_output("DISPLAY=" + display + " wmctrl -c 'Quilm Telemetry Pro'");

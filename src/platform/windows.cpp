@@ -155,6 +155,19 @@ bool name_is_dark(const char* name) {
     return lower.find("dark") != std::string::npos;
 }
 
+// Each frame the compositor draws again only what changed since the last one. Without it every
+// change, however small (a value in the strip), composes the whole window, which under software
+// rendering (no GPU: Mesa's llvmpipe) costs about as much as the page's drawing itself.
+void compose_damage_only(WebKitSettings* settings) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (std::string_view(webkit_feature_get_identifier(feature)) == "UseDamagingInformationForCompositing")
+            webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    }
+    webkit_feature_list_unref(features);
+}
+
 }  // namespace
 
 namespace detail {
@@ -189,6 +202,7 @@ Result<void> create_window(const WindowConfig& config) {
     // Outside services the page calls (place search asks for it) see which program is calling.
     webkit_settings_set_user_agent_with_application_details(settings, "QuilmTelemetryPro",
                                                              app_options().version.c_str());
+    compose_damage_only(settings);
 
     record->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(record->window, config.title.c_str());

@@ -1,6 +1,10 @@
 #include "support/tray_click.hpp"
 
 #include <gio/gio.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
 
 #include <chrono>
 #include <fstream>
@@ -69,6 +73,29 @@ bool with_tray_item(const std::string& display, int attempts, Use use) {
 }
 
 }  // namespace
+
+SystemTray::SystemTray(const std::string& display) {
+    int screen = 0;
+    x_ = xcb_connect(display.c_str(), &screen);
+    if (!x_ || xcb_connection_has_error(x_)) return;
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(x_)).data;
+    const xcb_window_t window = xcb_generate_id(x_);
+    xcb_create_window(x_, XCB_COPY_FROM_PARENT, window, root->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+    auto* atom = xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, std::uint16_t(name.size()), name.c_str()), nullptr);
+    if (!atom) return;
+    xcb_set_selection_owner(x_, window, atom->atom, XCB_CURRENT_TIME);
+    auto* owner = xcb_get_selection_owner_reply(x_, xcb_get_selection_owner(x_, atom->atom), nullptr);
+    owned_ = owner && owner->owner == window;
+    std::free(owner);
+    std::free(atom);
+}
+
+SystemTray::~SystemTray() {
+    if (x_) xcb_disconnect(x_);
+}
+
 
 bool middle_click_tray(const std::string& display) {
     return with_tray_item(display, 100, [](GDBusConnection* bus, const char* name) {

@@ -4,7 +4,24 @@
 #include <optional>
 #include <string>
 
+struct xcb_connection_t;
+
 namespace testsupport {
+
+// Holds the system-tray selection of `display`, as a panel's tray does, while it lives (with it,
+// closing the main window while minimise-to-tray is on hides the window instead of quitting).
+class SystemTray {
+public:
+    explicit SystemTray(const std::string& display);
+    ~SystemTray();
+    SystemTray(const SystemTray&) = delete;
+    SystemTray& operator=(const SystemTray&) = delete;
+    bool owned() const { return owned_; }
+
+private:
+    xcb_connection_t* x_ = nullptr;
+    bool owned_ = false;
+};
 
 // True once the click was delivered to the program on `display` (tries for about ten seconds
 // while the program registers its icon).

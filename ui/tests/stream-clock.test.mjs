@@ -73,3 +73,44 @@ test('a chart without a usable rate draws when added but sets no pace; clear sto
   clock.delete({ name: 'never added' });
   assert.equal(timers.set, setBefore);
 });
+
+test('with a sample period the wakes keep step with the samples and yield to the one that is due', () => {
+  const timers = fakeTimers();
+  const draws = [];
+  let fps = 1.7;
+  const clock = createStreamClock({
+    draw: (chart, at) => draws.push(at),
+    rate: () => fps,
+    period: () => 1000,
+    timers,
+    now: () => timers.now,
+  });
+  const chart = { name: 'c' };
+  clock.add(chart);
+  timers.now = 300;
+  draws.length = 0;
+  clock.sync();
+  assert.deepEqual(draws, [300], 'a sample draws at once');
+  // 1.7 frames a second is less than two steps per sample: one step, and the wake that would
+  // meet the next sample waits half a step longer so the sample draws it instead.
+  assert.equal(timers.pending.at, 1800);
+  timers.now = 1300;
+  clock.sync();
+  assert.equal(timers.pending.at, 2800, 'each sample starts the wakes again from itself');
+
+  fps = 10;
+  timers.now = 2300;
+  clock.sync();
+  draws.length = 0;
+  for (let i = 0; i < 9; i += 1) timers.run();
+  assert.deepEqual(draws, [2400, 2500, 2600, 2700, 2800, 2900, 3000, 3100, 3200], 'ten steps per sample');
+  assert.equal(timers.pending.at, 3350, 'the tenth step yields to the sample due at 3300');
+  // Samples stop: the clock goes on by itself.
+  timers.run();
+  timers.run();
+  assert.deepEqual(draws.slice(-2), [3350, 3450]);
+
+  clock.delete(chart);
+  clock.sync();
+  assert.equal(timers.pending, null, 'no chart: a sample starts nothing');
+});

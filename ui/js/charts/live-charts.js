@@ -75,6 +75,7 @@ function drawNow(chart) {
 const clock = createStreamClock({
   draw: advance,
   rate: (chart) => chart.options.scales.x.realtime?.frameRate ?? MAX_STREAM_FPS,
+  period: () => pollMs(),
 });
 
 // How many live charts are on the clock and whether it is waiting to wake.
@@ -226,13 +227,14 @@ export function pushLiveChartSample(telemetry) {
     if (ring.length > RING_SIZE) ring.splice(0, ring.length - RING_SIZE);
     const chart = state.charts[key];
     if (!chart || !liveRunning()) continue;
-    // Drawn by the clock's next wake: a new point lies past the right edge (the scale's delay)
-    // until the scroll brings it in, so drawing it now would repaint the same picture.
     const data = chart.data.datasets[0].data;
     data.push(point);
     if (data.length > cap) data.splice(0, data.length - cap);
     chart.$stale = true;
   }
+  // Drawn now, in the task that also writes the sample into the strip and the cards, so the
+  // window is composed once for all of it; the clock's next wakes keep step from here.
+  if (liveRunning()) clock.sync();
 }
 
 export function updateChartValueLabels(telemetry) {

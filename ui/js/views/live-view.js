@@ -444,6 +444,7 @@ export function onTelemetryUpdate(telemetry) {
   if (deps.currentView() === 'live') {
     redrawHealthIndicator(telemetry);
     redrawHealthBar(telemetry);
+    pulseLiveDot();
   }
   for (const listener of sampleListeners) {
     try {
@@ -452,6 +453,14 @@ export function onTelemetryUpdate(telemetry) {
       console.error('[Index] A view failed to follow the sample:', error);
     }
   }
+}
+
+// The "LIVE" dot beats with the samples instead of on a CSS loop: each step of a loop is a
+// window composed for it alone (under software rendering as dear as the charts' own frame),
+// while this beat lands in the frame the sample draws anyway (and stops when the samples do).
+function pulseLiveDot() {
+  const dot = document.querySelector('#live-indicator .live-dot');
+  if (dot) dot.classList.toggle('is-beat');
 }
 
 // Steps 1 and 2, called by the feed while the page is visible.

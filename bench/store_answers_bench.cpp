@@ -3,7 +3,8 @@
 // registered command as the page calls it, up to the text the bridge hands to WebKit; each
 // floor reads the same rows with bare sqlite3 calls and builds nothing.
 // Targets: a day of raw rows within 1.5x of reading them; the session list and the bucketed
-// chart within 1.3x of the best hand-written SQL; the bounds under 1 ms.
+// chart within 1.3x of the best hand-written SQL; the bounds under 1 ms. The bucketed chart
+// is built in one pass over the rows in index order, so it may come out below its floor.
 #include "telemetry_db.hpp"
 
 #include "base/command_table.hpp"
@@ -106,7 +107,7 @@ void BM_Bucketed30d_Program(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(answer_text("query_chart_backfill_bucketed_cmd", args).size());
 }
 
-// The same buckets in one grouped pass.
+// The same buckets from the grouped statement (one range query per bucket measured slower).
 void BM_Bucketed30d_Sql(benchmark::State& state) {
     auto& g = benchdb::generated();
     for (auto _ : state)
@@ -122,20 +123,18 @@ void BM_ListSessions_Program(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(answer_text("list_sessions_cmd", json::object()).size());
 }
 
-// The sessions with both counts from one grouped pass over each session index.
+// The same columns read bare: both counts per session from its index entries (a grouped
+// pass over both session indexes measured slower on this store).
 void BM_ListSessions_Sql(benchmark::State& state) {
     auto& g = benchdb::generated();
     for (auto _ : state) {
         store::Conn c = g.db->lock();
         auto st = c.cached(
-            "WITH n AS (SELECT session_id, COUNT(*) AS k FROM telemetry_samples INDEXED BY idx_telemetry_session_time "
-            "WHERE session_id IS NOT NULL GROUP BY session_id), "
-            "p AS (SELECT session_id, COUNT(*) AS k FROM telemetry_samples INDEXED BY idx_telemetry_session_gps "
-            "WHERE session_id IS NOT NULL AND gps_lat IS NOT NULL GROUP BY session_id) "
             "SELECT s.id, s.device_id, s.name, s.start_time, s.end_time, s.status, s.type, s.terminal_hardware, "
-            "s.summary_json, COALESCE(n.k, 0), COALESCE(p.k, 0), COALESCE(s.end_time - s.start_time, 0) "
-            "FROM sessions s LEFT JOIN n ON n.session_id = s.id LEFT JOIN p ON p.session_id = s.id "
-            "WHERE s.id NOT LIKE '\\_\\_%' ESCAPE '\\' ORDER BY s.start_time DESC");
+            "s.summary_json, (SELECT COUNT(*) FROM telemetry_samples t WHERE t.session_id = s.id), "
+            "(SELECT COUNT(*) FROM telemetry_samples t WHERE t.session_id = s.id AND t.gps_lat IS NOT NULL), "
+            "COALESCE(s.end_time - s.start_time, 0) FROM sessions s WHERE s.id NOT LIKE '\\_\\_%' ESCAPE '\\' "
+            "ORDER BY s.start_time DESC");
         if (!st) benchdb::die(st.error());
         std::int64_t sum = 0;
         while (st->step().value_or(false)) sum += sqlite3_column_int64(st->get(), 9);

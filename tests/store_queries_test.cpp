@@ -323,6 +323,54 @@ TEST_F(Queries, BucketedBackfillGroupsOnTheEpochGrid) {
         << fraction.error;
 }
 
+// The bucketed answer is built in one pass over the rows; it must be byte for byte what the
+// grouped statement answers: sums of values that are not exact in binary (so the order
+// they are added in shows), whole numbers, absent values, rows stored out of time order,
+// samples on and just before bucket edges, negative times, an empty range, one row, and
+// bucket sizes the one pass leaves to the statement.
+TEST_F(Queries, BucketedAnswerIsTheGroupedStatementsAnswer) {
+    exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) "
+         "INSERT INTO telemetry_samples (timestamp, device_id, download, upload, latency, drop_rate, power, satellites) "
+         "SELECT 7000000 + ((i * 7919) % 3000) * 1237 - 3600000, 'same-a', (i * 0.1) / 3.0, i % 7, "
+         "CASE WHEN i % 5 = 0 THEN NULL ELSE 20.3 + (i % 17) * 1.1 END, CASE WHEN i % 2 = 0 THEN 0 ELSE 0.7 END, "
+         "1e15 / (i + 1), CASE WHEN i % 3 = 0 THEN NULL ELSE i % 9 END FROM n");
+    exec("INSERT INTO telemetry_samples (timestamp, device_id, download, latency) VALUES "
+         "(3599999, 'same-edge', 0.1, 1.5), (3600000, 'same-edge', 0.2, NULL), (7199999, 'same-edge', 0.3, 2), "
+         "(-1, 'same-edge', 0.7, 3.0), (-3600000, 'same-edge', 0.9, 3), (0, 'same-edge', 1.3, NULL), "
+         "(5000, 'same-one', 2.5, 30.25), (1000, 'same-text', 1.0, 1.0), (2000, 'same-text', 'abc', 2.0)");
+    auto grouped = [](const std::string& device, std::int64_t from, std::int64_t to, std::int64_t bucket) {
+        Conn c = db().lock();
+        auto st = c.prepare(
+            "SELECT (timestamp / ?4) * ?4 AS bucket_ts, AVG(download), AVG(upload), AVG(latency), AVG(drop_rate), "
+            "AVG(power), AVG(satellites), MIN(latency), MAX(latency) FROM telemetry_samples "
+            "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 GROUP BY bucket_ts ORDER BY bucket_ts ASC");
+        EXPECT_TRUE(st && st->bind_all(device, from, to, bucket));
+        auto rows = collect_rows(*st, map_chart_bucket_row);
+        return rows ? write_chart_points_json(*rows) : "Bucketed backfill row collection failed: " + rows.error();
+    };
+    struct Case {
+        const char* device;
+        std::int64_t from, to, bucket;
+    };
+    constexpr std::int64_t H = 3'600'000;
+    const Case cases[] = {
+        {"same-a", 0, 20 * H, H},          {"same-a", 0, 20 * H, 300'000},   {"same-a", 0, 20 * H, 7},
+        {"same-a", 4 * H, 4 * H + 5, H},   {"same-a", 0, 20 * H, 20 * H},    {"same-a", -H, 2 * H, H},
+        {"same-edge", -10 * H, 10 * H, H}, {"same-edge", 0, H - 1, H},       {"same-edge", H, 2 * H - 1, H},
+        {"same-edge", -H, -1, H},          {"same-one", 0, 10'000, H},       {"same-one", 5000, 5000, 1},
+        {"same-none", 0, 10 * H, H},       {"same-a", 10 * H, 0, H},         {"same-a", 0, 20 * H, 0},
+        {"same-a", 0, 20 * H, -H},         {"same-text", 0, 5000, H},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = grouped(c.device, c.from, c.to, c.bucket);
+        auto a = call("query_chart_backfill_bucketed_cmd", range(c.device, c.from, c.to, c.bucket));
+        const std::string got = a.ok ? a.value.get<std::string>() : a.error;
+        EXPECT_EQ(got, expected) << c.device << " [" << c.from << ", " << c.to << "] by " << c.bucket;
+    }
+    // The rows above are not all alike: the pass is compared on real sums, not empty answers.
+    EXPECT_GT(json::parse(grouped("same-a", 0, 20 * H, 300'000)).size(), 10u);
+}
+
 TEST_F(Queries, NullMeasuresAndFractionalSatellites) {
     exec("INSERT INTO telemetry_samples (timestamp, device_id) VALUES (1000, 'nulls'), (61000, 'nulls')");
     exec("INSERT INTO telemetry_samples (timestamp, device_id, download, satellites) VALUES (62000, 'nulls', 4.0, 3)");

@@ -1,6 +1,6 @@
 // The settings view, by section.
 export default {
-  back: 'Обратно към приложението',
+  back: 'Към приложението',
   nav: {
     label: 'Раздели на настройките',
     general: 'Общи',

@@ -1,6 +1,6 @@
 // The settings view, by section.
 export default {
-  back: 'Vissza az alkalmazáshoz',
+  back: 'Vissza',
   nav: {
     label: 'Beállítások részei',
     general: 'Általános',

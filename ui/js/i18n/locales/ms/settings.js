@@ -1,6 +1,6 @@
 // The settings view, by section.
 export default {
-  back: 'Kembali ke aplikasi',
+  back: 'Kembali',
   nav: {
     label: 'Bahagian tetapan',
     general: 'Umum',

@@ -286,6 +286,11 @@ async function i18nChecks() {
   const text = (id) => document.getElementById(id).textContent;
   r.translated = [text('t1'), document.getElementById('t2').placeholder, text('t3'), document.getElementById('t4').innerHTML,
     document.getElementById('t5').title];
+  const { RESOURCES } = await import('/js/i18n/resources.js');
+  const fr = RESOURCES.fr;
+  r.frenchTexts = [fr.nav.live, fr.languagePicker.search, fr.utils.timeAgo.seconds,
+    fr.utils.timeAgo.seconds.replace('{{n}}', '&lt;img src=x&gt;'), fr.a11y.closeEsc];
+  r.frenchGlanceSecondsAgo = fr.glance.secondsAgo;
 }
 
 async function main() {
@@ -487,11 +492,13 @@ TEST(InterfaceFoundation, BridgeTemplatesComponentsDialogsAndTexts) {
     EXPECT_EQ(r["busy"], (nlohmann::json::array({"Sending…", true, true, "true"})));
     EXPECT_EQ(r["notBusy"], (nlohmann::json::array({"Run", false, false, nullptr})));
 
-    // Texts: a language without its own table shows English; inserted values stay text.
+    // Texts: the language's own table; inserted values stay text.
     EXPECT_EQ(r["lang"], "fr");
-    EXPECT_EQ(r["translated"], (nlohmann::json::array({"Live Telemetry", "Search languages...", "{{n}}s ago",
-                                                       "&lt;img src=x&gt;s ago", "Close (Esc)"})));
+    EXPECT_EQ(r["translated"], r["frenchTexts"]);
+    EXPECT_NE(r["translated"][0], "Live Telemetry");
     std::lock_guard guard(seen.lock);
     ASSERT_FALSE(seen.glance_strings_calls.empty());
-    EXPECT_NE(seen.glance_strings_calls.back().find(R"("secondsAgo":"{{n}}s ago")"), std::string::npos);
+    const std::string pushed = "\"secondsAgo\":" + r["frenchGlanceSecondsAgo"].dump();
+    EXPECT_NE(pushed.find("{{n}}"), std::string::npos);
+    EXPECT_NE(seen.glance_strings_calls.back().find(pushed), std::string::npos) << seen.glance_strings_calls.back();
 }

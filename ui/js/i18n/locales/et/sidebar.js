@@ -1,6 +1,6 @@
 export default {
-  download: 'Allalaadimine',
-  upload: 'Üleslaadimine',
+  download: 'Alla',
+  upload: 'Üles',
   latency: 'Latentsus',
   dropRate: 'Paketikadu',
   power: 'Võimsus',

@@ -14,6 +14,6 @@ export default {
   hum: 'Raki',
   watts: 'vött',
   avg: 'Meðal',
-  daily: '24 klst',
+  daily: '24h',
   clickToExpand: 'Smelltu til að stækka',
 };

@@ -1,6 +1,6 @@
 export default {
-  download: 'Muat turun',
-  upload: 'Muat naik',
+  download: 'Turun',
+  upload: 'Naik',
   latency: 'Kependaman',
   dropRate: 'Kadar keciciran',
   power: 'Kuasa',

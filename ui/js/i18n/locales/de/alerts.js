@@ -2,7 +2,7 @@ export default {
   noRecent: 'Keine aktuellen Warnungen',
   totalDowntime: '{{duration}} Ausfallzeit insgesamt',
   noEvents: 'Keine Ereignisse aufgezeichnet',
-  count: '{{events}} Ereignisse, {{outages}} Ausfälle',
+  count: 'Ereignisse: {{events}}, Ausfälle: {{outages}}',
   filterLabel: 'Filter',
   filter: { all: 'Alle', events: 'Ereignisse', outages: 'Ausfälle' },
   column: { type: 'Typ', event: 'Ereignis', duration: 'Dauer', dateTime: 'Datum/Uhrzeit' },

@@ -18,7 +18,7 @@ export default {
   connectHint: 'Mit dem Router verbinden, um Geräte zu sehen',
   none: 'Keine Geräte verbunden',
   noExport: 'Keine Geräte zum Exportieren',
-  exported: '{{count}} Geräte exportiert',
+  exported: 'Exportierte Geräte: {{count}}',
   exportFailed: 'Export fehlgeschlagen: {{error}}',
   columns: {
     name: 'Name',

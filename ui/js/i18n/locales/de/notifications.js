@@ -9,7 +9,7 @@ export default {
   latencyAt: 'Latenz bei {{value}} ms',
   sessionFinished: 'Sitzung beendet',
   duration: 'Dauer {{value}}',
-  points: '{{n}} Punkte',
+  points: 'Punkte: {{n}}',
   autoStop: 'Auto-Stopp',
   recordingComplete: 'Aufzeichnung abgeschlossen',
   impactCleared: 'Leistungsbeeinträchtigung beendet',

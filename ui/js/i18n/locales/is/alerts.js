@@ -2,7 +2,7 @@ export default {
   noRecent: 'Engar nýlegar viðvaranir',
   totalDowntime: '{{duration}} niðritími alls',
   noEvents: 'Engir atburðir skráðir',
-  count: '{{events}} atburðir, {{outages}} rof',
+  count: 'Atburðir: {{events}}, rof: {{outages}}',
   filterLabel: 'Sía',
   filter: { all: 'Allt', events: 'Atburðir', outages: 'Rof' },
   column: { type: 'Tegund', event: 'Atburður', duration: 'Lengd', dateTime: 'Dagsetning/tími' },

@@ -9,7 +9,7 @@ export default {
   latencyAt: 'Töf í {{value}} ms',
   sessionFinished: 'Lotu lokið',
   duration: 'Lengd {{value}}',
-  points: '{{n}} punktar',
+  points: 'Punktar: {{n}}',
   autoStop: 'Sjálfvirk stöðvun',
   recordingComplete: 'Upptöku lokið',
   impactCleared: 'Áhrif á afköst liðin hjá',

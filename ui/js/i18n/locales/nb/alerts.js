@@ -2,7 +2,7 @@ export default {
   noRecent: 'Ingen nylige varsler',
   totalDowntime: '{{duration}} nedetid totalt',
   noEvents: 'Ingen hendelser registrert',
-  count: '{{events}} hendelser, {{outages}} brudd',
+  count: 'Hendelser: {{events}}, brudd: {{outages}}',
   filterLabel: 'Filter',
   filter: { all: 'Alle', events: 'Hendelser', outages: 'Brudd' },
   column: { type: 'Type', event: 'Hendelse', duration: 'Varighet', dateTime: 'Dato/tid' },

@@ -18,7 +18,7 @@ export default {
   connectHint: 'Koble til ruteren for å se enheter',
   none: 'Ingen enheter tilkoblet',
   noExport: 'Ingen enheter å eksportere',
-  exported: 'Eksporterte {{count}} enheter',
+  exported: 'Eksporterte enheter: {{count}}',
   exportFailed: 'Eksporten mislyktes: {{error}}',
   columns: {
     name: 'Navn',

@@ -9,7 +9,7 @@ export default {
   latencyAt: 'Latens på {{value}} ms',
   sessionFinished: 'Økten er avsluttet',
   duration: 'Varighet {{value}}',
-  points: '{{n}} punkter',
+  points: 'Punkter: {{n}}',
   autoStop: 'Automatisk stopp',
   recordingComplete: 'Opptaket er fullført',
   impactCleared: 'Ytelsespåvirkningen er over',

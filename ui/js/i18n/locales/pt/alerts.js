@@ -2,7 +2,7 @@ export default {
   noRecent: 'Sem alertas recentes',
   totalDowntime: '{{duration}} de inatividade total',
   noEvents: 'Nenhum evento registado',
-  count: '{{events}} eventos, {{outages}} interrupções',
+  count: 'Eventos: {{events}}, interrupções: {{outages}}',
   filterLabel: 'Filtro',
   filter: { all: 'Todos', events: 'Eventos', outages: 'Interrupções' },
   column: { type: 'Tipo', event: 'Evento', duration: 'Duração', dateTime: 'Data/hora' },

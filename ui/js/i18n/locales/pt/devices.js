@@ -19,7 +19,7 @@ export default {
   connectHint: 'Ligue-se ao router para ver os dispositivos',
   none: 'Nenhum dispositivo ligado',
   noExport: 'Nenhum dispositivo para exportar',
-  exported: '{{count}} dispositivos exportados',
+  exported: 'Dispositivos exportados: {{count}}',
   exportFailed: 'Falha na exportação: {{error}}',
   columns: {
     name: 'Nome',

@@ -9,7 +9,7 @@ export default {
   latencyAt: 'Latência em {{value}} ms',
   sessionFinished: 'Sessão terminada',
   duration: 'Duração {{value}}',
-  points: '{{n}} pontos',
+  points: 'Pontos: {{n}}',
   autoStop: 'Paragem automática',
   recordingComplete: 'Gravação concluída',
   impactCleared: 'Impacto no desempenho terminou',

@@ -106,7 +106,7 @@ double floor_share() {
         std::fprintf(stderr, "floor: %s\n", child.error().c_str());
         return -1;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(8));  // past the web process's start
+    std::this_thread::sleep_for(std::chrono::seconds(15));  // past the web process's start
     return measure(child->pid(), "blank WebKitGTK page");
 }
 
@@ -134,6 +134,8 @@ void BM_PageCost(benchmark::State& state) {
             return;
         }
         (void)app.run("(await import('/js/navigation.js')).switchView('live'); return true;");
+        // Past the start's own work (modules compiled, backfill, first layouts): the steady cost.
+        std::this_thread::sleep_for(std::chrono::seconds(12));
         const double live = measure(self, "live view streaming");
 
         (void)app.run("(await import('/js/navigation.js')).switchView('alerts'); return true;");

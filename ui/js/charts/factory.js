@@ -123,12 +123,14 @@ export function createSeriesChart(canvas, key, options = {}) {
       time: { displayFormats: options.formats ?? ARCHIVE_FORMATS },
     };
   x.display = !options.hideAxes;
-  // A streaming chart lays its time ticks out again at every update, with a date library call
-  // per tick, though with neither labels nor grid lines nothing is drawn from them: hourly
-  // ticks (none or one in the window) then cost next to nothing.
-  if (options.mode === 'stream' && !ticks.display && !ticks.grid) x.time = { ...x.time, unit: 'hour', stepSize: 1 };
+  // A streaming chart lays its time ticks out again at every update, with date library calls,
+  // though with neither labels nor grid lines nothing is drawn from them: taken from the (absent)
+  // data labels there are none to make, and the hourly unit spares the search for one.
+  const noTicks = options.mode === 'stream' && !ticks.display && !ticks.grid;
+  if (noTicks) x.time = { ...x.time, unit: 'hour', stepSize: 1 };
   x.grid = { display: Boolean(ticks.grid), color: colours.grid, lineWidth: 0.5, drawBorder: false };
   x.ticks = {
+    ...(noTicks ? { source: 'labels' } : {}),
     display: Boolean(ticks.display),
     maxTicksLimit: ticks.maxTicksLimit ?? 7,
     color: ticks.muted === false ? colours.axis : colours.axisMuted,

@@ -77,6 +77,10 @@ export function showThumbnailPosition(lat, lon) {
   const L = leaflet();
   const map = maps.thumbnail;
   if (!L || !map) return;
+  // The position comes with every sample and mostly stays put: the map is moved and drawn
+  // again only when it changed (a repaint of the strip each second otherwise, on every view).
+  const centre = map.getCenter();
+  if (maps.thumbnailDot && map.getZoom() === THUMBNAIL_ZOOM && centre.lat === lat && centre.lng === lon) return;
   map.setView([lat, lon], THUMBNAIL_ZOOM);
   if (maps.thumbnailDot) maps.thumbnailDot.setLatLng([lat, lon]);
   else maps.thumbnailDot = L.circleMarker([lat, lon], thumbnailDotStyle()).addTo(map);

@@ -27,18 +27,6 @@ using testsupport::UiAppOptions;
 constexpr const char* kDishId = "ut01000000-00000000-00f1ac3e";
 constexpr const char* kXss = "<img src=x onerror=\"window.__xss=1\">";
 
-// Waits in the page until `condition` (an expression) is truthy; answers its last value.
-Result<json> wait_for(UiApp& app, const std::string& condition, int timeout_ms = 30000) {
-    return app.run("const until = Date.now() + args[1];\n"
-                   "for (;;) {\n"
-                   "  let value = null;\n"
-                   "  try { value = await (async () => " + condition + ")(); } catch { value = null; }\n"
-                   "  if (value || Date.now() > until) return value ?? null;\n"
-                   "  await new Promise((r) => setTimeout(r, 100));\n"
-                   "}",
-                   json::array({condition, timeout_ms}));
-}
-
 void expect_true(const Result<json>& r, const std::string& what) {
     ASSERT_TRUE(r) << what << ": " << r.error();
     ASSERT_TRUE(r->is_boolean() ? r->get<bool>() : !r->is_null()) << what << " never held (" << r->dump() << ")";
@@ -46,11 +34,11 @@ void expect_true(const Result<json>& r, const std::string& what) {
 
 // Through the splash (Enter, or Continue Without Router) to the running page.
 void enter_page(UiApp& app, bool without_router) {
-    auto outcome = wait_for(app, "document.querySelector('app-splash')?.dataset.outcome", 60000);
+    auto outcome = app.wait_for("document.querySelector('app-splash')?.dataset.outcome", 60000);
     ASSERT_TRUE(outcome) << outcome.error();
     ASSERT_TRUE(outcome->is_string()) << "the splash never finished its probes";
     ASSERT_TRUE(app.click(without_router ? "app-splash [data-ref=without-router]" : "app-splash [data-ref=enter]"));
-    expect_true(wait_for(app, "document.documentElement.dataset.started === 'true'", 60000), "start-up");
+    expect_true(app.wait_for("document.documentElement.dataset.started === 'true'", 60000), "start-up");
 }
 
 // The window at 1280×720 for the screenshots (the driver's window rectangle).
@@ -61,15 +49,6 @@ void set_window_size(UiApp& app) {
                          json{{"width", 1280}, {"height", 720}}.dump(), "application/json");
     ASSERT_TRUE(r) << "no answer from the driver";
     ASSERT_EQ(r->status, 200) << r->body;
-}
-
-void keep_screenshot(UiApp& app, const std::string& name) {
-    const char* dir = std::getenv("QUILM_SHOT_DIR");
-    if (!dir || !*dir) return;
-    (void)app.screenshot_png();
-    (void)app.run("await new Promise((r) => setTimeout(r, 300));");
-    auto png = app.screenshot_png();
-    if (png) std::ofstream(std::filesystem::path(dir) / (name + ".png"), std::ios::binary) << *png;
 }
 
 void set_theme(UiApp& app, const std::string& theme) {
@@ -206,7 +185,7 @@ TEST(UiDebug, RawAnswersActivityLogAndDialog) {
     enter_page(app, false);
 
     ASSERT_TRUE(app.click(".rail-item[data-view=debug]"));
-    expect_true(wait_for(app, "document.getElementById('raw-data-content')?.textContent.includes('rev4_prod1')"), "the dish's answer");
+    expect_true(app.wait_for("document.getElementById('raw-data-content')?.textContent.includes('rev4_prod1')"), "the dish's answer");
     auto raw = app.run(R"JS(
         const box = document.getElementById('raw-data-content');
         return { text: box.textContent, elements: box.children.length, xss: window.__xss ?? null,
@@ -221,10 +200,10 @@ TEST(UiDebug, RawAnswersActivityLogAndDialog) {
     EXPECT_TRUE((*raw)["xss"].is_null());
     EXPECT_EQ((*raw)["tab"], "true");
     EXPECT_NE((*raw)["dish"].get<std::string>().find("btn-primary"), std::string::npos);
-    keep_screenshot(app, "debug-raw-dark");
+    app.keep_screenshot("debug-raw-dark");
 
     ASSERT_TRUE(app.click("#raw-data-router-btn"));
-    expect_true(wait_for(app, "document.getElementById('raw-data-content').textContent.includes('Router-010000000000000000ABCDEF')"),
+    expect_true(app.wait_for("document.getElementById('raw-data-content').textContent.includes('Router-010000000000000000ABCDEF')"),
                 "the router's answer");
     EXPECT_NE(app.run("return document.getElementById('raw-data-router-btn').className;")->get<std::string>().find("btn-primary"),
               std::string::npos);
@@ -257,13 +236,13 @@ TEST(UiDebug, RawAnswersActivityLogAndDialog) {
     EXPECT_EQ((*lines)["raw"], true);
     // A new entry shows at once while the tab is open.
     ASSERT_TRUE(app.run("(await import('/js/activity-log.js')).addLog('success', 'fresh line');"));
-    expect_true(wait_for(app, "document.querySelector('#debug-log-content .debug-log-line:last-child')?.textContent.endsWith('fresh line')"),
+    expect_true(app.wait_for("document.querySelector('#debug-log-content .debug-log-line:last-child')?.textContent.endsWith('fresh line')"),
                 "the new entry");
-    keep_screenshot(app, "debug-log-dark");
+    app.keep_screenshot("debug-log-dark");
 
     // Copy puts every entry's line on the clipboard.
     ASSERT_TRUE(app.user_click("#debug-log-copy"));
-    expect_true(wait_for(app, "!document.getElementById('debug-log-status').hidden"), "the copy status");
+    expect_true(app.wait_for("!document.getElementById('debug-log-status').hidden"), "the copy status");
     EXPECT_EQ(*app.text("#debug-log-status"), "Log copied to clipboard");
     auto expected = app.run("return (await import('/js/activity-log.js')).getLogs().map((e) => e.line).join('\\n');");
     ASSERT_TRUE(expected) << expected.error();
@@ -285,9 +264,9 @@ TEST(UiDebug, RawAnswersActivityLogAndDialog) {
     EXPECT_EQ((*dialog)["count"], "1 entry");
     EXPECT_NE((*dialog)["chosen"].get<std::string>().find("btn-secondary"), std::string::npos);
     EXPECT_NE((*dialog)["other"].get<std::string>().find("btn-ghost"), std::string::npos);
-    keep_screenshot(app, "debug-log-dialog-dark");
+    app.keep_screenshot("debug-log-dialog-dark");
     set_theme(app, "light");
-    keep_screenshot(app, "debug-log-dialog-light");
+    app.keep_screenshot("debug-log-dialog-light");
     auto closed = app.run(R"JS(
         document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
         const view = await import('/js/views/debug-view.js');
@@ -298,7 +277,7 @@ TEST(UiDebug, RawAnswersActivityLogAndDialog) {
     ASSERT_TRUE(closed) << closed.error();
     EXPECT_EQ((*closed)["hidden"], true);
     EXPECT_EQ((*closed)["kept"], json::array({"error"})) << "the filter stays for the next opening";
-    keep_screenshot(app, "debug-log-light");
+    app.keep_screenshot("debug-log-light");
 
     ASSERT_TRUE(app.click("#debug-log-clear"));
     auto cleared = app.run(R"JS(
@@ -311,7 +290,7 @@ TEST(UiDebug, RawAnswersActivityLogAndDialog) {
     EXPECT_EQ((*cleared)["count"], "0 entries");
 
     ASSERT_TRUE(app.click("#debug-tab-telemetry"));
-    keep_screenshot(app, "debug-raw-light");
+    app.keep_screenshot("debug-raw-light");
 }
 
 TEST(UiDebug, NetworkCheckWithTheRouterStopped) {
@@ -326,7 +305,7 @@ TEST(UiDebug, NetworkCheckWithTheRouterStopped) {
 
     // The offline banner's Diagnose: to the debug view's network tab, the check running.
     ASSERT_TRUE(app.click("#offline-banner-diagnose"));
-    expect_true(wait_for(app, "document.getElementById('debug-router-grpc')?.textContent === 'Unreachable'", 60000), "the check");
+    expect_true(app.wait_for("document.getElementById('debug-router-grpc')?.textContent === 'Unreachable'", 60000), "the check");
     auto result = app.run(R"JS(
         const text = (id) => document.getElementById(id).textContent;
         const nav = (await import('/js/navigation.js')).navigationState();
@@ -356,9 +335,9 @@ TEST(UiDebug, NetworkCheckWithTheRouterStopped) {
                                "warning"})}));
     EXPECT_EQ(r["button"], "Run Diagnostics");
     EXPECT_EQ(r["disabled"], false);
-    keep_screenshot(app, "debug-network-dark");
+    app.keep_screenshot("debug-network-dark");
     set_theme(app, "light");
-    keep_screenshot(app, "debug-network-light");
+    app.keep_screenshot("debug-network-light");
 }
 
 TEST(UiDebug, OneFirmwareSnapshotPerDayAcrossARestart) {
@@ -455,7 +434,7 @@ TEST(UiDebug, DiagnosticsBundleLeavesTheWifiPasswordBehind) {
     auto& app = **started;
     set_window_size(app);
     enter_page(app, false);
-    expect_true(wait_for(app, "(async () => { const f = await import('/js/telemetry-feed.js'); const t = f.getTelemetry();"
+    expect_true(app.wait_for("(async () => { const f = await import('/js/telemetry-feed.js'); const t = f.getTelemetry();"
                               " return t.dishOnline && t.routerOnline; })()"),
                 "both devices online");
 
@@ -485,7 +464,7 @@ TEST(UiDebug, DiagnosticsBundleLeavesTheWifiPasswordBehind) {
         field.value = 'The router drops every few minutes.';
         field.dispatchEvent(new Event('input'));
         document.getElementById('diagnostics-submit').click();)JS"));
-    expect_true(wait_for(app, "!document.getElementById('diagnostics-reference').hidden", 90000), "the reference");
+    expect_true(app.wait_for("!document.getElementById('diagnostics-reference').hidden", 90000), "the reference");
     auto after = app.run(R"JS(
         const text = (id) => document.getElementById(id).textContent;
         return { notice: text('diagnostics-notice'), id: text('diagnostics-reference-id'),
@@ -504,11 +483,11 @@ TEST(UiDebug, DiagnosticsBundleLeavesTheWifiPasswordBehind) {
         window.__hints = [];
         new MutationObserver(() => window.__hints.push(hint.textContent)).observe(hint, { childList: true, characterData: true, subtree: true });)JS"));
     ASSERT_TRUE(app.user_click("#diagnostics-reference"));
-    expect_true(wait_for(app, "window.__hints.join('|').includes('Copied!|Click to copy')"), "the copied hint and its return");
+    expect_true(app.wait_for("window.__hints.join('|').includes('Copied!|Click to copy')"), "the copied hint and its return");
     EXPECT_EQ(app.clipboard_text(), "QLM-DIAG-42");
-    keep_screenshot(app, "diagnostics-form-dark");
+    app.keep_screenshot("diagnostics-form-dark");
     set_theme(app, "light");
-    keep_screenshot(app, "diagnostics-form-light");
+    app.keep_screenshot("diagnostics-form-light");
 
     auto bundles = account.on("/diagnostics/submit");
     ASSERT_EQ(bundles.size(), 1u);

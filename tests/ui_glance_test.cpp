@@ -18,29 +18,6 @@ namespace {
 using nlohmann::json;
 using testsupport::UiApp;
 
-// Screenshots for a person to look at, only when asked for.
-void keep_screenshot(UiApp& app, const std::string& name) {
-    const char* dir = std::getenv("QUILM_SHOT_DIR");
-    if (!dir || !*dir) return;
-    // The driver answers the last painted picture: one to flush, one to keep.
-    (void)app.screenshot_png();
-    (void)app.run("await new Promise((r) => setTimeout(r, 300));");
-    auto png = app.screenshot_png();
-    if (png) std::ofstream(std::filesystem::path(dir) / (name + ".png"), std::ios::binary) << *png;
-}
-
-// Waits in the current page until `condition` (an expression) is truthy; answers its last value.
-Result<json> wait_for(UiApp& app, const std::string& condition, int timeout_ms = 30000) {
-    return app.run("const until = Date.now() + args[1];\n"
-                   "for (;;) {\n"
-                   "  let value = null;\n"
-                   "  try { value = (() => " + condition + ")(); } catch { value = null; }\n"
-                   "  if (value || Date.now() > until) return value ?? null;\n"
-                   "  await new Promise((r) => setTimeout(r, 50));\n"
-                   "}",
-                   json::array({condition, timeout_ms}));
-}
-
 std::string run_output(const std::string& command) {
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -115,7 +92,7 @@ TEST(UiGlance, TrayCardShowsTheDishGoesOfflineAndHidesOnEscape) {
     auto& app = **started;
 
     // Past the splash the main window starts the collector.
-    auto outcome = wait_for(app, "document.querySelector('app-splash')?.dataset.outcome");
+    auto outcome = app.wait_for("document.querySelector('app-splash')?.dataset.outcome");
     ASSERT_TRUE(outcome) << outcome.error();
     if (outcome->is_string()) {
         ASSERT_TRUE(app.click("app-splash [data-ref=enter]"));
@@ -155,7 +132,7 @@ TEST(UiGlance, TrayCardShowsTheDishGoesOfflineAndHidesOnEscape) {
     ASSERT_TRUE(title) << title.error();
     EXPECT_EQ(*title, "Glance");
 
-    auto online = wait_for(app, "document.getElementById('state-pill').dataset.state === 'online' && "
+    auto online = app.wait_for("document.getElementById('state-pill').dataset.state === 'online' && "
                                 "document.getElementById('dl').textContent === '87.3' && "
                                 "document.visibilityState === 'visible'");
     ASSERT_TRUE(online) << online.error();
@@ -183,7 +160,7 @@ TEST(UiGlance, TrayCardShowsTheDishGoesOfflineAndHidesOnEscape) {
     EXPECT_EQ(c["quitShown"], false) << "nothing asks for the Quit button";
 
     // The public address arrives from the loopback service.
-    auto ip = wait_for(app, "document.getElementById('v-ip').textContent === '203.0.113.7'");
+    auto ip = app.wait_for("document.getElementById('v-ip').textContent === '203.0.113.7'");
     ASSERT_TRUE(ip) << ip.error();
     EXPECT_EQ(*ip, true) << card(app);
     EXPECT_EQ(card(app)["ipDisabled"], false);
@@ -195,7 +172,7 @@ TEST(UiGlance, TrayCardShowsTheDishGoesOfflineAndHidesOnEscape) {
         new MutationObserver(() => window.__ipSeen.push([ip.textContent, ip.classList.contains('copied')]))
           .observe(ip, { childList: true, characterData: true, subtree: true, attributes: true });)JS"));
     ASSERT_TRUE(app.driver().click_element("#v-ip"));
-    auto copied = wait_for(app, "JSON.stringify(window.__ipSeen).includes('[\"Copied\",true]') && "
+    auto copied = app.wait_for("JSON.stringify(window.__ipSeen).includes('[\"Copied\",true]') && "
                                 "JSON.stringify(window.__ipSeen.at(-1)) === '[\"203.0.113.7\",false]'", 20000);
     ASSERT_TRUE(copied) << copied.error();
     EXPECT_EQ(*copied, true) << *app.run("return window.__ipSeen;");
@@ -210,16 +187,16 @@ TEST(UiGlance, TrayCardShowsTheDishGoesOfflineAndHidesOnEscape) {
         EXPECT_EQ(*theme, json::array({dark.get<bool>(), !dark.get<bool>()}));
     }
     ASSERT_TRUE(app.run("window.__QUILM__.event.__dispatch('glance:theme', 'false');"));
-    keep_screenshot(app, "glance-light");
+    app.keep_screenshot("glance-light");
     ASSERT_TRUE(app.run("window.__QUILM__.event.__dispatch('glance:theme', 'true');"));
     auto dark_now = app.run("return document.documentElement.className;");
     ASSERT_TRUE(dark_now);
     EXPECT_NE(dark_now->get<std::string>().find("theme-dark"), std::string::npos) << *dark_now;
-    keep_screenshot(app, "glance-dark");
+    app.keep_screenshot("glance-dark");
 
     // The dish stops answering: the collector declares it offline and the card follows.
     app.dish()->stop();
-    auto offline = wait_for(app, "document.getElementById('state-pill').dataset.state === 'offline'", 90000);
+    auto offline = app.wait_for("document.getElementById('state-pill').dataset.state === 'offline'", 90000);
     ASSERT_TRUE(offline) << offline.error();
     EXPECT_EQ(*offline, true) << card(app);
     c = card(app);
@@ -231,21 +208,21 @@ TEST(UiGlance, TrayCardShowsTheDishGoesOfflineAndHidesOnEscape) {
     EXPECT_EQ(c["power"], "--");
     EXPECT_EQ(c["obstruction"], "3.0%") << "the last online point's obstruction stays";
     EXPECT_EQ(c["dot"], false);
-    keep_screenshot(app, "glance-offline");
+    app.keep_screenshot("glance-offline");
 
     // Escape hides the card.
     ASSERT_TRUE(app.driver().press_key("\uE00C"));
-    auto hidden = wait_for(app, "document.visibilityState === 'hidden'");
+    auto hidden = app.wait_for("document.visibilityState === 'hidden'");
     ASSERT_TRUE(hidden) << hidden.error();
     EXPECT_EQ(*hidden, true) << "the card is still visible after Escape";
 
     // The tray brings it back; Open hides it again on the way to the main window.
     ASSERT_TRUE(testsupport::middle_click_tray(app.display_name()));
-    auto shown = wait_for(app, "document.visibilityState === 'visible'");
+    auto shown = app.wait_for("document.visibilityState === 'visible'");
     ASSERT_TRUE(shown) << shown.error();
     ASSERT_EQ(*shown, true) << "the tray did not show the card again";
     ASSERT_TRUE(app.driver().click_element("#open"));
-    hidden = wait_for(app, "document.visibilityState === 'hidden'");
+    hidden = app.wait_for("document.visibilityState === 'hidden'");
     ASSERT_TRUE(hidden) << hidden.error();
     EXPECT_EQ(*hidden, true) << "Open left the card up";
 }

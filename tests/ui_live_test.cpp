@@ -18,29 +18,6 @@ namespace {
 using nlohmann::json;
 using testsupport::UiApp;
 
-// Screenshots for a person to look at, only when asked for.
-void keep_screenshot(UiApp& app, const std::string& name) {
-    const char* dir = std::getenv("QUILM_SHOT_DIR");
-    if (!dir || !*dir) return;
-    // The driver answers the last painted picture: one to flush, one to keep.
-    (void)app.screenshot_png();
-    (void)app.run("await new Promise((r) => setTimeout(r, 300));");
-    auto png = app.screenshot_png();
-    if (png) std::ofstream(std::filesystem::path(dir) / (name + ".png"), std::ios::binary) << *png;
-}
-
-// Waits in the page until `condition` (an expression) is truthy; answers its last value.
-Result<json> wait_for(UiApp& app, const std::string& condition, int timeout_ms = 20000) {
-    return app.run("const until = Date.now() + args[1];\n"
-                   "for (;;) {\n"
-                   "  let value = null;\n"
-                   "  try { value = (() => " + condition + ")(); } catch { value = null; }\n"
-                   "  if (value || Date.now() > until) return value ?? null;\n"
-                   "  await new Promise((r) => setTimeout(r, 50));\n"
-                   "}",
-                   json::array({condition, timeout_ms}));
-}
-
 bool wait_requests(fakes::DeviceServer& device, const std::string& command, std::size_t count, int timeout_ms = 20000) {
     for (int waited = 0; waited < timeout_ms; waited += 100) {
         if (device.request_count(command) >= count) return true;
@@ -154,13 +131,13 @@ Result<json> show_live_view(UiApp& app, bool no_router) {
     auto page = app.run("return document.querySelector('view-panel#view-live') !== null;");
     if (!page) return page;
     if (*page == false) return app.run(kMountLiveView, json::array({no_router}));
-    auto outcome = wait_for(app, "document.querySelector('app-splash')?.dataset.outcome");
+    auto outcome = app.wait_for("document.querySelector('app-splash')?.dataset.outcome");
     if (!outcome) return outcome;
     if (outcome->is_string()) {
         auto clicked = app.click(no_router ? "app-splash [data-ref=without-router]" : "app-splash [data-ref=enter]");
         if (!clicked) return fail(clicked.error());
     }
-    return wait_for(app, "!document.querySelector('app-splash') && document.getElementById('health-score') !== null");
+    return app.wait_for("!document.querySelector('app-splash') && document.getElementById('health-score') !== null");
 }
 
 // The live view's own log lines (the page's activity log when there is one).
@@ -195,7 +172,7 @@ TEST(UiLive, HealthBarSpeedTestAndObstructionDialog) {
     ASSERT_EQ(*shown, true) << "the live view never showed";
 
     // Latency 150 ms and 5 % drops: 100 - 30 - 40.
-    auto score = wait_for(app, "document.getElementById('health-score').textContent === '30'");
+    auto score = app.wait_for("document.getElementById('health-score').textContent === '30'");
     ASSERT_TRUE(score) << score.error();
     EXPECT_EQ(*score, true) << *app.text("#health-score");
     EXPECT_EQ(*app.text("#health-label"), "Poor");
@@ -222,15 +199,15 @@ TEST(UiLive, HealthBarSpeedTestAndObstructionDialog) {
 
     // Latency 60 ms and 0.5 % drops: 100 - 5 - 5.
     app.dish()->set_behaviour("get_status", fakes::Behaviour::answer_json(answer(dish_status(60.0, 0.005))));
-    score = wait_for(app, "document.getElementById('health-score').textContent === '90'");
+    score = app.wait_for("document.getElementById('health-score').textContent === '90'");
     ASSERT_TRUE(score) << score.error();
     EXPECT_EQ(*score, true) << *app.text("#health-score");
     EXPECT_EQ(*app.text("#health-label"), "Excellent");
     EXPECT_EQ(*attribute(app, "#health-indicator", "data-level"), "success");
-    keep_screenshot(app, "live-view");
+    app.keep_screenshot("live-view");
 
     // The router runs a speed test: the button waits, the collector reports the result.
-    auto enabled = wait_for(app, "!document.getElementById('btn-speedtest-live').disabled");
+    auto enabled = app.wait_for("!document.getElementById('btn-speedtest-live').disabled");
     ASSERT_TRUE(enabled) << enabled.error();
     ASSERT_EQ(*enabled, true);
     const std::size_t polled = app.router()->request_count("get_speedtest_status");
@@ -238,7 +215,7 @@ TEST(UiLive, HealthBarSpeedTestAndObstructionDialog) {
     running["getSpeedtestStatus"]["status"] = {{"running", true}, {"id", 18}};
     app.router()->set_behaviour("get_speedtest_status", fakes::Behaviour::answer_json(answer(running)));
     ASSERT_TRUE(app.click("#btn-speedtest-live"));
-    auto testing = wait_for(app, "document.getElementById('btn-speedtest-live').disabled && "
+    auto testing = app.wait_for("document.getElementById('btn-speedtest-live').disabled && "
                                  "document.querySelector('#btn-speedtest-live .live-btn-text').textContent === 'Testing...'");
     ASSERT_TRUE(testing) << testing.error();
     EXPECT_EQ(*testing, true);
@@ -249,7 +226,7 @@ TEST(UiLive, HealthBarSpeedTestAndObstructionDialog) {
     finished["getSpeedtestStatus"]["status"]["id"] = 18;
     app.router()->set_behaviour("get_speedtest_status", fakes::Behaviour::answer_json(answer(finished)));
     // Averages of the router's samples; the latency is the dish's present one.
-    auto banner = wait_for(app, "document.getElementById('action-banner-text').textContent.startsWith('Speed test:')",
+    auto banner = app.wait_for("document.getElementById('action-banner-text').textContent.startsWith('Speed test:')",
                            30000);
     ASSERT_TRUE(banner) << banner.error();
     EXPECT_EQ(*app.text("#action-banner-text"), "Speed test: 168.6↓ 21.3↑ Mbps, 60ms");
@@ -261,7 +238,7 @@ TEST(UiLive, HealthBarSpeedTestAndObstructionDialog) {
 
     // The obstruction dialog opens from the strip card and reads the dish's sky map.
     ASSERT_TRUE(app.click("#strip-obstruction [data-ref=card-wrapper]"));
-    auto opened = wait_for(app, "(() => { const m = document.getElementById('obstruction-modal');"
+    auto opened = app.wait_for("(() => { const m = document.getElementById('obstruction-modal');"
                                 " return m && !m.hidden && document.getElementById('obs-modal-count-clear').textContent === '1,200'; })()");
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_EQ(*opened, true) << *app.text("#obs-modal-count-clear");
@@ -288,7 +265,7 @@ TEST(UiLive, HealthBarSpeedTestAndObstructionDialog) {
     auto pixels = app.run("const c = document.getElementById('obs-modal-heatmap').getContext('2d');\n"
                           "return [c.getImageData(140, 30, 1, 1).data[3], c.getImageData(140, 272, 1, 1).data[3]];");
     EXPECT_EQ(*pixels, (json{255, 0}));
-    keep_screenshot(app, "obstruction-dialog");
+    app.keep_screenshot("obstruction-dialog");
 
     auto closed = app.run("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));\n"
                           "return document.getElementById('obstruction-modal').hidden;");
@@ -303,7 +280,7 @@ TEST(UiLive, WithoutRouterSpeedTestIsUnavailable) {
     auto shown = show_live_view(app, true);
     ASSERT_TRUE(shown) << shown.error();
     ASSERT_EQ(*shown, true);
-    auto sampled = wait_for(app, "document.getElementById('health-score').textContent !== '--'");
+    auto sampled = app.wait_for("document.getElementById('health-score').textContent !== '--'");
     ASSERT_TRUE(sampled) << sampled.error();
     ASSERT_EQ(*sampled, true);
     EXPECT_EQ(*app.run("return document.getElementById('btn-speedtest-live').disabled;"), true);
@@ -355,22 +332,21 @@ TEST(UiLive, ChartsPauseWhileHiddenAndCatchUp) {
         " return c.length === 5 && k.charts === 5 && k.ticking && "
         "c.every((x) => !x.scales.x.$realtime.frameRequestID && !x.scales.x.$realtime.refreshTimerID && "
         "x.data.datasets[0].data.length >= 2); })()";
-    auto streaming = wait_for(app, all_running);
+    auto streaming = app.wait_for(all_running);
     ASSERT_TRUE(streaming) << streaming.error();
     ASSERT_EQ(*streaming, true) << status()->dump();
 
     // Shown, the charts scroll: the visible window moves on with the clock.
     auto first = status();
     ASSERT_TRUE(first) << first.error();
-    auto scrolled = wait_for(app, "Object.values(window.__lc.getLiveCharts())[0].scales.x.max > " +
+    auto scrolled = app.wait_for("Object.values(window.__lc.getLiveCharts())[0].scales.x.max > " +
                                       std::to_string(static_cast<long long>((*first)["head"].get<double>())));
     ASSERT_TRUE(scrolled) << scrolled.error();
     ASSERT_EQ(*scrolled, true) << status()->dump();
 
     // Another view: the clock stops, with no chart on it.
     ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('alerts'); return true;"));
-    auto paused = wait_for(app,
-        "window.__lc.liveStreamClock().charts === 0 && !window.__lc.liveStreamClock().ticking && "
+    auto paused = app.wait_for("window.__lc.liveStreamClock().charts === 0 && !window.__lc.liveStreamClock().ticking && "
         "Object.values(window.__lc.getLiveCharts()).every((x) => !x.scales.x.$realtime.frameRequestID && "
         "!x.scales.x.$realtime.refreshTimerID)");
     ASSERT_TRUE(paused) << paused.error();
@@ -380,7 +356,7 @@ TEST(UiLive, ChartsPauseWhileHiddenAndCatchUp) {
     const double hidden_at = (*before)["drawnLast"].get<double>();
 
     // Samples keep arriving into the ring while nothing is drawn; the timers stay off.
-    auto gathered = wait_for(app, "window.__lc.getLiveRing('download').filter((p) => p.x > " +
+    auto gathered = app.wait_for("window.__lc.getLiveRing('download').filter((p) => p.x > " +
                                       std::to_string(static_cast<long long>(hidden_at)) + ").length >= 3");
     ASSERT_TRUE(gathered) << gathered.error();
     ASSERT_EQ(*gathered, true) << status(hidden_at)->dump();
@@ -395,7 +371,7 @@ TEST(UiLive, ChartsPauseWhileHiddenAndCatchUp) {
 
     // Back to the live view: running again, with the samples of the meantime drawn.
     ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('live'); return true;"));
-    auto resumed = wait_for(app, all_running);
+    auto resumed = app.wait_for(all_running);
     ASSERT_TRUE(resumed) << resumed.error();
     ASSERT_EQ(*resumed, true) << status()->dump();
     auto after = status(hidden_at);

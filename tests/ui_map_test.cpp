@@ -151,21 +151,6 @@ bool wait_until(const std::function<bool()>& condition, int timeout_ms = 30000) 
     return condition();
 }
 
-// The page after its start-up, with the live view shown.
-Result<json> started(UiApp& app) {
-    auto outcome = app.wait_for("document.querySelector('app-splash')?.dataset.outcome || document.documentElement.dataset.started", 20000);
-    if (!outcome) return outcome;
-    if (outcome->is_string() && *outcome != "true") {
-        auto clicked = app.click("app-splash [data-ref=enter]");
-        if (!clicked) return fail(clicked.error());
-    }
-    for (int round = 0; round < 6; ++round) {
-        auto done = app.wait_for("document.documentElement.dataset.started === 'true'", 20000);
-        if (!done || *done == true) return done;
-    }
-    return json(false);
-}
-
 // A container of the given id and size, placed over the page.
 const char* kAddContainer = R"JS(
   document.getElementById(args[0])?.remove();
@@ -212,9 +197,8 @@ TEST(UiMap, TilesCarryTheTokenOnlyToTheTileServiceAndPlaceSearchWorks) {
     auto launched = start_app(services.env());
     ASSERT_TRUE(launched) << launched.error();
     auto& app = **launched;
-    auto up = started(app);
+    auto up = app.enter_dashboard();
     ASSERT_TRUE(up) << up.error();
-    ASSERT_EQ(*up, true) << "the page never finished its start-up";
 
     // The strip's thumbnail asks for tiles at start-up, with the token.
     ASSERT_TRUE(wait_until([&] { return !services.tile_gets().empty(); })) << "no tile request reached the stub";
@@ -333,7 +317,7 @@ TEST(UiMap, EmptyTokenSendsNoHeaderAndThePolicyAdmitsOnlyTheServices) {
     auto launched = start_app(services.env(""));
     ASSERT_TRUE(launched) << launched.error();
     auto& app = **launched;
-    auto up = started(app);
+    auto up = app.enter_dashboard();
     ASSERT_TRUE(up) << up.error();
     ASSERT_TRUE(wait_until([&] { return !services.tile_gets().empty(); })) << "no tile request reached the stub";
     for (const auto& request : services.tile_gets()) EXPECT_FALSE(has_header(request, "X-Quilm-Tiles")) << request.path;
@@ -366,7 +350,7 @@ TEST(UiMap, RouteDrawingLegendAndRouteImage) {
     auto launched = start_app(services.env());
     ASSERT_TRUE(launched) << launched.error();
     auto& app = **launched;
-    auto up = started(app);
+    auto up = app.enter_dashboard();
     ASSERT_TRUE(up) << up.error();
 
     auto box = app.run(std::string(kAddContainer), json::array({"session-route-map", 300, 40, 700, 460}));
@@ -520,7 +504,7 @@ TEST(UiMap, MarkerDialogAddsEditsAndRedrawsTheSessionBar) {
     auto launched = start_app(services.env());
     ASSERT_TRUE(launched) << launched.error();
     auto& app = **launched;
-    auto up = started(app);
+    auto up = app.enter_dashboard();
     ASSERT_TRUE(up) << up.error();
 
     auto bar = app.wait_for("document.querySelectorAll('#session-bar .session-bar-marker').length", 20000);

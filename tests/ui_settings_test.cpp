@@ -24,29 +24,6 @@ using nlohmann::json;
 using testsupport::UiApp;
 using testsupport::UiAppOptions;
 
-void keep_screenshot(UiApp& app, const std::string& name) {
-    const char* dir = std::getenv("QUILM_SHOT_DIR");
-    if (!dir || !*dir) return;
-    // The driver answers the last painted picture: one to flush, one to keep.
-    (void)app.screenshot_png();
-    (void)app.run("await new Promise((r) => setTimeout(r, 300));");
-    auto png = app.screenshot_png();
-    if (png) std::ofstream(std::filesystem::path(dir) / (name + ".png"), std::ios::binary) << *png;
-}
-
-// Waits in the page until `condition` (an expression) is truthy; answers its last value.
-// The machine may be busy: limits are generous, and a wait ends as soon as its condition holds.
-Result<json> wait_for(UiApp& app, const std::string& condition, int timeout_ms = 90000) {
-    return app.run("const until = Date.now() + args[1];\n"
-                   "for (;;) {\n"
-                   "  let value = null;\n"
-                   "  try { value = (() => " + condition + ")(); } catch { value = null; }\n"
-                   "  if (value || Date.now() > until) return value ?? null;\n"
-                   "  await new Promise((r) => setTimeout(r, 50));\n"
-                   "}",
-                   json::array({condition, timeout_ms}));
-}
-
 json read_settings(UiApp& app) {
     std::ifstream in(app.data_dir() / "config.json");
     return json::parse(in, nullptr, false);
@@ -54,15 +31,11 @@ json read_settings(UiApp& app) {
 
 // Through the splash into the dashboard, then the settings view with its values loaded.
 void open_settings(UiApp& app) {
-    auto outcome = wait_for(app, "document.querySelector('app-splash')?.dataset.outcome");
-    ASSERT_TRUE(outcome) << outcome.error();
-    ASSERT_TRUE(app.click("app-splash [data-ref=enter]"));
-    auto started = wait_for(app, "document.documentElement.dataset.started === 'true'"
-                                 " && !document.querySelector('app-splash')");
-    ASSERT_TRUE(started && *started == true) << (started ? started->dump() : started.error());
+    auto entered = app.enter_dashboard();
+    ASSERT_TRUE(entered) << entered.error();
     auto switched = app.run("(await import('/js/navigation.js')).switchView('settings');");
     ASSERT_TRUE(switched) << switched.error();
-    auto loaded = wait_for(app, "document.body.classList.contains('settings-overlay-active')"
+    auto loaded = app.wait_for("document.body.classList.contains('settings-overlay-active')"
                                 " && document.getElementById('data-overview-db-size')?.textContent !== '—'"
                                 " && document.getElementById('about-year')?.textContent !== ''", 180000);
     auto state = app.run("return { overlay: document.body.classList.contains('settings-overlay-active'),"
@@ -207,7 +180,7 @@ TEST(UiSettings, DeviceAddressesAreCheckedBeforeTheyAreSent) {
     // The field shows the stored text the next time the view opens.
     ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('live');"));
     ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('settings');"));
-    auto shown = wait_for(app, "document.getElementById('setting-dish-address').value === '" + by_name + "'");
+    auto shown = app.wait_for("document.getElementById('setting-dish-address').value === '" + by_name + "'");
     EXPECT_TRUE(shown && *shown == true);
 }
 
@@ -233,7 +206,7 @@ TEST(UiSettings, MaintenanceActionsReportOnASeededStore) {
 
     ASSERT_TRUE(app.click("#settings-nav [data-target=settings-data]"));
     ASSERT_TRUE(app.click("#data-overview-refresh"));
-    auto overview = wait_for(app, "/^3,0[1-9]\\d samples · 30 days$/.test(document.getElementById('data-overview-telemetry').textContent)"
+    auto overview = app.wait_for("/^3,0[1-9]\\d samples · 30 days$/.test(document.getElementById('data-overview-telemetry').textContent)"
                                   " && document.getElementById('data-overview-telemetry').textContent");
     ASSERT_TRUE(overview) << overview.error();
     EXPECT_NE(*overview, nullptr) << *app.text("#data-overview-telemetry");
@@ -245,13 +218,13 @@ TEST(UiSettings, MaintenanceActionsReportOnASeededStore) {
 
     // Cleanup: the month-old rows go; the line counts them.
     ASSERT_TRUE(app.click("#data-btn-cleanup"));
-    auto cleanup = wait_for(app, "!document.getElementById('data-cleanup-result').hidden"
+    auto cleanup = app.wait_for("!document.getElementById('data-cleanup-result').hidden"
                                  " && !document.getElementById('data-btn-cleanup').disabled"
                                  " && document.getElementById('data-cleanup-result').textContent");
     ASSERT_TRUE(cleanup && cleanup->is_string()) << (cleanup ? cleanup->dump() : cleanup.error());
     EXPECT_TRUE(std::regex_match(cleanup->get<std::string>(), std::regex(R"(3,000 rows deleted( · \d+(\.\d)? [KMG]?B freed)?)")))
         << *cleanup;
-    auto after_cleanup = wait_for(app, "!document.getElementById('data-overview-telemetry').textContent.startsWith('3,')"
+    auto after_cleanup = app.wait_for("!document.getElementById('data-overview-telemetry').textContent.startsWith('3,')"
                                        " && document.getElementById('data-overview-telemetry').textContent");
     ASSERT_TRUE(after_cleanup && after_cleanup->is_string());
     EXPECT_TRUE(std::regex_match(after_cleanup->get<std::string>(), std::regex(R"(\d{1,3} samples · 1 days)"))) << *after_cleanup;
@@ -259,13 +232,13 @@ TEST(UiSettings, MaintenanceActionsReportOnASeededStore) {
     // A second cleanup finds nothing more.
     ASSERT_TRUE(app.run("document.getElementById('data-cleanup-result').textContent = '';"));
     ASSERT_TRUE(app.click("#data-btn-cleanup"));
-    auto again = wait_for(app, "document.getElementById('data-cleanup-result').textContent");
+    auto again = app.wait_for("document.getElementById('data-cleanup-result').textContent");
     ASSERT_TRUE(again && again->is_string());
     EXPECT_TRUE(std::regex_match(again->get<std::string>(), std::regex(R"(0 rows deleted( · .* freed)?)"))) << *again;
 
     // Optimise: either what it reclaimed, or that there was nothing to reclaim.
     ASSERT_TRUE(app.click("#data-btn-optimise"));
-    auto optimise = wait_for(app, "!document.getElementById('data-optimise-result').hidden"
+    auto optimise = app.wait_for("!document.getElementById('data-optimise-result').hidden"
                                   " && document.getElementById('data-optimise-result').textContent");
     ASSERT_TRUE(optimise && optimise->is_string());
     EXPECT_TRUE(std::regex_match(optimise->get<std::string>(),
@@ -274,7 +247,7 @@ TEST(UiSettings, MaintenanceActionsReportOnASeededStore) {
 
     // Export Backup: a database in Downloads that opens and holds the store's rows.
     ASSERT_TRUE(app.click("#data-btn-export"));
-    auto exported = wait_for(app, "!document.getElementById('data-export-result').hidden"
+    auto exported = app.wait_for("!document.getElementById('data-export-result').hidden"
                                   " && document.getElementById('data-export-result').textContent");
     ASSERT_TRUE(exported && exported->is_string());
     std::smatch m;
@@ -291,14 +264,14 @@ TEST(UiSettings, MaintenanceActionsReportOnASeededStore) {
     sqlite3_finalize(st);
     sqlite3_close(db);
 
-    keep_screenshot(app, "settings-data-results");
+    app.keep_screenshot("settings-data-results");
 
     // A failed export says so in its line: the earlier "Saved" must not read as this run's.
     const auto downloads = app.home() / "Downloads";
     std::filesystem::rename(downloads, app.home() / "Downloads.away");
     std::ofstream(downloads) << "a file where the folder was\n";
     ASSERT_TRUE(app.click("#data-btn-export"));
-    auto failed = wait_for(app, "document.getElementById('data-export-result').textContent.startsWith('Export failed: ')"
+    auto failed = app.wait_for("document.getElementById('data-export-result').textContent.startsWith('Export failed: ')"
                                 " && !document.getElementById('data-btn-export').disabled"
                                 " && document.getElementById('data-export-result').textContent");
     ASSERT_TRUE(failed && failed->is_string()) << *app.text("#data-export-result");
@@ -352,7 +325,7 @@ TEST(UiSettings, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
     ASSERT_TRUE(app.invoke("plugin:autostart|enable"));
     ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('live');"));
     ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('settings');"));
-    auto followed = wait_for(app, "document.getElementById('setting-launch-at-login').checked");
+    auto followed = app.wait_for("document.getElementById('setting-launch-at-login').checked");
     EXPECT_TRUE(followed && *followed == true);
     EXPECT_TRUE(eventually([&] { return read_settings(app)["launchAtLogin"] == true; }));
 }
@@ -426,7 +399,7 @@ TEST(UiSettings, SectionsInBothThemesWithDeviceTextShownAsText) {
     ASSERT_EQ(*known, hostile);
     ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('live');"));
     ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('settings');"));
-    auto model = wait_for(app, "document.getElementById('about-terminal-model').textContent === '" +
+    auto model = app.wait_for("document.getElementById('about-terminal-model').textContent === '" +
                                    std::string(R"(<img src=x onerror=\"window.__xss=1\">)") + "'");
     EXPECT_TRUE(model && *model == true) << *app.text("#about-terminal-model");
     EXPECT_EQ(*app.run("return document.querySelectorAll('#settings-about img').length;"), 0);
@@ -437,7 +410,7 @@ TEST(UiSettings, SectionsInBothThemesWithDeviceTextShownAsText) {
     for (const std::string theme : {"dark", "light"}) {
         ASSERT_TRUE(app.click("#settings-nav [data-target=settings-display]"));
         ASSERT_TRUE(app.click("label.theme-card[data-theme-value=" + theme + "]"));
-        auto applied = wait_for(app, "document.documentElement.dataset.theme === '" + theme + "'"
+        auto applied = app.wait_for("document.documentElement.dataset.theme === '" + theme + "'"
                                      " && document.querySelector('label.theme-card.active')?.dataset.themeValue === '" + theme + "'");
         ASSERT_TRUE(applied && *applied == true) << theme;
         ASSERT_TRUE(eventually([&] { return read_settings(app)["appearance"]["theme"] == theme; })) << theme;
@@ -447,24 +420,24 @@ TEST(UiSettings, SectionsInBothThemesWithDeviceTextShownAsText) {
                                 ".concat([...document.querySelectorAll('#settings-nav .is-active')].map((b) => b.dataset.target));");
             ASSERT_TRUE(only) << only.error();
             EXPECT_EQ(*only, (json{"settings-" + section, "settings-" + section}));
-            keep_screenshot(app, "settings-" + section + "-" + theme);
+            app.keep_screenshot("settings-" + section + "-" + theme);
         }
     }
 
     // A scale card sets the page's zoom and is stored; the highlighted card follows.
     ASSERT_TRUE(app.click("#settings-nav [data-target=settings-display]"));
     ASSERT_TRUE(app.click(".scale-card[data-scale='110']"));
-    auto zoom = wait_for(app, "document.documentElement.style.zoom === '1.1'"
+    auto zoom = app.wait_for("document.documentElement.style.zoom === '1.1'"
                               " && document.querySelector('.scale-card.active')?.dataset.scale === '110'");
     EXPECT_TRUE(zoom && *zoom == true);
     EXPECT_TRUE(eventually([&] { return read_settings(app)["uiScale"] == 110; }));
     ASSERT_TRUE(app.run("(await import('/js/theme.js')).setUiScale(125);"));
-    auto highlighted = wait_for(app, "document.querySelector('.scale-card.active')?.dataset.scale === '120'");
+    auto highlighted = app.wait_for("document.querySelector('.scale-card.active')?.dataset.scale === '120'");
     EXPECT_TRUE(highlighted && *highlighted == true);
 
     // Back returns to the view shown before.
     ASSERT_TRUE(app.click("#settings-back"));
-    auto back = wait_for(app, "!document.body.classList.contains('settings-overlay-active')"
+    auto back = app.wait_for("!document.body.classList.contains('settings-overlay-active')"
                               " && document.getElementById('view-live').isVisible()");
     EXPECT_TRUE(back && *back == true);
 }
@@ -491,20 +464,20 @@ TEST(UiSettings, LanguageChoiceAndTranslationMode) {
 
     ASSERT_TRUE(pick("fr"));
     ASSERT_TRUE(eventually([&] { return read_settings(app)["language"] == "fr"; }));
-    auto french = wait_for(app, "document.documentElement.lang === 'fr'"
+    auto french = app.wait_for("document.documentElement.lang === 'fr'"
                                 " && !document.getElementById('settings-translation-section').hidden");
     EXPECT_TRUE(french && *french == true);
 
     ASSERT_TRUE(app.click("#setting-translation-mode"));
     ASSERT_TRUE(eventually([&] { return read_settings(app)["translationMode"] == true; }));
-    auto on = wait_for(app, "!document.getElementById('settings-translation-info').hidden"
+    auto on = app.wait_for("!document.getElementById('settings-translation-info').hidden"
                             " && !document.getElementById('translation-bar').hidden");
     EXPECT_TRUE(on && *on == true);
 
     ASSERT_TRUE(pick("en"));
     ASSERT_TRUE(eventually([&] { return read_settings(app)["language"] == "en"; }));
     ASSERT_TRUE(eventually([&] { return read_settings(app)["translationMode"] == false; }));
-    auto off = wait_for(app, "document.getElementById('translation-bar').hidden"
+    auto off = app.wait_for("document.getElementById('translation-bar').hidden"
                              " && document.getElementById('settings-translation-section').hidden");
     EXPECT_TRUE(off && *off == true);
 

@@ -30,27 +30,6 @@ constexpr int kRegular = 1200;
 constexpr int kNewLaunch = 24;
 constexpr const char* kXss = "<img src=x onerror=\"window.__xss=1\">";
 
-// Waits in the page until `condition` (an expression) is truthy; answers its last value. Long
-// waits go in rounds shorter than the driver's script time-out.
-Result<json> wait_for(UiApp& app, const std::string& condition, int timeout_ms = 40000) {
-    if (timeout_ms > 40000) {
-        Result<json> last = json(nullptr);
-        for (int left = timeout_ms; left > 0; left -= 40000) {
-            last = wait_for(app, condition, std::min(left, 40000));
-            if (!last || (!last->is_null() && *last != json(false))) return last;
-        }
-        return last;
-    }
-    return app.run("const until = Date.now() + args[1];\n"
-                   "for (;;) {\n"
-                   "  let value = null;\n"
-                   "  try { value = await (async () => " + condition + ")(); } catch { value = null; }\n"
-                   "  if (value || Date.now() > until) return value ?? null;\n"
-                   "  await new Promise((r) => setTimeout(r, 100));\n"
-                   "}",
-                   json::array({condition, timeout_ms}));
-}
-
 void expect_true(const Result<json>& r, const std::string& what) {
     ASSERT_TRUE(r) << what << ": " << r.error();
     ASSERT_TRUE(r->is_boolean() ? r->get<bool>() : !r->is_null()) << what << " never held (" << r->dump() << ")";
@@ -172,10 +151,8 @@ protected:
         auto started = UiApp::start(std::move(options));
         ASSERT_TRUE(started) << started.error();
         app_ = std::move(*started);
-        auto outcome = wait_for(*app_, "document.querySelector('app-splash')?.dataset.outcome");
-        ASSERT_TRUE(outcome && outcome->is_string()) << "the splash never finished its probes";
-        ASSERT_TRUE(app_->click("app-splash [data-ref=enter]"));
-        expect_true(wait_for(*app_, "document.documentElement.dataset.started === 'true'"), "start-up");
+        auto entered = app_->enter_dashboard();
+        ASSERT_TRUE(entered) << entered.error();
         httplib::Client driver("127.0.0.1", app_->driver().port());
         driver.set_read_timeout(std::chrono::seconds(60));
         (void)driver.Post("/session/" + app_->driver().session_id() + "/window/rect",
@@ -186,7 +163,7 @@ protected:
 
     // The satellite nearest the boresight, graded High, once the panel shows it.
     void expect_high_match() {
-        auto grade = wait_for(*app_, "document.getElementById('starlink-sat-confidence')?.textContent === 'High'", 90000);
+        auto grade = app_->wait_for("document.getElementById('starlink-sat-confidence')?.textContent === 'High'", 90000);
         expect_true(grade, "a High match");
         auto sub = app_->text("#starlink-sat-sub");
         ASSERT_TRUE(sub) << sub.error();
@@ -199,8 +176,7 @@ protected:
 TEST_F(StarlinkView, ShowsTheSeededConstellationAndMatchesTheDishBoresight) {
     UiApp& app = *app_;
     open_view();
-    auto state = wait_for(app,
-                          "(async () => { const s = (await import('/js/starlink/viewer.js')).starlinkViewerState();"
+    auto state = app.wait_for("(async () => { const s = (await import('/js/starlink/viewer.js')).starlinkViewerState();"
                           " return s.built ? s : null; })()",
                           120000);
     ASSERT_TRUE(state) << state.error();
@@ -211,8 +187,7 @@ TEST_F(StarlinkView, ShowsTheSeededConstellationAndMatchesTheDishBoresight) {
     EXPECT_EQ((*state)["mode"], "low");
 
     // The status bar counts them, the new ones apart, with a fresh (green) fetch age.
-    auto bar = wait_for(app,
-                        "(() => { const t = document.getElementById('starlink-status-items')?.textContent ?? '';"
+    auto bar = app.wait_for("(() => { const t = document.getElementById('starlink-status-items')?.textContent ?? '';"
                         " return t.includes((" + std::to_string(kRegular + kNewLaunch + 1) + ").toLocaleString()) ? t : null; })()");
     ASSERT_TRUE(bar && bar->is_string()) << (bar ? bar->dump() : bar.error());
     EXPECT_NE(bar->get<std::string>().find("(" + std::to_string(kNewLaunch) + " new)"), std::string::npos) << bar->dump();
@@ -222,7 +197,7 @@ TEST_F(StarlinkView, ShowsTheSeededConstellationAndMatchesTheDishBoresight) {
     EXPECT_NE(age_class->get<std::string>().find("is-success"), std::string::npos) << age_class->dump();
 
     // The overlay carries pixels of a shell colour.
-    auto shell_pixels = wait_for(app, R"JS((() => {
+    auto shell_pixels = app.wait_for(R"JS((() => {
         const canvas = document.getElementById('starlink-overlay');
         if (!canvas || !canvas.width) return null;
         const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
@@ -253,7 +228,7 @@ TEST_F(StarlinkView, ShowsTheSeededConstellationAndMatchesTheDishBoresight) {
 
     // With the dish gone there is no match to show.
     app.dish()->stop();
-    auto waiting = wait_for(app, "document.getElementById('starlink-sat-sub')?.textContent === 'Waiting for dish...'", 90000);
+    auto waiting = app.wait_for("document.getElementById('starlink-sat-sub')?.textContent === 'Waiting for dish...'", 90000);
     expect_true(waiting, "waiting for the dish once it stopped");
     auto cleared = app.text("#starlink-sat-name");
     ASSERT_TRUE(cleared);

@@ -17,27 +17,8 @@ using nlohmann::json;
 using testsupport::UiApp;
 using testsupport::UiAppOptions;
 
-// Screenshots for a person to look at, only when asked for.
-void keep_screenshot(UiApp& app, const std::string& name) {
-    const char* dir = std::getenv("QUILM_SHOT_DIR");
-    if (!dir || !*dir) return;
-    auto png = app.screenshot_png();
-    if (png) std::ofstream(std::filesystem::path(dir) / (name + ".png"), std::ios::binary) << *png;
-}
-
-// Waits in the page until `condition` (an expression) is truthy; answers its last value.
-Result<json> wait_for(UiApp& app, const std::string& condition, int timeout_ms = 20000) {
-    return app.run("const until = Date.now() + args[1];\n"
-                   "for (;;) {\n"
-                   "  const value = (() => " + condition + ")();\n"
-                   "  if (value || Date.now() > until) return value ?? null;\n"
-                   "  await new Promise((r) => setTimeout(r, 50));\n"
-                   "}",
-                   json::array({condition, timeout_ms}));
-}
-
 Result<json> splash_outcome(UiApp& app) {
-    return wait_for(app, "document.querySelector('app-splash')?.dataset.outcome");
+    return app.wait_for("document.querySelector('app-splash')?.dataset.outcome");
 }
 
 Result<json> probe_lines(UiApp& app) {
@@ -58,7 +39,7 @@ json read_settings(UiApp& app) {
 }
 
 Result<json> wait_started(UiApp& app) {
-    return wait_for(app, "document.documentElement.dataset.started === 'true' && !document.querySelector('app-splash')"
+    return app.wait_for("document.documentElement.dataset.started === 'true' && !document.querySelector('app-splash')"
                          " && !document.getElementById('startup-backdrop')");
 }
 
@@ -83,7 +64,7 @@ TEST(UiStartup, SplashConnectsWithBothDevicesAndEntersTheDashboard) {
     EXPECT_EQ(*figures, (json{"13", "32 ms", "1.3%", "44 W"}));
     EXPECT_EQ(app.dish()->request_count("get_device_info"), 1u);
     EXPECT_EQ(app.router()->request_count("get_device_info"), 1u);
-    keep_screenshot(app, "splash-connected");
+    app.keep_screenshot("splash-connected");
 
     ASSERT_TRUE(app.arm_bus_event("splash:complete"));
     EXPECT_EQ(*app.text("app-splash [data-ref=enter]"), "Enter Dashboard");
@@ -105,7 +86,7 @@ TEST(UiStartup, SplashConnectsWithBothDevicesAndEntersTheDashboard) {
     ASSERT_TRUE(logs) << logs.error();
     EXPECT_NE(std::find(logs->begin(), logs->end(), "Connected to dish"), logs->end()) << *logs;
     EXPECT_NE(std::find(logs->begin(), logs->end(), "Fetching history data..."), logs->end()) << *logs;
-    keep_screenshot(app, "shell-live");
+    app.keep_screenshot("shell-live");
 }
 
 TEST(UiStartup, DishAbsentOffersRetryAndOpenAnyway) {
@@ -137,7 +118,7 @@ TEST(UiStartup, DishAbsentOffersRetryAndOpenAnyway) {
                                       "If using a third-party router, make sure it's connected to the Starlink router",
                                       "Using a VPN? Go to Settings → Network and bind to your local network interface"}},
                             {"retry", "Try Again"}, {"anyway", "Open Quilm Anyway"}, {"failed", true}}));
-    keep_screenshot(app, "splash-dish-failed");
+    app.keep_screenshot("splash-dish-failed");
 
     // Try Again runs the probes again.
     ASSERT_TRUE(app.click("app-splash [data-ref=retry-dish]"));
@@ -197,7 +178,7 @@ TEST(UiStartup, RouterAbsentIsRememberedAndSkippedAtTheNextStart) {
                                 {"box", true},
                                 {"label", "This network has no Starlink router — don't check at startup"},
                                 {"retry", "Try Again"}, {"go", "Continue Without Router"}}));
-        keep_screenshot(app, "splash-router-failed");
+        app.keep_screenshot("splash-router-failed");
 
         ASSERT_TRUE(app.arm_bus_event("splash:complete"));
         ASSERT_TRUE(app.click("app-splash [data-ref=without-router]"));
@@ -239,7 +220,7 @@ TEST(UiStartup, RailKeysBlurModeAndScreenshot) {
     std::ofstream(home / ".config/mimeapps.list") << "[Default Applications]\nimage/png=stub-viewer.desktop\n";
 
     // Past the splash, whichever outcome it reaches.
-    auto outcome = wait_for(app, "document.documentElement.dataset.started === 'true' ? 'started'"
+    auto outcome = app.wait_for("document.documentElement.dataset.started === 'true' ? 'started'"
                                  " : document.querySelector('app-splash')?.dataset.outcome");
     ASSERT_TRUE(outcome) << outcome.error();
     if (*outcome != "started") {
@@ -324,7 +305,7 @@ TEST(UiStartup, RailKeysBlurModeAndScreenshot) {
     ASSERT_TRUE(blur) << blur.error();
     EXPECT_EQ(*blur, (json{{"root", true}, {"banner", "Blur mode enabled — sensitive data hidden"}, {"bannerShown", true},
                            {"item", true}, {"filter", "blur(6px)"}}));
-    keep_screenshot(app, "shell-blur");
+    app.keep_screenshot("shell-blur");
     if (has_settings_facility(app)) {
         json settings;
         for (int i = 0; i < 50; ++i) {

@@ -28,44 +28,11 @@ using nlohmann::json;
 using testsupport::iperf3_clients;
 using testsupport::UiApp;
 
-// Screenshots for a person to look at, only when asked for.
-void keep_screenshot(UiApp& app, const std::string& name) {
-    const char* dir = std::getenv("QUILM_SHOT_DIR");
-    if (!dir || !*dir) return;
-    // The driver answers the last painted picture: one to flush, one to keep.
-    (void)app.screenshot_png();
-    (void)app.run("await new Promise((r) => setTimeout(r, 300));");
-    auto png = app.screenshot_png();
-    if (png) std::ofstream(std::filesystem::path(dir) / (name + ".png"), std::ios::binary) << *png;
-}
-
-// Both themes of the current screen, at 1280 x 720.
-void keep_screenshots(UiApp& app, const std::string& name) {
-    if (!std::getenv("QUILM_SHOT_DIR")) return;
-    for (const char* theme : {"dark", "light"}) {
-        (void)app.run("(await import('/js/theme.js')).applyTheme(args[0], { withTransition: false });", json::array({theme}));
-        keep_screenshot(app, name + "-" + theme);
-    }
-    (void)app.run("(await import('/js/theme.js')).applyTheme('dark', { withTransition: false });");
-}
-
 void window_size(UiApp& app, int width, int height) {
     httplib::Client client("127.0.0.1", app.driver().port());
     client.set_read_timeout(std::chrono::seconds(30));
     (void)client.Post("/session/" + app.driver().session_id() + "/window/rect",
                       json{{"width", width}, {"height", height}}.dump(), "application/json");
-}
-
-// Waits in the page until `condition` (an expression) is truthy; answers its last value.
-Result<json> wait_for(UiApp& app, const std::string& condition, int timeout_ms = 30000) {
-    return app.run("const until = Date.now() + args[1];\n"
-                   "for (;;) {\n"
-                   "  let value = null;\n"
-                   "  try { value = (() => " + condition + ")(); } catch { value = null; }\n"
-                   "  if (value || Date.now() > until) return value ?? null;\n"
-                   "  await new Promise((r) => setTimeout(r, 100));\n"
-                   "}",
-                   json::array({condition, timeout_ms}));
 }
 
 bool poll(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
@@ -80,17 +47,17 @@ bool poll(const std::function<bool()>& condition, std::chrono::milliseconds limi
 // The page past its splash, showing the tools view: true, or what it stopped at.
 Result<json> show_tools(UiApp& app) {
     window_size(app, 1280, 720);
-    auto outcome = wait_for(app, "document.querySelector('app-splash')?.dataset.outcome", 60000);
+    auto outcome = app.wait_for("document.querySelector('app-splash')?.dataset.outcome", 60000);
     if (!outcome) return outcome;
     if (outcome->is_string()) {
         auto clicked = app.click(*outcome == "router" ? "app-splash [data-ref=without-router]" : "app-splash [data-ref=enter]");
         if (!clicked) return fail(clicked.error());
     }
-    auto started = wait_for(app, "document.documentElement.dataset.started === 'true' && !document.querySelector('app-splash')", 60000);
+    auto started = app.wait_for("document.documentElement.dataset.started === 'true' && !document.querySelector('app-splash')", 60000);
     if (!started || *started != true) return fail("the page did not start; splash outcome " + outcome->dump());
     auto shown = app.run("(await import('/js/navigation.js')).switchView('tools'); return true;");
     if (!shown) return shown;
-    return wait_for(app, "document.querySelector('#ping-results .tools-empty') !== null");
+    return app.wait_for("document.querySelector('#ping-results .tools-empty') !== null");
 }
 
 Result<json> wait_dish_id(UiApp& app) {
@@ -178,7 +145,7 @@ TEST(UiTools, PingComparesBothPathsThenTheDeviceAlone) {
     auto shown = show_tools(app);
     ASSERT_TRUE(shown) << shown.error();
     ASSERT_EQ(*shown, true) << "the tools view never showed";
-    keep_screenshots(app, "tools-ping-empty");
+    app.keep_screenshots("tools-ping-empty");
     auto dish = wait_dish_id(app);
     ASSERT_TRUE(dish && dish->is_string()) << (dish ? dish->dump() : dish.error());
 
@@ -193,11 +160,11 @@ TEST(UiTools, PingComparesBothPathsThenTheDeviceAlone) {
     // Any other tool's Run is ignored while the ping runs.
     ASSERT_TRUE(set_value(app, "port-host", "127.0.0.1"));
     ASSERT_TRUE(app.click("#port-run"));
-    auto done = wait_for(app, "document.querySelector('#ping-results [data-status=complete]')?.dataset.entryId", 90000);
+    auto done = app.wait_for("document.querySelector('#ping-results [data-status=complete]')?.dataset.entryId", 90000);
     ASSERT_TRUE(done) << done.error();
     ASSERT_TRUE(done->is_string()) << *app.text("#ping-results");
     EXPECT_EQ(*app.text("#port-results"), "Run a port check to see results here");
-    keep_screenshots(app, "tools-ping-both");
+    app.keep_screenshots("tools-ping-both");
 
     auto card = app.run(R"JS(
       const card = document.querySelector('#ping-results [data-status=complete]');
@@ -237,7 +204,7 @@ TEST(UiTools, PingComparesBothPathsThenTheDeviceAlone) {
     // Without the router: this device only, and no router columns.
     app.router()->stop();
     ASSERT_TRUE(app.click("#ping-run"));
-    auto second = wait_for(app, "document.querySelectorAll('#ping-results [data-status=complete]').length === 2", 90000);
+    auto second = app.wait_for("document.querySelectorAll('#ping-results [data-status=complete]').length === 2", 90000);
     ASSERT_TRUE(second) << second.error();
     ASSERT_EQ(*second, true) << *app.text("#ping-results");
     auto alone = app.run(R"JS(
@@ -253,7 +220,7 @@ TEST(UiTools, PingComparesBothPathsThenTheDeviceAlone) {
     EXPECT_EQ((*alone)["bold"], "Router path unavailable.");
     EXPECT_NE((*alone)["sub"].get<std::string>().find("device only"), std::string::npos) << (*alone)["sub"];
     EXPECT_EQ((*alone)["columns"], 2);
-    keep_screenshots(app, "tools-ping-device-only");
+    app.keep_screenshots("tools-ping-device-only");
     EXPECT_EQ(stored_of(app, "ping").size(), 2u);
 
     // Clear All empties the list.
@@ -284,7 +251,7 @@ TEST(UiTools, PortChecksAndTraceroute) {
     for (int port : {open.port, closed}) {
         ASSERT_TRUE(set_value(app, "port-number", std::to_string(port)));
         ASSERT_TRUE(app.click("#port-run"));
-        auto done = wait_for(app, "document.querySelector('#port-results .tools-result')?.dataset.status === 'complete' && !document.getElementById('port-run').disabled");
+        auto done = app.wait_for("document.querySelector('#port-results .tools-result')?.dataset.status === 'complete' && !document.getElementById('port-run').disabled");
         ASSERT_TRUE(done && *done == true) << *app.text("#port-results");
         auto line = app.run("const card = document.querySelector('#port-results .tools-result');\n"
                             "return { open: card.querySelector('.tools-port-line').dataset.open, text: card.querySelector('.tools-port-text').textContent,\n"
@@ -302,7 +269,7 @@ TEST(UiTools, PortChecksAndTraceroute) {
     // Choosing a common port fills the field.
     ASSERT_TRUE(set_value(app, "port-common", "22"));
     EXPECT_EQ((*app.run("return document.getElementById('port-number').value;")), "22");
-    keep_screenshots(app, "tools-port");
+    app.keep_screenshots("tools-port");
     EXPECT_EQ(stored_of(app, "port").size(), 0u) << "port checks are not stored";
 
     // Trace: a target that is outside text shows as text; 127.0.0.1 stores its raw output.
@@ -310,7 +277,7 @@ TEST(UiTools, PortChecksAndTraceroute) {
     const std::string hostile = "<img src=x onerror=\"window.__xss=1\">";
     ASSERT_TRUE(set_value(app, "trace-target", hostile));
     ASSERT_TRUE(app.click("#trace-run"));
-    auto refused = wait_for(app, "document.querySelector('#trace-results .tools-result')?.dataset.status === 'error'");
+    auto refused = app.wait_for("document.querySelector('#trace-results .tools-result')?.dataset.status === 'error'");
     ASSERT_TRUE(refused && *refused == true) << *app.text("#trace-results");
     auto shown_text = app.run("return { target: document.querySelector('#trace-results .tools-result-target').textContent,\n"
                               "  images: document.querySelectorAll('#trace-results img').length, xss: window.__xss ?? null,\n"
@@ -323,12 +290,12 @@ TEST(UiTools, PortChecksAndTraceroute) {
 
     ASSERT_TRUE(set_value(app, "trace-target", "127.0.0.1"));
     ASSERT_TRUE(app.click("#trace-run"));
-    auto traced = wait_for(app, "document.querySelector('#trace-results .tools-result')?.dataset.status === 'complete'", 90000);
+    auto traced = app.wait_for("document.querySelector('#trace-results .tools-result')?.dataset.status === 'complete'", 90000);
     ASSERT_TRUE(traced && *traced == true) << *app.text("#trace-results");
     auto output = app.text("#trace-results .tools-trace-output");
     ASSERT_TRUE(output) << output.error();
     EXPECT_NE(output->find("127.0.0.1"), std::string::npos) << *output;
-    keep_screenshots(app, "tools-trace");
+    app.keep_screenshots("tools-trace");
     auto traces = stored_of(app, "trace");
     ASSERT_EQ(traces.size(), 1u) << stored_diagnostics(app).dump();
     EXPECT_EQ(traces[0]["target"], "127.0.0.1");
@@ -360,11 +327,11 @@ TEST(UiTools, IperfCompletesThenCancelStopsTheClientAndFreesTheTools) {
     EXPECT_EQ((*list)["options"], json::array({"Select server...", "Lab <b>box</b>"}));
     EXPECT_EQ((*list)["port"], std::to_string(port));
     EXPECT_EQ((*list)["locked"], 0) << "a custom server unlocks the long durations";
-    keep_screenshots(app, "tools-iperf-ready");
+    app.keep_screenshots("tools-iperf-ready");
 
     ASSERT_TRUE(app.click("#iperf-durations [data-seconds='10']"));
     ASSERT_TRUE(app.click("#iperf-run"));
-    auto done = wait_for(app, "!document.getElementById('iperf-stats').hidden && document.getElementById('iperf-run').hidden === false", 90000);
+    auto done = app.wait_for("!document.getElementById('iperf-stats').hidden && document.getElementById('iperf-run').hidden === false", 90000);
     ASSERT_TRUE(done && *done == true) << *app.text("#iperf-results") << *app.text("#iperf-history");
     auto result = app.run("return { transferred: document.getElementById('iperf-stat-transferred').textContent,\n"
                           "  server: document.getElementById('iperf-stat-server').textContent,\n"
@@ -376,7 +343,7 @@ TEST(UiTools, IperfCompletesThenCancelStopsTheClientAndFreesTheTools) {
     EXPECT_NE((*result)["transferred"], "—");
     EXPECT_NE((*result)["transferred"], "0 B");
     ASSERT_EQ((*result)["rows"].size(), 1u);
-    keep_screenshots(app, "tools-iperf-done");
+    app.keep_screenshots("tools-iperf-done");
 
     auto stored = stored_of(app, "iperf");
     ASSERT_EQ(stored.size(), 1u) << stored_diagnostics(app).dump();
@@ -395,7 +362,7 @@ TEST(UiTools, IperfCompletesThenCancelStopsTheClientAndFreesTheTools) {
     ASSERT_TRUE(app.click("#iperf-durations [data-seconds='60']"));
     ASSERT_TRUE(app.click("#iperf-run"));
     ASSERT_TRUE(poll([&] { return iperf3_clients(port) == 1; }, std::chrono::seconds(30))) << "the test never started";
-    keep_screenshots(app, "tools-iperf-running");
+    app.keep_screenshots("tools-iperf-running");
     ASSERT_TRUE(app.click("#iperf-cancel"));
     auto freed = app.run("return { run: !document.getElementById('iperf-run').hidden, cancel: document.getElementById('iperf-cancel').hidden,\n"
                          "  notice: document.getElementById('iperf-notice').textContent, empty: !document.getElementById('iperf-empty').hidden,\n"
@@ -408,7 +375,7 @@ TEST(UiTools, IperfCompletesThenCancelStopsTheClientAndFreesTheTools) {
     ASSERT_TRUE(app.click("#iperf-durations [data-seconds='10']"));
     ASSERT_TRUE(app.click("#iperf-run"));
     EXPECT_EQ(*app.run("return document.getElementById('iperf-run').hidden;"), true) << "the next run was refused";
-    auto next = wait_for(app, "document.querySelectorAll('#iperf-history [data-history-id]').length === 2 && !document.getElementById('iperf-run').hidden", 90000);
+    auto next = app.wait_for("document.querySelectorAll('#iperf-history [data-history-id]').length === 2 && !document.getElementById('iperf-run').hidden", 90000);
     ASSERT_TRUE(next && *next == true) << *app.text("#iperf-results") << *app.text("#iperf-history");
     auto rows = app.run("return [...document.querySelectorAll('#iperf-history [data-history-id]')].map((r) => r.querySelector('.iperf-history-status') === null);");
     ASSERT_TRUE(rows) << rows.error();
@@ -441,7 +408,7 @@ TEST(UiTools, IperfServerThatDoesNotAnswerAndTheServersDialog) {
     ASSERT_TRUE(set_value(app, "iperf-server", "custom:127.0.0.1:" + std::to_string(closed)));
     ASSERT_TRUE(app.click("#iperf-durations [data-seconds='10']"));
     ASSERT_TRUE(app.click("#iperf-run"));
-    auto failed = wait_for(app, "!document.getElementById('iperf-error').hidden && !document.getElementById('iperf-run').hidden");
+    auto failed = app.wait_for("!document.getElementById('iperf-error').hidden && !document.getElementById('iperf-run').hidden");
     ASSERT_TRUE(failed && *failed == true) << *app.text("#iperf-results");
     EXPECT_EQ(*app.text("#iperf-error-title"), "Connection failed");
     EXPECT_EQ(*app.text("#iperf-error-text"), "Server is not reachable — check the address and that the server is running");
@@ -450,8 +417,8 @@ TEST(UiTools, IperfServerThatDoesNotAnswerAndTheServersDialog) {
 
     // The dialog: add a server, see it listed and chosen.
     ASSERT_TRUE(app.click("#iperf-manage"));
-    ASSERT_TRUE(wait_for(app, "document.getElementById('iperf-servers-modal')?.hidden === false"));
-    keep_screenshots(app, "tools-iperf-servers");
+    ASSERT_TRUE(app.wait_for("document.getElementById('iperf-servers-modal')?.hidden === false"));
+    app.keep_screenshots("tools-iperf-servers");
     auto added = app.run(R"JS(
       const modal = document.getElementById('iperf-servers-modal');
       const q = (ref) => modal.querySelector(`[data-ref="${ref}"]`);

@@ -304,7 +304,14 @@ nlohmann::json device_fixture(const std::string& device, const std::string& comm
 }
 
 Result<nlohmann::json> UiApp::wait_for(const std::string& condition, int timeout_ms) {
-    return poll_page(*this, "return await (async () => " + condition + ")();", timeout_ms);
+    // In rounds shorter than the driver's script time-out, so any limit can be asked for.
+    constexpr int kRound = 40000;
+    Result<nlohmann::json> last = nlohmann::json(nullptr);
+    for (int left = timeout_ms; left > 0; left -= kRound) {
+        last = poll_page(*this, "return await (async () => " + condition + ")();", std::min(left, kRound));
+        if (!last || (!last->is_null() && *last != false)) return last;
+    }
+    return last;
 }
 
 Result<void> UiApp::enter_dashboard() {
@@ -344,6 +351,8 @@ std::string UiApp::clipboard_text() {
     }
     return out;
 }
+
+void UiApp::keep_screenshot(const std::string& name) { testsupport::keep_screenshot(*this, name); }
 
 void UiApp::keep_screenshots(const std::string& name, const std::string& prepare) {
     if (!prepare.empty()) (void)run(prepare);

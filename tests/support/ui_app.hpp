@@ -85,7 +85,8 @@ public:
     // Waits in the page until `condition` (a JavaScript expression, awaited) is truthy; answers
     // its last value (null when it never held within `timeout_ms`). Limits are generous: the
     // machine may be busy, and a wait ends as soon as its condition holds.
-    Result<nlohmann::json> wait_for(const std::string& condition, int timeout_ms = 45000);
+    // A condition that throws counts as not yet true.
+    Result<nlohmann::json> wait_for(const std::string& condition, int timeout_ms = 60000);
     // Through the splash (entering the dashboard whatever its outcome) until start-up is done.
     Result<void> enter_dashboard();
     // Starts recording every command the page sends (still sending it); sent_args answers the
@@ -98,6 +99,8 @@ public:
     // light theme, saved there as <name>-dark.png and <name>-light.png for a person to look at.
     // `prepare` (page script) runs once before the pictures.
     void keep_screenshots(const std::string& name, const std::string& prepare = "");
+    // Only when QUILM_SHOT_DIR names a directory: the window as it is, saved as <name>.png.
+    void keep_screenshot(const std::string& name);
     // Ends the program (its window closes) and keeps the home, so that its files can be read
     // or used again; nothing that reaches the page may be called afterwards.
     Result<void> stop();

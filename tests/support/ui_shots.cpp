@@ -7,6 +7,16 @@
 
 namespace testsupport {
 
+void keep_screenshot(UiApp& app, const std::string& name) {
+    const char* dir = std::getenv("QUILM_SHOT_DIR");
+    if (!dir || !*dir) return;
+    // The driver answers the last painted picture: one to flush, one to keep.
+    (void)app.screenshot_png();
+    (void)app.run("await new Promise((r) => setTimeout(r, 300));");
+    auto png = app.screenshot_png();
+    if (png) std::ofstream(std::filesystem::path(dir) / (name + ".png"), std::ios::binary) << *png;
+}
+
 void keep_theme_screenshots(UiApp& app, const std::string& name) {
     const char* dir = std::getenv("QUILM_SHOT_DIR");
     if (!dir || !*dir) return;
@@ -20,11 +30,7 @@ void keep_theme_screenshots(UiApp& app, const std::string& name) {
                       "await new Promise((r) => setTimeout(r, 800));\n"
                       "return true;",
                       nlohmann::json::array({theme}));
-        // The driver answers the last painted picture: one to flush, one to keep.
-        (void)app.screenshot_png();
-        (void)app.run("await new Promise((r) => setTimeout(r, 300));");
-        auto png = app.screenshot_png();
-        if (png) std::ofstream(std::filesystem::path(dir) / (name + "-" + theme + ".png"), std::ios::binary) << *png;
+        keep_screenshot(app, name + "-" + theme);
     }
     (void)app.run("(await import('/js/theme.js')).applyTheme('dark', { withTransition: false }); return true;");
 }

@@ -7,6 +7,8 @@
 
 namespace testsupport {
 
+// The window as it is, saved as <name>.png (only when QUILM_SHOT_DIR names a directory).
+void keep_screenshot(UiApp& app, const std::string& name);
 void keep_theme_screenshots(UiApp& app, const std::string& name);
 
 }  // namespace testsupport

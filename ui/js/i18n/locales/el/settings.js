@@ -1,6 +1,6 @@
 // The settings view, by section.
 export default {
-  back: 'Επιστροφή στην εφαρμογή',
+  back: 'Πίσω στην εφαρμογή',
   nav: {
     label: 'Ενότητες ρυθμίσεων',
     general: 'Γενικά',

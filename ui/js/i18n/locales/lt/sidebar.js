@@ -1,5 +1,5 @@
 export default {
-  download: 'Atsisiuntimas',
+  download: 'Atsiuntimas',
   upload: 'Išsiuntimas',
   latency: 'Delsa',
   dropRate: 'Paketų praradimas',

@@ -1,6 +1,6 @@
 // The settings view, by section.
 export default {
-  back: 'Назад кон апликацијата',
+  back: 'Назад',
   nav: {
     label: 'Делови на поставките',
     general: 'Општо',

@@ -14,10 +14,7 @@ TEST(ScreenshotCommand, CapturesTheMainWindowThroughThePage) {
     auto app = testsupport::UiApp::start(options);
     ASSERT_TRUE(app) << app.error();
     const auto home = (*app)->home();
-    std::filesystem::create_directories(home / ".local/share/applications");
-    std::ofstream(home / ".local/share/applications/stub-viewer.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Stub viewer\nExec=true %f\nMimeType=image/png;\n";
-    std::ofstream(home / ".config/mimeapps.list") << "[Default Applications]\nimage/png=stub-viewer.desktop\n";
+    testsupport::stub_image_viewer(home);
 
     auto name = (*app)->invoke("capture_screenshot");
     ASSERT_TRUE(name) << name.error();

@@ -214,10 +214,7 @@ TEST(UiStartup, RailKeysBlurModeAndScreenshot) {
     ASSERT_TRUE(started) << started.error();
     auto& app = **started;
     const auto home = app.home();
-    std::filesystem::create_directories(home / ".local/share/applications");
-    std::ofstream(home / ".local/share/applications/stub-viewer.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Stub viewer\nExec=true %f\nMimeType=image/png;\n";
-    std::ofstream(home / ".config/mimeapps.list") << "[Default Applications]\nimage/png=stub-viewer.desktop\n";
+    testsupport::stub_image_viewer(home);
 
     // Past the splash, whichever outcome it reaches.
     auto outcome = app.wait_for("document.documentElement.dataset.started === 'true' ? 'started'"

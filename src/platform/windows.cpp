@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -28,6 +29,10 @@ struct WindowRecord {
     std::optional<Theme> theme;
     // When the page was reloaded after its web process ended, most recent last.
     std::vector<std::chrono::steady_clock::time_point> reloads;
+    GtkCssProvider* background = nullptr;  // the window's own colour, under the page
+    std::string dark_background;
+    std::string light_background;
+    std::string painted;  // the colour in use
 };
 
 // Main thread only. Records live until their window is destroyed.
@@ -81,6 +86,7 @@ gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
 
 void on_destroy(GtkWidget*, gpointer data) {
     auto* record = static_cast<WindowRecord*>(data);
+    if (record->background) g_object_unref(record->background);
     auto& windows = registry();
     auto it = windows.find(record->label);
     if (it != windows.end() && it->second.get() == record) windows.erase(it);
@@ -148,11 +154,70 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     webkit_web_view_reload(view);
 }
 
+// Where the page has not painted (before its first frame, and in what a resize uncovers until
+// the page catches up) GTK shows the window's own theme colour: white in the default theme.
+// Both the window and the web view take the page's background instead.
+void paint_background(WindowRecord& record, const std::string& colour) {
+    record.painted = colour;
+    GdkRGBA rgba{};
+    if (!gdk_rgba_parse(&rgba, colour.c_str())) gdk_rgba_parse(&rgba, "#05080c");
+    rgba.alpha = 1;
+    webkit_web_view_set_background_color(record.view, &rgba);
+    if (!record.background) {
+        record.background = gtk_css_provider_new();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(record.window)),
+                                       GTK_STYLE_PROVIDER(record.background), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    // And the X window itself, for the moment between being mapped and GTK's first draw.
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(record.window))) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_set_background_rgba(gdk, &rgba);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+    char* text = gdk_rgba_to_string(&rgba);
+    const std::string rule = std::string("window { background-color: ") + text + "; }";
+    g_free(text);
+    gtk_css_provider_load_from_data(record.background, rule.c_str(), -1, nullptr);
+}
+
+void on_realize(GtkWidget*, gpointer data) {
+    auto* record = static_cast<WindowRecord*>(data);
+    paint_background(*record, record->painted);
+}
+
 bool name_is_dark(const char* name) {
     if (!name) return false;
     std::string lower(name);
     for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     return lower.find("dark") != std::string::npos;
+}
+
+bool gtk_theme_is_dark() {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return true;
+    gboolean prefer_dark = FALSE;
+    gchar* name = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
+    bool dark = prefer_dark || name_is_dark(name);
+    g_free(name);
+    return dark;
+}
+
+// GTK 3 has one theme per process; the web view's prefers-color-scheme follows it. The
+// desktop's own preference is kept so that "follow the desktop" can restore it. Answers
+// whether the theme is now dark.
+Result<bool> switch_gtk_theme(std::optional<Theme> theme) {
+    static std::optional<gboolean> desktop_prefers_dark;
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return fail("Setting the theme failed: no GTK settings.");
+    if (!desktop_prefers_dark) {
+        gboolean current = FALSE;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+        desktop_prefers_dark = current;
+    }
+    gboolean dark = theme ? (*theme == Theme::dark ? TRUE : FALSE) : *desktop_prefers_dark;
+    g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+    return gtk_theme_is_dark();
 }
 
 // Each frame the compositor draws again only what changed since the last one. Without it every
@@ -218,15 +283,23 @@ Result<void> create_window(const WindowConfig& config) {
     gtk_window_set_skip_taskbar_hint(record->window, config.skip_taskbar);
     gtk_window_set_keep_above(record->window, config.always_on_top);
     gtk_window_set_accept_focus(record->window, config.focus);
-    GdkRGBA background{};
-    if (!gdk_rgba_parse(&background, config.background.c_str())) gdk_rgba_parse(&background, "#05080c");
-    webkit_web_view_set_background_color(record->view, &background);
+    record->dark_background = config.dark_background;
+    record->light_background = config.light_background;
+    bool dark = gtk_theme_is_dark();
+    if (config.theme) {
+        auto switched = switch_gtk_theme(config.theme);
+        if (!switched) return fail("Creating window " + config.label + " failed: " + switched.error());
+        dark = *switched;
+        record->theme = config.theme;
+    }
+    paint_background(*record, dark ? config.dark_background : config.light_background);
     gtk_container_add(GTK_CONTAINER(record->window), GTK_WIDGET(record->view));
     gtk_widget_show(GTK_WIDGET(record->view));
 
     WindowRecord* raw = record.get();
     g_signal_connect(raw->window, "delete-event", G_CALLBACK(on_delete), raw);
     g_signal_connect(raw->window, "destroy", G_CALLBACK(on_destroy), raw);
+    g_signal_connect_after(raw->window, "realize", G_CALLBACK(on_realize), raw);
     g_signal_connect(raw->window, "focus-in-event", G_CALLBACK(on_focus), raw);
     g_signal_connect(raw->window, "focus-out-event", G_CALLBACK(on_focus), raw);
     g_signal_connect(raw->view, "close", G_CALLBACK(on_view_close), raw);
@@ -344,6 +417,75 @@ Result<void> set_title(std::string_view label, std::string_view title) {
     if (!w) return fail(w.error());
     gtk_window_set_title((*w)->window, std::string(title).c_str());
     return {};
+}
+
+namespace {
+
+Result<RgbaImage> image_from_surface(cairo_surface_t* surface) {
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+        return fail("the page snapshot is not a 32-bit image");
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    if (!data || width <= 0 || height <= 0) return fail("the page snapshot is empty");
+    RgbaImage out;
+    out.width = static_cast<std::uint32_t>(width);
+    out.height = static_cast<std::uint32_t>(height);
+    out.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        std::uint8_t* dst = &out.pixels[static_cast<std::size_t>(y) * width * 4];
+        for (int x = 0; x < width; ++x) {
+            // Native-endian premultiplied ARGB.
+            const std::uint32_t px = row[x];
+            const std::uint32_t a = px >> 24;
+            auto channel = [&](int shift) -> std::uint8_t {
+                const std::uint32_t c = (px >> shift) & 0xff;
+                if (a == 255 || a == 0) return static_cast<std::uint8_t>(c);
+                return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+            };
+            dst[x * 4 + 0] = channel(16);
+            dst[x * 4 + 1] = channel(8);
+            dst[x * 4 + 2] = channel(0);
+            dst[x * 4 + 3] = static_cast<std::uint8_t>(a);
+        }
+    }
+    return out;
+}
+
+struct SnapshotRequest {
+    std::function<void(Result<RgbaImage>)> done;
+};
+
+void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<SnapshotRequest> request(static_cast<SnapshotRequest*>(data));
+    GError* error = nullptr;
+    cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (!surface) {
+        std::string why = error && error->message ? error->message : "the web view gave no picture";
+        if (error) g_error_free(error);
+        request->done(fail(why));
+        return;
+    }
+    auto image = image_from_surface(surface);
+    cairo_surface_destroy(surface);
+    request->done(std::move(image));
+}
+
+}  // namespace
+
+void snapshot_page(std::string_view label, std::function<void(Result<RgbaImage>)> done) {
+    auto w = find(label);
+    if (!w) {
+        done(fail(w.error()));
+        return;
+    }
+    auto* request = new SnapshotRequest{std::move(done)};
+    webkit_web_view_get_snapshot((*w)->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                 on_snapshot, request);
 }
 
 Result<std::optional<Monitor>> current_monitor(std::string_view label) {
@@ -468,32 +610,17 @@ Result<Theme> theme(std::string_view label) {
     auto w = find(label);
     if (!w) return fail(w.error());
     if ((*w)->theme) return *(*w)->theme;
-    GtkSettings* settings = gtk_settings_get_default();
-    if (!settings) return fail("Reading the theme failed: no GTK settings.");
-    gboolean prefer_dark = FALSE;
-    gchar* name = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
-    bool dark = prefer_dark || name_is_dark(name);
-    g_free(name);
-    return dark ? Theme::dark : Theme::light;
+    if (!gtk_settings_get_default()) return fail("Reading the theme failed: no GTK settings.");
+    return gtk_theme_is_dark() ? Theme::dark : Theme::light;
 }
 
 Result<void> set_theme(std::string_view label, std::optional<Theme> theme) {
     auto w = find(label);
     if (!w) return fail(w.error());
+    auto dark = switch_gtk_theme(theme);
+    if (!dark) return fail(dark.error());
     (*w)->theme = theme;
-    // GTK 3 has one theme per process; the web view's prefers-color-scheme follows it.
-    // The desktop's own preference is kept so that "follow the desktop" can restore it.
-    static std::optional<gboolean> desktop_prefers_dark;
-    GtkSettings* settings = gtk_settings_get_default();
-    if (!settings) return fail("Setting the theme failed: no GTK settings.");
-    if (!desktop_prefers_dark) {
-        gboolean current = FALSE;
-        g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
-        desktop_prefers_dark = current;
-    }
-    gboolean dark = theme ? (*theme == Theme::dark ? TRUE : FALSE) : *desktop_prefers_dark;
-    g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+    paint_background(**w, *dark ? (*w)->dark_background : (*w)->light_background);
     return {};
 }
 

@@ -14,6 +14,8 @@
 
 namespace platform {
 
+enum class Theme { light, dark };
+
 struct WindowConfig {
     std::string label;
     std::string page = "index.html";  // below quilm://localhost/
@@ -28,9 +30,14 @@ struct WindowConfig {
     bool skip_taskbar = false;
     bool always_on_top = false;
     bool focus = true;
-    // What the window shows before its page has painted (a CSS hex colour): the page's own
-    // background, so a start never flashes white.
-    std::string background = "#05080c";
+    // The theme the window opens in: GTK, and with it the page's prefers-color-scheme, follow
+    // it from the first paint. nullopt: as the desktop has it.
+    std::optional<Theme> theme;
+    // What the window shows where its page has not painted (before the first frame, and what
+    // a resize uncovers until the page catches up), as CSS colours: the page's own background
+    // in each theme, so that never flashes white.
+    std::string dark_background = "#05080c";
+    std::string light_background = "#f8fafc";
 };
 
 struct PhysicalSize {
@@ -52,7 +59,11 @@ struct Monitor {
     double scale_factor = 1;
 };
 
-enum class Theme { light, dark };
+struct RgbaImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;  // rows top to bottom, R G B A
+};
 
 // Creates the window and loads its page. Fails when the label is taken or the framework
 // is not initialised.
@@ -72,6 +83,12 @@ Result<void> set_min_size(std::string_view label, std::optional<double> logical_
                           std::optional<double> logical_height);
 Result<void> set_position(std::string_view label, double logical_x, double logical_y);
 Result<void> set_title(std::string_view label, std::string_view title);
+
+// The visible part of the window's page as the web engine paints it at this moment, in
+// physical pixels. What the window shows on screen can lag behind the page by a few frames
+// (a class just set, a filter just applied); this picture cannot. `done` runs later on the
+// main thread with the picture or the cause.
+void snapshot_page(std::string_view label, std::function<void(Result<RgbaImage>)> done);
 
 // The monitor holding most of the window; nullopt when the display names none.
 Result<std::optional<Monitor>> current_monitor(std::string_view label);

@@ -1,5 +1,9 @@
 #include "base/command_table.hpp"
 
+#include <chrono>
+#include <future>
+#include <memory>
+
 #include <nlohmann/json.hpp>
 
 #include "base/files.hpp"
@@ -52,7 +56,21 @@ base::Answer capture_screenshot(const base::Args&) {
         platform::run_on_main_thread_and_wait([&] { copied = copy_image_to_clipboard(image); });
         return copied;
     };
-    auto name = capture_screenshot_blocking(*window, platform::downloads_dir(), clipboard);
+    // The page's own picture, not the X window's: the window can still show frames from before
+    // blur mode was switched on, and would hand out the values it hides.
+    const WindowCapture capture = []() -> Result<RgbaImage> {
+        auto answer = std::make_shared<std::promise<Result<RgbaImage>>>();
+        auto picture = answer->get_future();
+        if (!platform::run_on_main_thread([answer] {
+                platform::snapshot_page("main", [answer](Result<RgbaImage> image) { answer->set_value(std::move(image)); });
+            }))
+            return fail("the application is shutting down");
+        if (picture.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+            return fail("the page gave no picture in time");
+        return picture.get();
+    };
+    auto name = capture_screenshot_blocking(*window, platform::downloads_dir(), clipboard, open_with_default_handler,
+                                            capture);
     if (!name) return fail(name.error());
     return nlohmann::json(*name);
 }

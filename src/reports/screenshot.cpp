@@ -134,13 +134,14 @@ Result<void> copy_image_to_clipboard(const RgbaImage& image) {
 }
 
 Result<std::string> capture_screenshot_blocking(std::uint32_t main_window, const std::filesystem::path& downloads,
-                                                const ClipboardCopy& clipboard, const FileOpener& opener) {
+                                                const ClipboardCopy& clipboard, const FileOpener& opener,
+                                                const WindowCapture& capture) {
     auto windows = list_client_windows();
     if (!windows) return fail("Failed to list windows: " + windows.error());
     bool found = false;
     for (auto w : *windows) found = found || w == main_window;
     if (!found || main_window == 0) return fail("Could not find application window");
-    auto image = capture_window(main_window);
+    auto image = capture ? capture() : capture_window(main_window);
     if (!image) return fail("Screenshot capture failed: " + image.error());
     if (auto ok = clipboard(*image); !ok) return fail(ok.error());
     if (image->pixels.size() < static_cast<std::size_t>(image->width) * image->height * 4)

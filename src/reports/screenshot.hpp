@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "platform/windows.hpp"
 #include "reports/pdf_report.hpp"
 
 namespace reports {
 
-struct RgbaImage {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> pixels;  // rows top to bottom, R G B A
-};
+using RgbaImage = platform::RgbaImage;
 
 // The top-level client windows of every screen, top of the stacking order first; the failure
 // is the cause (no X server, no window manager list).
@@ -34,13 +31,16 @@ Result<void> write_png(const std::filesystem::path& path, const RgbaImage& image
 Result<void> copy_image_to_clipboard(const RgbaImage& image);
 
 using ClipboardCopy = std::function<Result<void>(const RgbaImage&)>;
+using WindowCapture = std::function<Result<RgbaImage>()>;
 
 // Finds the main window by its X window id among the client windows (a title match could
 // capture another application's window), captures it, puts it on the clipboard, saves it as
 // quilm-screenshot-<local time>.png in `downloads` (a second capture in the same second gets
-// its own name) and opens it. Answers the file name or one failure sentence.
+// its own name) and opens it. Answers the file name or one failure sentence. The picture is
+// `capture`'s when given (the page as the web engine paints it), else the window's X contents.
 Result<std::string> capture_screenshot_blocking(std::uint32_t main_window, const std::filesystem::path& downloads,
                                                 const ClipboardCopy& clipboard,
-                                                const FileOpener& opener = open_with_default_handler);
+                                                const FileOpener& opener = open_with_default_handler,
+                                                const WindowCapture& capture = {});
 
 }  // namespace reports

@@ -1,6 +1,7 @@
 #include "shell/app_context.hpp"
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,17 +17,24 @@ namespace {
 constexpr std::string_view kUpdaterEndpoint = QUILM_UPDATER_ENDPOINT;
 constexpr std::string_view kUpdaterPubkey = QUILM_UPDATER_PUBKEY;
 
-// The page's own background in the theme the user chose, for the moments before it paints.
-std::string stored_theme_background() {
+// The page's own backgrounds (--color-bg-void of ui/css/theme.css).
+constexpr const char* kDarkBackground = "#05080c";
+constexpr const char* kLightBackground = "#f8fafc";
+
+// The theme the user chose, so that the window opens in it: dark unless the settings say
+// otherwise, nullopt to follow the desktop.
+std::optional<platform::Theme> stored_theme() {
     std::ifstream in(platform::app_data_dir() / "config.json");
-    if (!in) return "#05080c";
+    if (!in) return platform::Theme::dark;
     auto config = nlohmann::json::parse(in, nullptr, false);
     const nlohmann::json* theme = nullptr;
     if (config.is_object() && config.contains("appearance") && config["appearance"].is_object() &&
         config["appearance"].contains("theme"))
         theme = &config["appearance"]["theme"];
-    const bool light = theme && theme->is_string() && theme->get<std::string>() == "light";
-    return light ? "#f8fafc" : "#05080c";
+    const std::string name = theme && theme->is_string() ? theme->get<std::string>() : "dark";
+    if (name == "light") return platform::Theme::light;
+    if (name == "system") return std::nullopt;
+    return platform::Theme::dark;
 }
 
 }  // namespace
@@ -48,7 +56,9 @@ AppContext build_app_context() {
     main.min_width = 900;
     main.min_height = 600;
     main.visible = false;  // setup sizes and shows it, unless started with --hidden
-    main.background = stored_theme_background();
+    main.theme = stored_theme();
+    main.dark_background = kDarkBackground;
+    main.light_background = kLightBackground;
     ctx.windows.push_back(main);
 
     ctx.packaging_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",

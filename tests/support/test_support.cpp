@@ -66,6 +66,14 @@ void isolate_home(const std::filesystem::path& root) {
     std::ofstream(root / ".config/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
 }
 
+void stub_image_viewer(const std::filesystem::path& root) {
+    std::filesystem::create_directories(root / ".local/share/applications");
+    std::filesystem::create_directories(root / ".config");
+    std::ofstream(root / ".local/share/applications/stub-viewer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Stub viewer\nExec=true %f\nMimeType=image/png;\n";
+    std::ofstream(root / ".config/mimeapps.list") << "[Default Applications]\nimage/png=stub-viewer.desktop\n";
+}
+
 reports::RgbaImage read_png(const std::filesystem::path& path) {
     png_image img{};
     img.version = PNG_IMAGE_VERSION;

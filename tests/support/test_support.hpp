@@ -25,6 +25,9 @@ private:
 
 // Points HOME and the XDG directories at `root` so nothing touches the real user's files.
 void isolate_home(const std::filesystem::path& root);
+// Makes a program that does nothing the default PNG viewer of the home `root` (for a program
+// that opens the pictures it saves).
+void stub_image_viewer(const std::filesystem::path& root);
 
 // Runs a registered command's body on this thread with `payload`, as the dispatcher would
 // (registering every command first); decoding failures come back as failure answers.

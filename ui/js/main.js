@@ -268,13 +268,12 @@ export async function takeScreenshot() {
   const wasBlurred = document.documentElement.classList.contains('privacy-mode');
   const root = document.documentElement;
   try {
-    if (!wasBlurred) {
-      // Blur at once (no transition), then let two frames paint it before the capture.
-      root.classList.add('screenshot-capture');
-      applyPrivacyClass(true);
-      await Promise.race([nextFrame().then(nextFrame), sleep(500)]);
-      await sleep(50);
-    }
+    // Blur at once, also a blur still easing in (switched on just before): no transition
+    // while capturing, then let two frames paint it before the capture.
+    root.classList.add('screenshot-capture');
+    applyPrivacyClass(true);
+    await Promise.race([nextFrame().then(nextFrame), sleep(500)]);
+    await sleep(50);
     const filename = await bridge.captureScreenshot();
     showActionBanner(t('screenshot.saved', { filename }), { type: 'success' });
   } catch (error) {

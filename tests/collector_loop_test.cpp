@@ -79,6 +79,23 @@ struct Emitted {
     std::string label, event, payload;
 };
 
+// Lets the loop run until the virtual clock stands at `wall_ms`. A slow build (a sanitizer's)
+// only takes longer: this gives up when the loop has not moved the clock for two minutes.
+bool hold_reached(std::int64_t wall_ms) {
+    collector_clock().hold_at(wall_ms);
+    auto seen = collector_clock().wall_ms();
+    auto moved = std::chrono::steady_clock::now();
+    while (!collector_clock().wait_held(1s)) {
+        if (const auto now = collector_clock().wall_ms(); now != seen) {
+            seen = now;
+            moved = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - moved > 120s) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class CollectorLoop : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -98,6 +115,10 @@ protected:
         dish->set_behaviour("get_history", Behaviour::answer_json(R"({"apiVersion":"25","dishGetHistory":{"current":"0"}})"));
         device::set_dish_address_override(dish->url());
         device::set_router_address_override(router->url());
+        // A minute to connect and answer: the checks count polls in virtual time, and a slow
+        // (sanitizer) build must not turn a late loopback connection into failed polls.
+        device::set_connect_timeout_secs(60);
+        device::set_request_timeout_secs(60);
         device::reset_device_channel(device::dish_endpoint);
         device::reset_device_channel(device::router_endpoint);
 
@@ -158,8 +179,7 @@ protected:
 
     // Lets the loop run until the virtual clock stands at T0 + `offset_ms`.
     void run_to(std::int64_t offset_ms) {
-        collector_clock().hold_at(T0 + offset_ms);
-        ASSERT_TRUE(collector_clock().wait_held(120s)) << "loop did not reach +" << offset_ms << " ms";
+        ASSERT_TRUE(hold_reached(T0 + offset_ms)) << "loop did not reach +" << offset_ms << " ms";
     }
 
     // Stops the loop and answers everything it wrote to standard error.
@@ -378,18 +398,14 @@ TEST_F(CollectorLoop, PingRowsAreStoredWhenTheRoundEnds) {
 TEST_F(CollectorLoop, FiveMinuteRollupEqualsARecountOfItsBucket) {
     constexpr std::int64_t boundary = 1'797'292'800'000;  // a multiple of five minutes
     const std::int64_t begin = boundary + 2'000;
-    auto hold = [](std::int64_t at) {
-        collector_clock().hold_at(at);
-        return collector_clock().wait_held(120s);
-    };
     collector_clock().use_virtual(begin);
     collector_clock().hold_at(begin);
     start(1000);
     // A flush asked for 5 s in puts the ten-second writes out of step with the roll-up: when it
     // runs, 2 s past the next boundary, the last seconds of the closed bucket are still buffered.
-    ASSERT_TRUE(hold(begin + 5'000));
+    ASSERT_TRUE(hold_reached(begin + 5'000));
     collector_flush_now();
-    ASSERT_TRUE(hold(begin + 301'000));
+    ASSERT_TRUE(hold_reached(begin + 301'000));
     int buckets = 0;
     {
     auto c = store::peek_database()->lock();

@@ -109,8 +109,9 @@ TEST(DeviceChannelStress, ResetsAndAddressChangesWhileCallsAreInFlight) {
     });
     callers.emplace_back([&] {
         for (int i = 0; i < rounds / 4; ++i) {
-            // Every other walk is cut short after a millisecond, its exchange cancelled mid-way.
-            const auto limit = i % 2 ? 1ms : std::chrono::milliseconds(5s);
+            // Every other walk is cut short after a millisecond, its exchange cancelled mid-way;
+            // the others have a minute, as a sanitizer build on a loaded machine may need it.
+            const auto limit = i % 2 ? 1ms : std::chrono::milliseconds(60s);
             reflections.count(device::reflect_descriptor_files(device::ReportTarget::Dish,
                                                                std::chrono::steady_clock::now() + limit)
                                   .has_value());

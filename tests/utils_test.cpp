@@ -413,6 +413,11 @@ static void expect_child_killed_when_program_ends(bool run_exit_handlers) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Orphaned grandchildren come back to this process, so their end can be observed.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // Only for this test: the killed groups of later tests must not come back here as zombies
+    // when the whole file runs in one process.
+    struct Unset {
+        ~Unset() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } unset;
     // The death-test child re-runs the test in a fresh process: both derive the file from
     // the test process's pid.
     pid_t test_pid = testing::internal::InDeathTestChild() ? getppid() : getpid();

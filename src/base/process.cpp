@@ -3,6 +3,7 @@
 #include "base/files.hpp"
 #include "base/utf8.hpp"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -78,34 +80,37 @@ struct ChildSetup {
     int stdout_fd = -1;
     int stderr_fd = -1;
     bool own_group = false;  // leads a process group of its own, so a time-out ends it whole
-    struct sigaction default_action {};
-    sigset_t empty_mask{};
-    int error = 0;  // written by the child when exec fails
+    int error = 0;           // written by the child when exec fails
 };
 
-int move_fd(int from, int to) {
-    if (from == to) return ::fcntl(to, F_SETFD, 0);  // keep it, but across exec
-    return ::dup2(from, to) < 0 ? -1 : 0;
+// The child runs only raw system calls and no sanitizer code: the libc wrappers that
+// sanitizers intercept (sigaction, dup2, ...) would change the sanitizer's bookkeeping of the
+// parent, whose memory the child shares.
+[[gnu::no_sanitize("address", "thread", "undefined")]] int move_fd(int from, int to) {
+    if (from == to) return static_cast<int>(::syscall(SYS_fcntl, to, F_SETFD, 0));  // keep it, but across exec
+    return ::syscall(SYS_dup3, from, to, 0) < 0 ? -1 : 0;
 }
 
-int child_main(void* arg) {
+[[gnu::no_sanitize("address", "thread", "undefined")]] int child_main(void* arg) {
     auto* setup = static_cast<ChildSetup*>(arg);
-    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &setup->default_action, nullptr);
+    // The kernel's sigaction and signal set, all zero: SIG_DFL, no flags, nothing blocked.
+    const std::uint64_t no_signals[4] = {};
+    for (int sig = 1; sig <= 64; ++sig) ::syscall(SYS_rt_sigaction, sig, no_signals, nullptr, sizeof(std::uint64_t));
     // Bound to the spawner thread, which lives as long as the process: the child dies
     // with the process, also when it crashes or is killed.
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || (setup->own_group && ::setpgid(0, 0) != 0) ||
-        move_fd(setup->stdin_fd, 0) != 0 ||
+    if (::syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 ||
+        (setup->own_group && ::syscall(SYS_setpgid, 0, 0) != 0) || move_fd(setup->stdin_fd, 0) != 0 ||
         move_fd(setup->stdout_fd, 1) != 0 || move_fd(setup->stderr_fd, 2) != 0) {
         setup->error = errno;
         ::syscall(SYS_exit_group, 127);
     }
     // Descriptors some library opened without close-on-exec stay out of the child too.
     ::syscall(SYS_close_range, 3U, ~0U, 0U);
-    ::sigprocmask(SIG_SETMASK, &setup->empty_mask, nullptr);
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, no_signals, nullptr, sizeof(std::uint64_t));
     int error = ENOENT;
     bool denied = false;
     for (const auto& candidate : setup->candidates) {
-        ::execve(candidate.c_str(), const_cast<char* const*>(setup->argv.data()), environ);
+        ::syscall(SYS_execve, candidate.c_str(), setup->argv.data(), environ);
         int e = errno;
         if (e == EACCES) {
             denied = true;
@@ -150,7 +155,7 @@ public:
 private:
     static std::expected<pid_t, int> clone_child(ChildSetup& setup) {
         setup.error = 0;
-        pid_t pid = ::clone(child_main, stack_top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+        pid_t pid = libc_clone()(child_main, stack_top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
         if (pid < 0) return std::unexpected(errno);
         if (setup.error != 0) {
             int status = 0;
@@ -164,24 +169,28 @@ private:
         return pid;
     }
 
+    // The C library's own clone. ThreadSanitizer's stand-in for it runs its fork bookkeeping
+    // in the child, which here shares the parent's memory: the parent then took itself for a
+    // forked child and died at its next new thread.
+    using CloneFn = int (*)(int (*)(void*), void*, int, void*, ...);
+    static CloneFn libc_clone() {
+        static const CloneFn fn = [] {
+            void* libc = ::dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+            void* found = libc != nullptr ? ::dlsym(libc, "clone") : nullptr;
+            return found != nullptr ? reinterpret_cast<CloneFn>(found) : &::clone;
+        }();
+        return fn;
+    }
+
     static void* stack_top() {
         alignas(64) static std::array<std::byte, 256 * 1024> stack;
         return stack.data() + stack.size();
     }
 
-    // Binds the library calls the child makes, so the child never runs the lazy symbol
-    // resolver while it shares the parent's memory.
+    // Binds the library calls the child makes (syscall and errno's), so the child never runs
+    // the lazy symbol resolver while it shares the parent's memory.
     static void bind_child_calls() {
-        struct sigaction sa {};
-        ::sigaction(SIGCHLD, nullptr, &sa);
-        int value = 0;
-        ::prctl(PR_GET_PDEATHSIG, &value);
-        ::fcntl(-1, F_GETFD);
-        ::dup2(-1, -1);
-        sigset_t set;
-        ::sigprocmask(SIG_BLOCK, nullptr, &set);
-        const char* argv[] = {nullptr};
-        ::execve("", const_cast<char* const*>(argv), environ);
+        errno = 0;
         ::syscall(SYS_getpid);
     }
 
@@ -298,9 +307,6 @@ Result<CommandOutput> run_command_output(std::string_view program,
     setup.argv.push_back(program_arg.c_str());
     for (const auto& a : args) setup.argv.push_back(a.c_str());
     setup.argv.push_back(nullptr);
-    setup.default_action.sa_handler = SIG_DFL;
-    sigemptyset(&setup.default_action.sa_mask);
-    sigemptyset(&setup.empty_mask);
 
     UniqueFd null_in(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (null_in.get() < 0) return os_failure(errno);

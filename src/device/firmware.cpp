@@ -6,6 +6,7 @@
 
 #include <grpcpp/generic/generic_stub.h>
 
+#include "base/handoff.hpp"
 #include "base/json_text.hpp"
 #include "device/grpc_status.hpp"
 #include "device/request.hpp"
@@ -147,8 +148,12 @@ Result<std::string> reflected_handle_call(ReportTarget target, const DeviceSchem
     grpc::ByteBuffer response_buffer;
     std::promise<grpc::Status> done;
     auto future = done.get_future();
+    base::handed_over(&done);
     channel->stub->UnaryCall(&context, handle_method, grpc::StubOptions(), &request_buffer, &response_buffer,
-                             [&done](grpc::Status status) { done.set_value(std::move(status)); });
+                             [&done](grpc::Status status) {
+                                 base::taken_back(&done);
+                                 done.set_value(std::move(status));
+                             });
     const auto status = future.get();
     if (!status.ok()) return fail(status_code_name(static_cast<int>(status.error_code())));
     std::vector<grpc::Slice> slices;

@@ -12,6 +12,7 @@
 #include <grpcpp/generic/generic_stub.h>
 #include <openssl/sha.h>
 
+#include "base/handoff.hpp"
 #include "device/background.hpp"
 #include "device/grpc_status.hpp"
 
@@ -71,6 +72,7 @@ public:
         channel_->stub->PrepareBidiStreamingCall(&context_, reflection_method, grpc::StubOptions(), this);
         StartWriteLast(&request_, grpc::WriteOptions());
         StartRead(&response_);
+        base::handed_over(this);
         StartCall();
         return result;
     }
@@ -78,12 +80,14 @@ public:
     void cancel() { context_.TryCancel(); }
 
     void OnReadDone(bool ok) override {
+        base::taken_back(this);
         if (ok) {
             std::vector<grpc::Slice> slices;
             std::string bytes;
             if (response_.Dump(&slices).ok())
                 for (const auto& s : slices) bytes.append(reinterpret_cast<const char*>(s.begin()), s.size());
             answer_ = std::move(bytes);
+            base::handed_over(this);
             context_.TryCancel();  // later answers are not read
         }
     }
@@ -91,6 +95,7 @@ public:
     void OnWriteDone(bool) override {}
 
     void OnDone(const grpc::Status& status) override {
+        base::taken_back(this);
         if (answer_)
             promise_.set_value(std::move(*answer_));
         else if (!status.ok())

@@ -6,6 +6,7 @@
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/support/stub_options.h>
 
+#include "base/handoff.hpp"
 #include "device/background.hpp"
 #include "device/grpc_status.hpp"
 #include "device/proto_json.hpp"
@@ -126,9 +127,11 @@ std::shared_ptr<DeviceCall> device_grpc_call_async(DeviceEndpoint& endpoint, con
     grpc::Slice slice(bytes);
     call->request_ = grpc::ByteBuffer(&slice, 1);
     call->context_.set_deadline(std::chrono::system_clock::now() + call->channel_->request_timeout);
+    base::handed_over(call.get());
     call->channel_->stub->UnaryCall(
         &call->context_, handle_method, grpc::StubOptions(), &call->request_, &call->response_,
         [call, finish, &schema, response_type](grpc::Status status) mutable {
+            base::taken_back(call.get());
             finish(*call, decode_answer(schema, response_type, status, call->response_));
             release_in_background(std::move(call));
         });

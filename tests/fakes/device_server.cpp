@@ -21,6 +21,7 @@
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
 
+#include "base/handoff.hpp"
 #include "device/schemas.hpp"
 
 namespace fakes {
@@ -244,11 +245,36 @@ struct DeviceServer::Impl {
 
 namespace {
 
-class HandleReactor final : public grpc::ServerGenericBidiReactor {
+// A reactor that tells ThreadSanitizer about the ordering gRPC keeps between handing it an
+// operation and the callback that follows (each callback starts with taken()).
+class TrackedReactor : public grpc::ServerGenericBidiReactor {
+protected:
+    using Base = grpc::ServerGenericBidiReactor;
+    void taken() { base::taken_back(this); }
+    void StartRead(grpc::ByteBuffer* buffer) {
+        base::handed_over(this);
+        Base::StartRead(buffer);
+    }
+    void StartWrite(const grpc::ByteBuffer* buffer) {
+        base::handed_over(this);
+        Base::StartWrite(buffer);
+    }
+    void StartWriteAndFinish(const grpc::ByteBuffer* buffer, grpc::WriteOptions options, grpc::Status status) {
+        base::handed_over(this);
+        Base::StartWriteAndFinish(buffer, options, std::move(status));
+    }
+    void Finish(grpc::Status status) {
+        base::handed_over(this);
+        Base::Finish(std::move(status));
+    }
+};
+
+class HandleReactor final : public TrackedReactor {
 public:
     explicit HandleReactor(DeviceServer::Impl* impl) : impl_(impl) { StartRead(&request_); }
 
     void OnReadDone(bool ok) override {
+        taken();
         if (!ok) {
             if (gate_->claim()) Finish(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no request"));
             return;
@@ -266,10 +292,12 @@ public:
     }
 
     void OnCancel() override {
+        taken();
         if (gate_->claim()) Finish(grpc::Status::CANCELLED);
     }
 
     void OnDone() override {
+        taken();
         {
             std::lock_guard guard(gate_->lock);
             gate_->alive = false;
@@ -307,11 +335,12 @@ private:
     grpc::ByteBuffer response_;
 };
 
-class ReflectionReactor final : public grpc::ServerGenericBidiReactor {
+class ReflectionReactor final : public TrackedReactor {
 public:
     explicit ReflectionReactor(DeviceServer::Impl* impl) : impl_(impl) { StartRead(&request_); }
 
     void OnReadDone(bool ok) override {
+        taken();
         if (!ok) {
             if (gate_->claim()) Finish(grpc::Status::OK);
             return;
@@ -356,6 +385,7 @@ public:
     }
 
     void OnWriteDone(bool ok) override {
+        taken();
         if (ok) {
             StartRead(&request_);
         } else if (gate_->claim()) {
@@ -364,10 +394,12 @@ public:
     }
 
     void OnCancel() override {
+        taken();
         if (gate_->claim()) Finish(grpc::Status::CANCELLED);
     }
 
     void OnDone() override {
+        taken();
         {
             std::lock_guard guard(gate_->lock);
             gate_->alive = false;

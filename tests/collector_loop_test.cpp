@@ -3,6 +3,7 @@
 // A ping that hangs runs in a network namespace of the test's own, where the name server never
 // answers.
 #include <gtest/gtest.h>
+#include <grpcpp/channel.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -121,6 +122,11 @@ protected:
         device::set_request_timeout_secs(60);
         device::reset_device_channel(device::dish_endpoint);
         device::reset_device_channel(device::router_endpoint);
+        // Connected before the loop starts: a router call has two seconds, which a slow build's
+        // first connection may not keep.
+        for (auto* endpoint : {&device::dish_endpoint, &device::router_endpoint})
+            ASSERT_TRUE(device::device_channel(*endpoint)->channel->WaitForConnected(
+                std::chrono::system_clock::now() + std::chrono::seconds(60)));
 
         auto& st = collector_state();
         st.session_id.set(std::nullopt);

@@ -158,11 +158,14 @@ TEST(DeviceChannelStress, ResetsAndAddressChangesWhileCallsAreInFlight) {
     EXPECT_TRUE(collector::wait_collector_stopped(60s));
     collector::collector_clock().use_real();
 
-    // Afterwards the endpoints serve as before.
+    // Afterwards the endpoints serve as before (given a minute, as a slow build may need it).
+    device::set_connect_timeout_secs(60);
+    device::set_request_timeout_secs(60);
     device::set_dish_address_override(dish_a.url());
     device::reset_device_channel(device::dish_endpoint);
+    device::reset_device_channel(device::router_endpoint);
     EXPECT_TRUE(device::device_request(device::dish_endpoint, "get_status").has_value());
-    auto router_after = device::router_device_request("get_speedtest_status", 10s);
+    auto router_after = device::router_device_request("get_speedtest_status", 60s);
     ASSERT_FALSE(router_after.timed_out());
     EXPECT_TRUE(router_after.outcome->has_value());
 }

@@ -68,27 +68,29 @@ json settings_file(UiApp& app) {
     return json::parse(in, nullptr, false);
 }
 
-// A user's click on an element the settings view may still be re-rendering as it settles.
-Result<void> click_settled(UiApp& app, const std::string& selector) {
-    auto clicked = app.user_click(selector);
-    for (int attempt = 0; !clicked && clicked.error().find("stale element") != std::string::npos && attempt < 10; ++attempt) {
-        (void)app.wait_for("new Promise((done) => setTimeout(() => done(true), 200))");
-        clicked = app.user_click(selector);
-    }
-    return clicked;
-}
-
-// Chooses `code` in the settings view's language picker the way a user does.
+// Chooses `code` in the settings view's language picker the way a user does. The view may still
+// re-render the picker as it settles (a click then meets a stale or closed panel): open and
+// choose again until the page switches.
 void choose_language(UiApp& app, const std::string& code) {
     ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('settings');"));
-    auto ready = app.wait_for("document.querySelector('#setting-language .language-picker-button') !== null");
-    ASSERT_TRUE(ready && *ready == true);
-    auto opened = click_settled(app, "#setting-language .language-picker-button");
-    ASSERT_TRUE(opened) << opened.error();
-    auto chosen = click_settled(app, "#setting-language .language-picker-option[data-code=\"" + code + "\"]");
-    ASSERT_TRUE(chosen) << chosen.error();
-    auto switched = app.wait_for("document.documentElement.lang === '" + code + "'");
-    ASSERT_TRUE(switched && *switched == true) << "the page did not switch to " << code;
+    const std::string option = "#setting-language .language-picker-option[data-code=\"" + code + "\"]";
+    std::string last_error;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        auto ready = app.wait_for("document.querySelector('#setting-language .language-picker-button') !== null");
+        ASSERT_TRUE(ready && *ready == true);
+        auto opened = app.user_click("#setting-language .language-picker-button");
+        auto shown = opened ? app.wait_for("document.querySelector('#setting-language .language-picker-panel')?.hidden === false", 5000)
+                            : Result<json>(json(false));
+        auto chosen = shown && *shown == true ? app.user_click(option) : Result<void>(fail("the panel did not open"));
+        if (chosen) {
+            auto switched = app.wait_for("document.documentElement.lang === '" + code + "'");
+            ASSERT_TRUE(switched && *switched == true) << "the page did not switch to " << code;
+            return;
+        }
+        last_error = opened ? chosen.error() : opened.error();
+        (void)app.run("document.querySelector('#setting-language .language-picker-backdrop:not([hidden])')?.click();");
+    }
+    FAIL() << "could not choose " << code << ": " << last_error;
 }
 
 // The parts of the page in `code`, on the live view and on the settings view.

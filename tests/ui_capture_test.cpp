@@ -45,7 +45,7 @@ void save(const reports::RgbaImage& img, const std::string& name) {
 }
 
 // The sensitive value and, beside it, its label (never blurred), in physical pixels, once
-// the layout has stopped moving (cards grow as their data arrives).
+// the layout has stopped moving (cards grow as their data arrives), with the field in view.
 Result<json> settled_rects(UiApp& app) {
     return testsupport::poll_page(app, R"JS(
         const box = (el) => {
@@ -56,6 +56,8 @@ Result<json> settled_rects(UiApp& app) {
         const value = document.querySelector('[data-bind="public-ip"]');
         const label = value?.previousElementSibling;
         if (!value?.textContent.includes('203.0.113.77') || !label) return null;
+        // On a small screen the strip scrolls: bring the field into the picture.
+        value.scrollIntoView({ block: 'nearest' });
         const now = JSON.stringify([box(value), box(label)]);
         const seen = window.__rects ?? [];
         seen.push(now);

@@ -347,4 +347,89 @@ TEST(UiSession, CrashedRecordingIsOfferedThenRenamedAndDeleted) {
     EXPECT_EQ(*emptied, true);
 }
 
+// What the charts are doing: per chart of a group, whether it is paused, its points, its newest
+// point's time and how often it was drawn since the last look (draws counted on the instance).
+const char* kChartLook =
+    "const c = await import('/js/charts/index.js');"
+    "const group = args[0] === 'mini' ? c.getMiniCharts() : c.getSessionCharts();"
+    "return Object.values(group).map((chart) => {"
+    "  if (!chart.$draws) { const draw = chart.draw.bind(chart); chart.$draws = { n: 0 };"
+    "    chart.draw = () => { chart.$draws.n += 1; return draw(); }; }"
+    "  const data = chart.data.datasets[0].data; const n = chart.$draws.n; chart.$draws.n = 0;"
+    "  return { paused: chart.options.scales.x.realtime?.pause === true, points: data.length,"
+    "           newest: data.length ? data[data.length - 1].x : null, draws: n }; });";
+
+// The recording's streaming charts run only while on screen (the charts tab of the shown view,
+// the route tab's strip): hidden they are paused and not drawn, yet keep every sample, and shown
+// again they carry on with what arrived in the meantime.
+TEST(UiSession, StreamingChartsRestWhileUnseenAndCatchUpWhenShown) {
+    auto started = UiApp::start();
+    ASSERT_TRUE(started) << started.error();
+    UiApp& app = **started;
+    auto entered = app.enter_dashboard();
+    ASSERT_TRUE(entered) << entered.error();
+    ASSERT_TRUE(app.wait_for("(await import('/js/telemetry-feed.js')).getTelemetry()?.dishOnline === true")
+                    .value_or(json(nullptr)) == true);
+    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('session');"
+                        "await (await import('/js/session/index.js')).session.startRecording(0); return true;"));
+    ASSERT_TRUE(app.wait_for(std::string(kSession) + ".getSamples().length >= 2").value_or(json(nullptr)) == true);
+
+    auto look = [&](const char* group) {
+        auto answer = app.run(kChartLook, json::array({group}));
+        EXPECT_TRUE(answer) << answer.error();
+        return answer ? *answer : json::array();
+    };
+    auto all = [](const json& charts, auto pred) {
+        return !charts.empty() && std::all_of(charts.begin(), charts.end(), pred);
+    };
+    auto samples = [&] { return app.run("return " + std::string(kSession) + ".getSamples().length;").value_or(json(0)).get<int>(); };
+    const auto wait_more_samples = [&](int more) {
+        const int target = samples() + more;
+        return app.wait_for(std::string(kSession) + ".getSamples().length >= " + std::to_string(target)).value_or(json(nullptr)) == true;
+    };
+
+    // Shown on the charts tab: the recording's charts stream, the route strip's rest.
+    look("session");
+    look("mini");
+    ASSERT_TRUE(wait_more_samples(2));
+    auto charts = look("session");
+    EXPECT_EQ(charts.size(), 5u) << charts;
+    EXPECT_TRUE(all(charts, [](const json& c) { return !c["paused"].get<bool>() && c["draws"].get<int>() > 0; })) << charts;
+    auto minis = look("mini");
+    EXPECT_TRUE(all(minis, [](const json& c) { return c["paused"].get<bool>() && c["draws"] == 0; })) << minis;
+
+    // Another view: nothing of the session view is drawn, the samples still go in.
+    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('alerts'); return true;"));
+    const json before = look("session");
+    look("mini");
+    ASSERT_TRUE(wait_more_samples(3));
+    charts = look("session");
+    EXPECT_TRUE(all(charts, [](const json& c) { return c["paused"].get<bool>() && c["draws"] == 0; })) << charts;
+    minis = look("mini");
+    EXPECT_TRUE(all(minis, [](const json& c) { return c["paused"].get<bool>() && c["draws"] == 0; })) << minis;
+    ASSERT_EQ(charts.size(), before.size());
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        EXPECT_GT(charts[i]["newest"].get<double>(), before[i]["newest"].get<double>()) << "chart " << i << " missed samples";
+    }
+
+    // Back on the view: the charts run again with what came in meanwhile.
+    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('session'); return true;"));
+    ASSERT_TRUE(wait_more_samples(1));
+    const json back = look("session");
+    EXPECT_TRUE(all(back, [](const json& c) { return !c["paused"].get<bool>() && c["draws"].get<int>() > 0; })) << back;
+    for (std::size_t i = 0; i < back.size() && i < charts.size(); ++i) {
+        EXPECT_GE(back[i]["newest"].get<double>(), charts[i]["newest"].get<double>());
+    }
+
+    // The route tab: its strip streams, the charts tab's rest.
+    ASSERT_TRUE(app.click("[data-session-tab=\"route\"]"));
+    look("session");
+    look("mini");
+    ASSERT_TRUE(wait_more_samples(2));
+    minis = look("mini");
+    EXPECT_TRUE(all(minis, [](const json& c) { return !c["paused"].get<bool>() && c["draws"].get<int>() > 0; })) << minis;
+    charts = look("session");
+    EXPECT_TRUE(all(charts, [](const json& c) { return c["paused"].get<bool>() && c["draws"] == 0; })) << charts;
+}
+
 }  // namespace

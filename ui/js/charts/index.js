@@ -29,7 +29,7 @@ export {
 export {
   initSessionCharts, showSessionChartsEmpty, loadSessionCharts, updateSessionCharts, pushSessionChartSample,
   addSessionChartMarker, enableSessionBrush, disableSessionBrush, resetSessionBrush, initMiniCharts,
-  pushMiniChartSample, clearMiniCharts, getSessionCharts, getMiniCharts, setSessionChartHooks,
+  pushMiniChartSample, clearMiniCharts, getSessionCharts, getMiniCharts, setSessionChartHooks, setSessionChartsSeen,
 } from './session-charts.js';
 export { openChartModal, closeChartModal, getChartModalChart } from './chart-modal.js';
 

@@ -24,6 +24,11 @@ const session = {
 
 const mini = { charts: {} };
 
+// Which streaming group is on screen (the session view shown with its tab). One nobody sees is
+// paused: the streaming plugin's frame loop runs whether or not its canvas shows, and its samples
+// are only kept until the group is seen again.
+const seen = { session: false, mini: false };
+
 const hooks = { openChartModal: null, positionHint: null };
 
 export function setSessionChartHooks(partial) {
@@ -38,7 +43,12 @@ export function getSessionChartState() {
   return { mode: session.mode, markers: session.markers.slice(), bounds: session.bounds, data: session.data };
 }
 
-registerStreamingCharts(() => [...Object.values(session.charts), ...Object.values(mini.charts)]);
+// Only the groups on screen follow the page being hidden and shown (and the poll interval): the
+// others stay paused and take the timing when they show again.
+registerStreamingCharts(() => [
+  ...(seen.session ? Object.values(session.charts) : []),
+  ...(seen.mini ? Object.values(mini.charts) : []),
+]);
 
 function pollTiming() {
   const ms = currentConfig ? getTelemetryMs() : 1000;
@@ -88,7 +98,7 @@ export function initSessionCharts(container) {
       footer.replaceChildren(now);
     }
     session.charts[s.key] = createSeriesChart(document.getElementById(`session-${s.id}`), s.key, {
-      mode: 'stream', durationMs: 300000, refreshMs: refresh, delayMs: delay,
+      mode: 'stream', durationMs: 300000, refreshMs: refresh, delayMs: delay, paused: !seen.session,
       ticks: { display: true, maxTicksLimit: 5, fontSize: 9, muted: true },
       formats: SHORT_FORMATS,
       tooltip: tooltipFor(s),
@@ -124,7 +134,7 @@ export function pushSessionChartSample(telemetry) {
     const data = chart.data.datasets[0].data;
     data.push({ x: now, y: telemetry ? telemetryValue(telemetry, key) : null });
     if (data.length > cap) data.splice(0, data.length - cap);
-    chart.update('quiet');
+    if (seen.session) chart.update('quiet');
   }
 }
 
@@ -270,7 +280,7 @@ export function initMiniCharts() {
     const canvas = document.getElementById(`mini-${s.id}`);
     if (!canvas) continue;
     mini.charts[s.key] = createSeriesChart(canvas, s.key, {
-      mode: 'stream', durationMs: 120000, refreshMs: refresh, delayMs: delay, hideAxes: true,
+      mode: 'stream', durationMs: 120000, refreshMs: refresh, delayMs: delay, hideAxes: true, paused: !seen.mini,
       lineWidth: 1.5, tension: 0.3, fillAlpha: 0.18, suggestedMax: MINI_MAX[s.key],
     });
   }
@@ -287,11 +297,34 @@ export function pushMiniChartSample(telemetry) {
       const data = chart.data.datasets[0].data;
       const cap = pointCap(2, pollTiming().delay);
       if (data.length > cap) data.splice(0, data.length - cap);
-      chart.update('quiet');
+      if (seen.mini) chart.update('quiet');
     }
     if (value !== null) {
       const label = document.getElementById(`mini-${s.id}-value`);
       if (label) label.textContent = formatSeriesValue(s, value);
+    }
+  }
+}
+
+// The session view tells which group is on screen: `session` (the charts tab) and `mini` (the
+// route tab's strip). A group coming into sight resumes at the present with the samples it missed.
+export function setSessionChartsSeen({ session: sessionSeen = seen.session, mini: miniSeen = seen.mini } = {}) {
+  const pageHidden = typeof document !== 'undefined' && document.visibilityState === 'hidden';
+  const groups = [
+    [session.charts, Boolean(sessionSeen), seen.session],
+    [mini.charts, Boolean(miniSeen), seen.mini],
+  ];
+  seen.session = Boolean(sessionSeen);
+  seen.mini = Boolean(miniSeen);
+  const { refresh, delay } = pollTiming();
+  for (const [charts, now, before] of groups) {
+    if (now === before) continue;
+    for (const chart of Object.values(charts)) {
+      const rt = chart.options.scales.x.realtime;
+      if (!rt) continue;
+      rt.pause = !now || pageHidden;
+      if (now) Object.assign(rt, { refresh, delay });
+      safeUpdate(chart, 'quiet');
     }
   }
 }

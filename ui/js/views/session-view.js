@@ -9,7 +9,7 @@ import { currentConfig, getMarkerTypesSync, setSessionSettings, setScheduledSpee
 import { markerLabel, formatElapsed, formatNumber } from '../format.js';
 import { initLiveView } from './live-view.js';
 import { setTelemetryHooks } from '../telemetry-feed.js';
-import { initMiniCharts, getSessionCharts, showSessionChartsEmpty, initCharts, resetSessionBrush } from '../charts/index.js';
+import { initMiniCharts, getSessionCharts, showSessionChartsEmpty, initCharts, resetSessionBrush, setSessionChartsSeen } from '../charts/index.js';
 import {
   initRouteMap,
   hasRouteMap,
@@ -134,6 +134,16 @@ function drawModePill() {
   const strip = byId('session-mini-strip');
   if (strip) strip.hidden = session.isViewing();
   byId('view-session')?.classList.toggle('session-viewing-saved', session.isViewing());
+  applyChartsSeen();
+}
+
+// The streaming charts run only while on screen: the charts tab's, or the route tab's strip.
+function applyChartsSeen() {
+  const on = view.visible && view.wired;
+  setSessionChartsSeen({
+    session: on && view.tab === 'charts',
+    mini: on && view.tab === 'route' && !session.isViewing(),
+  });
 }
 
 async function onRecordClick() {
@@ -278,6 +288,7 @@ function showTab(name) {
     tab.setAttribute('aria-selected', String(active));
   }
   for (const pane of document.querySelectorAll('[data-session-pane]')) pane.hidden = pane.dataset.sessionPane !== name;
+  applyChartsSeen();
   if (name === 'route') showRoute();
   else requestAnimationFrame(() => resizeSessionCharts());
 }
@@ -562,6 +573,7 @@ function init() {
 function shown() {
   view.visible = true;
   if (!view.wired) return;
+  applyChartsSeen();
   drawCommandBar();
   if (view.tab === 'route') showRoute();
   else requestAnimationFrame(() => resizeSessionCharts());
@@ -570,6 +582,7 @@ function shown() {
 
 function hidden() {
   view.visible = false;
+  applyChartsSeen();
   setExportMenu(false);
 }
 

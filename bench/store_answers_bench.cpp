@@ -37,7 +37,7 @@ std::string answer_text(const char* command, json args) {
     if (!c) benchdb::die(std::string("no command ") + command);
     auto a = c->handler(base::Args(command, std::move(args)));
     if (!a) benchdb::die(a.error());
-    return base::answer_json_text(*a);
+    return base::answer_json_text(std::move(*a));
 }
 
 json range_args(std::int64_t from, std::int64_t to) {

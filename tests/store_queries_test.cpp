@@ -14,6 +14,7 @@
 #include "shell/app.hpp"
 #include "store/charts.hpp"
 #include "store/database.hpp"
+#include "store/queries.hpp"
 #include "store/writers.hpp"
 #include "support/test_support.hpp"
 #include "support/ui_app.hpp"
@@ -557,6 +558,71 @@ TEST_F(Queries, TelemetryRowsWithLimits) {
     EXPECT_EQ(call_text("query_telemetry_bounds_cmd", {{"deviceId", "tele"}}),
               "[" + std::to_string(at(200)) + "," + std::to_string(at(200) + 3000) + "]");
     EXPECT_EQ(call_text("query_telemetry_bounds_cmd", {{"deviceId", "nobody"}}), "[0,0]");
+}
+
+// Telemetry rows are written straight from the columns; the answer must be byte for byte
+// what the record readers and writer answer for the same statement, failures included:
+// numbers whose shortest form is tricky, text that needs escaping or is not UTF-8, values
+// of a storage class a member does not take, absent values, limits and empty ranges.
+TEST_F(Queries, TelemetryRowsAreTheRecordWritersAnswer) {
+    exec("INSERT INTO telemetry_samples (id, timestamp, device_id, session_id, download, upload, latency, drop_rate, "
+         "power, satellites, obstruction, gps_lat, gps_lon, gps_alt) VALUES "
+         "(9223372036854775807, 10, 'enc-num', NULL, 0.1, 1e21, 1e15, 1e16, -0.0, -9223372036854775808, 5e-324, "
+         "1.7976931348623157e308, 123456789.125, 1e-7), "
+         "(-5, 11, 'enc-num', 's', 1e999, -1e999, 100, '7', 2.5e-5, 0, 0.30000000000000004, 1e100, -1.5, 12345678901234567890), "
+         "(3, 12, 'enc-num', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+         "(4, -7, 'enc-num', 'caf" "\xc3\xa9" " \xf0\x9f\x9b\xb0', 1, 2, 3, 4, 5, 6.0, 7, 8, 9, 10)");
+    // Text that must be escaped: quotes, backslashes, every kind of control character.
+    exec("INSERT INTO telemetry_samples (timestamp, device_id, session_id) VALUES "
+         "(20, 'enc-\"q\"\\', 'a' || char(1) || char(8) || char(9) || char(10) || char(12) || char(13) || char(31) || "
+         "char(127) || '\"\\z'), (21, 'enc-\"q\"\\', '')");
+    exec("INSERT INTO telemetry_samples (timestamp, device_id, session_id, download, satellites) VALUES "
+         "(30, 'enc-bad', 'fine', 1.0, 2), (31, 'enc-bad', CAST(X'61FF62' AS TEXT), 1.0, 2), "
+         "(40, 'enc-frac', NULL, NULL, 12.5), (50, 'enc-blob', X'00', NULL, NULL), "
+         "(60, 'enc-text-ts', NULL, 'abc', NULL)");
+    exec("INSERT INTO telemetry_samples (timestamp, device_id, session_id) VALUES "
+         "(70, CAST(X'656E632D6261642DFF' AS TEXT), NULL)");
+
+    auto records = [](const std::string& device, std::int64_t from, std::int64_t to, std::int64_t limit) {
+        Conn c = db().lock();
+        auto st = c.prepare(
+            "SELECT id, timestamp, device_id, session_id, download, upload, latency, drop_rate, power, satellites, "
+            "obstruction, gps_lat, gps_lon, gps_alt FROM telemetry_samples "
+            "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 ORDER BY timestamp ASC LIMIT ?4");
+        EXPECT_TRUE(st && st->bind_all(device, from, to, limit));
+        auto rows = collect_rows(*st, map_telemetry_row);
+        return rows ? write_telemetry_rows_json(*rows) : "Row collection failed: " + rows.error();
+    };
+    struct Case {
+        std::string device;
+        std::int64_t from, to, limit;
+    };
+    const Case cases[] = {
+        {"enc-num", -100, 100, 100},   {"enc-num", 10, 10, 100},      {"enc-num", 12, 12, 100},
+        {"enc-num", -100, 100, 2},     {"enc-num", -100, 100, 0},     {"enc-num", 100, -100, 100},
+        {"enc-\"q\"\\", 0, 100, 100},  {"enc-bad", 0, 30, 100},       {"enc-bad", 0, 100, 100},
+        {"enc-frac", 0, 100, 100},     {"enc-blob", 0, 100, 100},     {"enc-text-ts", 0, 100, 100},
+        {"enc-bad-\xff", 0, 100, 100}, {"enc-nobody", 0, 100, 100},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = records(c.device, c.from, c.to, c.limit);
+        auto a = call("query_telemetry_cmd",
+                      {{"deviceId", c.device}, {"fromTs", c.from}, {"toTs", c.to}, {"limit", c.limit}});
+        const std::string got = a.ok ? a.value.get<std::string>() : a.error;
+        EXPECT_EQ(got, expected) << c.device << " [" << c.from << ", " << c.to << "] limit " << c.limit;
+    }
+    // The table holds what it is meant to: the numbers row and the escaped texts are answered,
+    // the refused values fail.
+    const std::string numbers = records("enc-num", -100, 100, 100);
+    for (const char* piece : {"\"download\":0.1,", "\"upload\":1e+21,", "\"latency\":1e+15,", "\"power\":0.0,",
+                              "\"gpsAlt\":12345678901234567168.0}",
+                              "\"download\":null,\"upload\":null,", "\"satellites\":-9223372036854775808,",
+                              "\"id\":9223372036854775807,", "\"satellites\":6,", "\"dropRate\":7.0,"})
+        EXPECT_NE(numbers.find(piece), std::string::npos) << piece << " in " << numbers;
+    EXPECT_NE(records("enc-\"q\"\\", 0, 100, 100).find(R"("a\u0001\b\t\n\f\r\u001f)" "\x7f" R"(\"\\z")"),
+              std::string::npos);
+    for (const char* device : {"enc-frac", "enc-blob", "enc-text-ts"})
+        EXPECT_TRUE(records(device, 0, 100, 100).starts_with("Row collection failed: ")) << device;
 }
 
 TEST_F(Queries, TelemetryDefaultLimitKeepsTheOldestHundredThousand) {

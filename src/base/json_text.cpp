@@ -1,5 +1,7 @@
 #include "base/json_text.hpp"
 
+#include <array>
+
 #include "base/utf8.hpp"
 
 namespace base {
@@ -26,40 +28,69 @@ void append_escape(std::string& out, unsigned char c) {
 
 }  // namespace
 
-std::string answer_json_text(const nlohmann::json& value) {
-    if (value.is_string()) {
-        const auto& text = value.get_ref<const std::string&>();
-        std::string out;
-        out.reserve(text.size() + text.size() / 8 + 16);
-        out.push_back('"');
-        std::size_t run = 0;  // start of the stretch that needs no escaping
-        bool well_formed = true;
-        for (std::size_t i = 0; i < text.size();) {
-            auto c = static_cast<unsigned char>(text[i]);
-            if (c >= 0x80) {
-                Utf8Char u = decode_utf8(text, i);
-                if (u.cp < 0) {
-                    well_formed = false;  // the library replaces ill-formed bytes: its way
-                    break;
-                }
-                i += u.len;
-                continue;
-            }
-            if (c >= 0x20 && c != '"' && c != '\\') {
-                ++i;
-                continue;
-            }
-            out.append(text, run, i - run);
-            append_escape(out, c);
-            run = ++i;
+// How many bytes an ASCII byte grows by in a JSON string: one for the two-character
+// escapes, five for \u00XX.
+constexpr std::array<unsigned char, 128> kGrowth = [] {
+    std::array<unsigned char, 128> g{};
+    for (int c = 0; c < 0x20; ++c) g[c] = 5;
+    for (unsigned char c : {'\b', '\f', '\n', '\r', '\t', '"', '\\'}) g[c] = 1;
+    return g;
+}();
+
+// The answers are mostly JSON text, with a quote every few bytes. The escaped length is
+// counted first, then the text is escaped from its end backwards inside its own buffer: an
+// answer of many megabytes is not copied into a second one, whose fresh pages cost more
+// than the escaping.
+std::string answer_json_text(nlohmann::json value) {
+    if (!value.is_string()) return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string text = std::move(value.get_ref<std::string&>());
+    const std::size_t n = text.size();
+    std::size_t size = n + 2;
+    for (std::size_t i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            size += kGrowth[c];
+            ++i;
+            continue;
         }
-        if (well_formed) {
-            out.append(text, run, text.size() - run);
-            out.push_back('"');
-            return out;
-        }
+        Utf8Char u = decode_utf8(text, i);
+        // The library replaces ill-formed bytes: its way.
+        if (u.cp < 0) return nlohmann::json(std::move(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        i += u.len;
     }
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    text.resize_and_overwrite(size, [n, size](char* p, std::size_t) {
+        static constexpr char hex[] = "0123456789abcdef";
+        // Every byte is read before anything is written over it: the write position never
+        // falls below the read position.
+        std::size_t to = size - 1;
+        p[to] = '"';
+        for (std::size_t i = n; i-- > 0;) {
+            const auto c = static_cast<unsigned char>(p[i]);
+            if (c >= 0x80 || kGrowth[c] == 0) {
+                p[--to] = static_cast<char>(c);
+                continue;
+            }
+            switch (c) {
+                case '"': p[--to] = '"'; break;
+                case '\\': p[--to] = '\\'; break;
+                case '\b': p[--to] = 'b'; break;
+                case '\f': p[--to] = 'f'; break;
+                case '\n': p[--to] = 'n'; break;
+                case '\r': p[--to] = 'r'; break;
+                case '\t': p[--to] = 't'; break;
+                default:
+                    p[--to] = hex[c & 0xF];
+                    p[--to] = hex[c >> 4];
+                    p[--to] = '0';
+                    p[--to] = '0';
+                    p[--to] = 'u';
+            }
+            p[--to] = '\\';
+        }
+        p[0] = '"';
+        return size;
+    });
+    return text;
 }
 
 void append_json_string(std::string& out, std::string_view text) {

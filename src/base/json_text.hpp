@@ -14,9 +14,9 @@ namespace base {
 void append_json_string(std::string& out, std::string_view text);
 
 // `value` as compact JSON text, exactly as the JSON library writes it (invalid UTF-8
-// replaced). A string value, which is how the big query answers travel, is escaped in one
-// pass into a buffer sized once instead.
-std::string answer_json_text(const nlohmann::json& value);
+// replaced). A string value, which is how the big query answers travel, is escaped inside
+// its own buffer instead: pass it by std::move.
+std::string answer_json_text(nlohmann::json value);
 
 // What a decoding failure says it found, in the JSON library's words ("integer `5`", "map").
 std::string describe_json_value(const nlohmann::json& value);

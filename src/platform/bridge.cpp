@@ -98,7 +98,7 @@ public:
 
     void resolve(nlohmann::json value) override {
         if (answered_.exchange(true)) return;
-        std::string text = base::answer_json_text(value);
+        std::string text = base::answer_json_text(std::move(value));
         deliver([text = std::move(text)](ReplyRef& r) {
             JSCValue* v = jsc_value_new_string(r.context, text.c_str());
             webkit_script_message_reply_return_value(r.reply, v);

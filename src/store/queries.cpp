@@ -1,5 +1,13 @@
 #include "store/queries.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "base/json_text.hpp"
@@ -137,6 +145,202 @@ Result<std::string> query_json(Database& db, const char* sql, const Prefixes& p,
 
 constexpr Prefixes kRangePrefixes{"Prepare failed: ", "Query failed: ", "Row mapping failed: "};
 
+// ---------------------------------------------------------------- rows straight to text
+
+// How a column is written, with the storage classes its record reader accepts.
+enum class Kind {
+    integer,       // INTEGER
+    opt_integer,   // INTEGER or NULL
+    opt_float,     // INTEGER, REAL or NULL; not finite as null
+    text,          // TEXT, valid UTF-8
+    opt_text,      // TEXT or NULL
+    flag,          // a 32-bit INTEGER, written as true or false
+};
+
+// One member: its text up to the value (",\"key\":", the first with "{") and its kind. The
+// text is kept padded so it is copied as one fixed-size block, not byte by byte.
+struct Member {
+    static constexpr std::size_t kRoom = 24;
+    consteval Member(std::string_view text, Kind k) : size(text.size()), kind(k) {
+        if (text.size() > kRoom) throw "a member's opening is longer than its room";
+        std::copy(text.begin(), text.end(), opening);
+    }
+    char* put(char* p) const {
+        std::memcpy(p, opening, kRoom);
+        return p + size;
+    }
+    char opening[kRoom] = {};
+    std::size_t size;
+    Kind kind;
+};
+
+// The longest a number takes: 20 characters for an integer, 24 for a float and its ".0".
+constexpr std::size_t kNumberRoom = 32;
+
+// A buffer written through a pointer: room is made before each piece, not checked per
+// byte, and growing it never clears the new part.
+class TextBuffer {
+public:
+    char* room(std::size_t n) {
+        if (buf_.size() - used_ < n) grow(used_ + n);
+        return buf_.data() + used_;
+    }
+    void advance(char* to) { used_ = static_cast<std::size_t>(to - buf_.data()); }
+    void put(std::string_view s) {
+        std::memcpy(room(s.size()), s.data(), s.size());
+        used_ += s.size();
+    }
+    std::size_t used() const { return used_; }
+    // At least `n` bytes in all, without moving again until they are used up.
+    void grow(std::size_t n) {
+        n = std::max(n, buf_.size() + buf_.size() / 2);
+        // Only the bytes before used_ are ever read; the rest is written first.
+        buf_.resize_and_overwrite(n, [](char*, std::size_t size) { return size; });
+    }
+    std::string take() && {
+        buf_.resize(used_);
+        return std::move(buf_);
+    }
+
+private:
+    std::string buf_;
+    std::size_t used_ = 0;
+};
+
+char* put_integer(char* p, std::int64_t v) { return std::to_chars(p, p + kNumberRoom, v).ptr; }
+
+// As append_json_number: shortest round-trip form, ".0" kept for integral values.
+char* put_float(char* p, double v) {
+    if (!std::isfinite(v)) return std::copy_n("null", 4, p);
+    char* end = std::to_chars(p, p + kNumberRoom, v).ptr;
+    for (char* q = p; q < end; ++q)
+        if (*q == '.' || *q == 'e') return end;
+    end[0] = '.';
+    end[1] = '0';
+    return end + 2;
+}
+
+// As base::append_json_string, into room for six bytes per byte of `text` and two quotes.
+char* put_string(char* p, const unsigned char* text, std::size_t n) {
+    static constexpr char hex[] = "0123456789abcdef";
+    *p++ = '"';
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = text[i];
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            *p++ = static_cast<char>(c);
+            continue;
+        }
+        *p++ = '\\';
+        switch (c) {
+            case '"': *p++ = '"'; break;
+            case '\\': *p++ = '\\'; break;
+            case '\b': *p++ = 'b'; break;
+            case '\f': *p++ = 'f'; break;
+            case '\n': *p++ = 'n'; break;
+            case '\r': *p++ = 'r'; break;
+            case '\t': *p++ = 't'; break;
+            default:
+                p = std::copy_n("u00", 3, p);
+                *p++ = hex[c >> 4];
+                *p++ = hex[c & 0xF];
+        }
+    }
+    *p++ = '"';
+    return p;
+}
+
+// Writes the statement's rows as a JSON array of objects, reading each column once and
+// writing it straight into the answer. `rows` is how many rows the statement will give, to
+// size the buffer once from the first row: growing many megabytes step by step costs more
+// than writing them. Answers nothing where the record readers would refuse a value, or when
+// stepping fails: the caller then runs the record path, which answers the same rows or
+// names the fault in its own words.
+std::optional<std::string> write_rows_direct(Stmt& st, std::span<const Member> members, std::int64_t rows) {
+    sqlite3_stmt* s = st.get();
+    const std::size_t fixed = 2 + members.size() * (Member::kRoom + kNumberRoom);
+    TextBuffer out;
+    out.grow(fixed * 4);
+    out.put("[");
+    for (std::int64_t row = 0;; ++row) {
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) return std::nullopt;
+        if (row == 1 && rows > 1) {
+            // Rows vary (absent values, longer texts); a quarter more also leaves the answer
+            // room to be escaped in place by the bridge.
+            const auto each = static_cast<double>(out.used());
+            out.grow(static_cast<std::size_t>(each * 1.25 * static_cast<double>(rows)) + fixed);
+        }
+        char* p = out.room(fixed);
+        if (row > 0) *p++ = ',';
+        int col = 0;
+        for (const Member& m : members) {
+            const int type = sqlite3_column_type(s, col);
+            if (type == SQLITE_TEXT && (m.kind == Kind::text || m.kind == Kind::opt_text)) {
+                const auto* text = sqlite3_column_text(s, col);
+                const auto n = static_cast<std::size_t>(sqlite3_column_bytes(s, col));
+                if (!valid_utf8({reinterpret_cast<const char*>(text), n})) return std::nullopt;
+                out.advance(p);
+                // The members after this one still fit in `fixed`.
+                p = out.room(Member::kRoom + 6 * n + 2 + fixed);
+                p = m.put(p);
+                p = put_string(p, text, n);
+                ++col;
+                continue;
+            }
+            p = m.put(p);
+            if (type == SQLITE_NULL && m.kind != Kind::integer && m.kind != Kind::text && m.kind != Kind::flag) {
+                p = std::copy_n("null", 4, p);
+            } else if (type == SQLITE_INTEGER && m.kind == Kind::flag) {
+                const std::int64_t v = sqlite3_column_int64(s, col);
+                if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+                    return std::nullopt;
+                p = v != 0 ? std::copy_n("true", 4, p) : std::copy_n("false", 5, p);
+            } else if (type == SQLITE_INTEGER && (m.kind == Kind::integer || m.kind == Kind::opt_integer)) {
+                p = put_integer(p, sqlite3_column_int64(s, col));
+            } else if (type == SQLITE_INTEGER && m.kind == Kind::opt_float) {
+                p = put_float(p, static_cast<double>(sqlite3_column_int64(s, col)));
+            } else if (type == SQLITE_FLOAT && m.kind == Kind::opt_float) {
+                p = put_float(p, sqlite3_column_double(s, col));
+            } else {
+                return std::nullopt;
+            }
+            ++col;
+        }
+        *p++ = '}';
+        out.advance(p);
+    }
+    out.put("]");
+    return std::move(out).take();
+}
+
+// query_json for rows that can be written directly; `count_sql` (same bindings) counts the
+// rows first. The record path `map` and `write` answers whatever the direct writer leaves.
+template <class F, class W, class... Binds>
+Result<std::string> query_json_direct(Database& db, const char* sql, const char* count_sql, const Prefixes& p,
+                                      std::span<const Member> members, F&& map, W&& write, const Binds&... binds) {
+    {
+        Conn c = db.lock();
+        std::int64_t rows = 0;
+        if (auto count = c.cached(count_sql); count && count->bind_all(binds...) && count->step().value_or(false))
+            rows = count->col_i64(0).value_or(0);
+        auto st = c.cached(sql);
+        if (st && st->bind_all(binds...))
+            if (auto text = write_rows_direct(*st, members, rows)) return std::move(*text);
+    }
+    return query_json(db, sql, p, map, write, binds...);
+}
+
+constexpr Member kTelemetryMembers[] = {
+    {"{\"id\":", Kind::integer},         {",\"timestamp\":", Kind::integer},
+    {",\"deviceId\":", Kind::text},      {",\"sessionId\":", Kind::opt_text},
+    {",\"download\":", Kind::opt_float}, {",\"upload\":", Kind::opt_float},
+    {",\"latency\":", Kind::opt_float},  {",\"dropRate\":", Kind::opt_float},
+    {",\"power\":", Kind::opt_float},    {",\"satellites\":", Kind::opt_integer},
+    {",\"obstruction\":", Kind::opt_float}, {",\"gpsLat\":", Kind::opt_float},
+    {",\"gpsLon\":", Kind::opt_float},   {",\"gpsAlt\":", Kind::opt_float},
+};
+
 }  // namespace
 
 
@@ -258,14 +462,16 @@ std::string write_ping_buckets_json(const std::vector<PingBucket>& rows) {
 
 Result<std::string> query_telemetry(Database& db, const std::string& device_id, std::int64_t from_ms,
                                     std::int64_t to_ms, std::uint32_t limit) {
-    return query_json(db,
-                      "SELECT id, timestamp, device_id, session_id, download, upload, latency, drop_rate, power, "
-                      "satellites, obstruction, gps_lat, gps_lon, gps_alt FROM telemetry_samples "
-                      "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
-                      "ORDER BY timestamp ASC LIMIT ?4",
-                      {"Prepare query failed: ", "Query telemetry failed: ", "Row collection failed: "},
-                      map_telemetry_row, write_telemetry_rows_json, device_id, from_ms, to_ms,
-                      static_cast<std::int64_t>(limit));
+    return query_json_direct(db,
+                             "SELECT id, timestamp, device_id, session_id, download, upload, latency, drop_rate, "
+                             "power, satellites, obstruction, gps_lat, gps_lon, gps_alt FROM telemetry_samples "
+                             "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
+                             "ORDER BY timestamp ASC LIMIT ?4",
+                             "SELECT COUNT(*) FROM (SELECT 1 FROM telemetry_samples "
+                             "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 LIMIT ?4)",
+                             {"Prepare query failed: ", "Query telemetry failed: ", "Row collection failed: "},
+                             kTelemetryMembers, map_telemetry_row, write_telemetry_rows_json, device_id, from_ms,
+                             to_ms, static_cast<std::int64_t>(limit));
 }
 
 Result<std::string> query_telemetry_bounds(Database& db, const std::string& device_id) {

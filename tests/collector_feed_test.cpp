@@ -1,15 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <vector>
 
+#include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/util/json_util.h>
+
+#include "base/json_text.hpp"
 #include "collector/events.hpp"
 #include "collector/glance_feed.hpp"
 #include "collector/history.hpp"
 #include "collector/json_read.hpp"
 #include "collector/poll_parts.hpp"
+#include "device/proto_json.hpp"
+#include "device/schemas.hpp"
 
 using namespace collector;
 using nlohmann::json;
@@ -192,6 +202,115 @@ TEST(DishAnswers, StatusFiguresPowerIndexAndLocation) {
     auto flat = read_location(json::parse(R"({"get_location":{"latitude":1.5,"longitude":2.5,"altitude":3}})"));
     EXPECT_EQ(flat.lat, 1.5);
     EXPECT_EQ(flat.alt, 3.0);
+}
+
+namespace {
+
+// The dish schema with every JSON name the field's own name, as a device's schema may give them.
+const device::DeviceSchema& snake_case_dish_schema() {
+    static const auto schema = [] {
+        google::protobuf::FileDescriptorSet set;
+        auto blob = device::dish_protoset();
+        EXPECT_TRUE(set.ParseFromArray(blob.data(), static_cast<int>(blob.size())));
+        std::function<void(google::protobuf::DescriptorProto&)> rename = [&](google::protobuf::DescriptorProto& m) {
+            for (auto& f : *m.mutable_field()) f.set_json_name(f.name());
+            for (auto& n : *m.mutable_nested_type()) rename(n);
+        };
+        for (auto& file : *set.mutable_file())
+            for (auto& m : *file.mutable_message_type()) rename(m);
+        auto built = device::build_schema(set.SerializeAsString());
+        EXPECT_TRUE(built.has_value()) << built.error();
+        return std::move(*built);
+    }();
+    return *schema;
+}
+
+std::string text_of(const std::optional<double>& v) { return v ? number_text(*v) : "-"; }
+
+// Everything the poll reads from a status, history and location answer.
+std::string readings(const json& status, const json& history, const json& location) {
+    if (status.is_discarded() || history.is_discarded() || location.is_discarded()) return "discarded";
+    const json& sp = payload_of(status, "dishGetStatus", "dish_get_status");
+    StatusFigures f = read_status_figures(sp);
+    LocationFix fix = read_location(location);
+    return number_text(f.download) + " " + number_text(f.upload) + " " + number_text(f.latency) + " " +
+           number_text(f.drop_rate) + " " + (f.satellites ? std::to_string(*f.satellites) : "-") + " " +
+           text_of(f.obstruction) + " " + f.device_id.value_or("-") + " " + f.firmware.value_or("-") + " " +
+           dish_state_word(sp) + " " +
+           text_of(current_power(payload_of(history, "dishGetHistory", "dish_get_history"))) + " " +
+           text_of(fix.lat) + " " + text_of(fix.lon) + " " + text_of(fix.alt);
+}
+
+}  // namespace
+
+// The poll reads its figures from the picked members of an answer instead of its whole text;
+// every reading must come out the same, to the bit, for both spellings of the JSON names.
+TEST(DishAnswers, PickedMembersReadAsTheWholeText) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> answers;
+    for (const auto* name : {"get_status", "get_history", "get_location"}) {
+        std::ifstream in(fs::path(QUILM_SOURCE_DIR) / "tests/fixtures/device/dish" / (std::string(name) + ".json"));
+        answers.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Floats whose shortest text is an integer, a denormal, the largest float, negative zero,
+    // NaN and infinities (written as texts), unknown enum numbers, a huge ring position.
+    answers.insert(answers.end(), {
+        R"({"dishGetStatus":{"downlinkThroughputBps":0.1,"uplinkThroughputBps":-0.0,"popPingLatencyMs":"NaN",
+            "popPingDropRate":"Infinity","obstructionStats":{"currentlyObstructed":true,"fractionObstructed":1e-45},
+            "disablementCode":"OKAY","gpsStats":{"gpsSats":4294967295},"deviceInfo":{"id":"ü中"}}})",
+        R"({"dishGetStatus":{"downlinkThroughputBps":16777216,"uplinkThroughputBps":3.4028235e38,
+            "popPingLatencyMs":123456790,"popPingDropRate":-0.5,"disablementCode":99,"softwareUpdateState":42,
+            "obstructionStats":{"fractionObstructed":"-Infinity"}}})",
+        R"({"dishGetStatus":{"disablementCode":"NO_ACTIVE_ACCOUNT","softwareUpdateStats":{"softwareUpdateState":"IDLE"}}})",
+        R"({"apiVersion":"7"})",
+        R"({"dishGetHistory":{"current":"18446744073709551615","powerIn":[1.5,"NaN",0.1,-2]}})",
+        R"({"dishGetHistory":{"current":"2","powerIn":[1.5,"NaN",0.1,-2]}})",
+        R"({"dishGetHistory":{"current":"4","powerIn":[1.5,"NaN",0.1,-2]}})",
+        R"({"dishGetHistory":{"powerIn":[]}})",
+        R"({"getLocation":{"lla":{"lat":-0.0,"lon":1e-300,"alt":123456789.125}}})",
+        R"({"getLocation":{"sigmaM":5}})",
+    });
+    std::set<std::string> seen;
+    for (const auto& text : answers) {
+        auto camel = device::dish_descriptor_pool().new_message("SpaceX.API.Device.Response");
+        ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(text, camel.get()).ok()) << text;
+        auto snake = snake_case_dish_schema().new_message("SpaceX.API.Device.Response");
+        ASSERT_TRUE(snake->ParseFromString(camel->SerializeAsString()));
+        for (const google::protobuf::Message* m : {camel.get(), snake.get()}) {
+            auto whole = device::proto_to_json(*m);
+            ASSERT_TRUE(whole.has_value());
+            json doc = base::parse_json(*whole);
+            device::DeviceAnswer answer;
+            answer.message = std::shared_ptr<const google::protobuf::Message>(m, [](const auto*) {});
+            answer.reads_back = device::json_text_reads_back(*m);
+            ASSERT_TRUE(answer.reads_back) << *whole;
+            std::string expected = readings(doc, doc, doc);
+            EXPECT_EQ(readings(answer_document(answer, status_picks()), answer_document(answer, history_picks()),
+                               answer_document(answer, location_picks())),
+                      expected)
+                << *whole;
+            seen.insert(expected);
+        }
+    }
+    // The edges are reached: a float's shortest text read as a double, negative zero read as
+    // zero, the fixture's figures.
+    EXPECT_TRUE(seen.contains("0 0 0 0 - - - - ONLINE 0.1 - - -"));
+    EXPECT_TRUE(seen.contains("0 0 0 0 - - - - ONLINE - 0 1e-300 123456789.125"));
+    EXPECT_TRUE(seen.contains("125 9 31.5 0 13 1.25 ut01000000-00000000-00f1ac3e 2026.10.01.mr51000 ONLINE - - - -"));
+
+    // A text that does not read back is read as before: not at all.
+    auto bad = device::dish_descriptor_pool().new_message("SpaceX.API.Device.Response");
+    ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(answers[0], bad.get()).ok());
+    const auto* r = bad->GetReflection();
+    auto* payload = r->MutableMessage(bad.get(), bad->GetDescriptor()->FindFieldByName("dish_get_status"));
+    auto* info = payload->GetReflection()->MutableMessage(payload, payload->GetDescriptor()->FindFieldByName("device_info"));
+    info->GetReflection()->SetString(info, info->GetDescriptor()->FindFieldByName("hardware_version"), "rev\xC0\x80");
+    device::DeviceAnswer answer;
+    answer.message = std::move(bad);
+    answer.text = *device::proto_to_json(*answer.message);
+    answer.reads_back = device::json_text_reads_back(*answer.message);
+    EXPECT_FALSE(answer.reads_back);
+    EXPECT_TRUE(answer_document(answer, status_picks()).is_discarded());
 }
 
 TEST(RouterAnswers, MetricsAndSpeedTestStatus) {

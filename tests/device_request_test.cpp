@@ -3,14 +3,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/json_util.h>
+#include <google/protobuf/wrappers.pb.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.hpp"
 #include "device/endpoints.hpp"
 #include "device/proto_json.hpp"
 #include "device/request.hpp"
@@ -339,4 +342,135 @@ TEST(DeviceJson, MatchesTheProtobufLibrarysJsonForm) {
     ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(R"({"b":["", "QQ==", "QUI=", "QUJD", "QUJDRA=="],"m":{"-2":"x","7":"y"}})",
                                                             message.get()).ok());
     EXPECT_EQ(*device::proto_to_json(*message), R"({"b":["","QQ==","QUI=","QUJD","QUJDRA=="],"m":{"-2":"x","7":"y"}})");
+}
+
+namespace {
+
+// N nests through a message member, a list and a map; s is a text at any level.
+std::unique_ptr<device::DeviceSchema> nesting_schema() {
+    google::protobuf::FileDescriptorProto file;
+    EXPECT_TRUE(google::protobuf::TextFormat::ParseFromString(R"(
+        name: "n.proto" package: "n" syntax: "proto3" dependency: "google/protobuf/wrappers.proto"
+        message_type { name: "N"
+          field { name: "n" number: 1 type: TYPE_MESSAGE label: LABEL_OPTIONAL type_name: ".n.N" json_name: "n" }
+          field { name: "r" number: 2 type: TYPE_MESSAGE label: LABEL_REPEATED type_name: ".n.N" json_name: "r" }
+          field { name: "m" number: 3 type: TYPE_MESSAGE label: LABEL_REPEATED type_name: ".n.N.MEntry" json_name: "m" }
+          field { name: "s" number: 4 type: TYPE_STRING label: LABEL_OPTIONAL json_name: "s" }
+          field { name: "l" number: 5 type: TYPE_STRING label: LABEL_REPEATED json_name: "l" }
+          field { name: "w" number: 6 type: TYPE_MESSAGE label: LABEL_OPTIONAL type_name: ".google.protobuf.UInt32Value" json_name: "w" }
+          field { name: "b" number: 7 type: TYPE_BYTES label: LABEL_OPTIONAL json_name: "b" }
+          nested_type { name: "MEntry" options { map_entry: true }
+            field { name: "key" number: 1 type: TYPE_STRING label: LABEL_OPTIONAL json_name: "key" }
+            field { name: "value" number: 2 type: TYPE_MESSAGE label: LABEL_OPTIONAL type_name: ".n.N" json_name: "value" } } })",
+                                                              &file));
+    google::protobuf::FileDescriptorSet set;
+    google::protobuf::UInt32Value::descriptor()->file()->CopyTo(set.add_file());
+    *set.add_file() = file;
+    auto schema = device::build_schema(set.SerializeAsString());
+    EXPECT_TRUE(schema.has_value()) << schema.error();
+    return std::move(*schema);
+}
+
+using google::protobuf::Message;
+
+Message* member(Message& m, const char* name) {
+    return m.GetReflection()->MutableMessage(&m, m.GetDescriptor()->FindFieldByName(name));
+}
+
+// `levels` objects below the top one, each reached through `how` ('n', 'r' or 'm').
+Message* nest(Message& top, char how, int levels) {
+    Message* at = &top;
+    for (int i = 0; i < levels; ++i) {
+        const auto* r = at->GetReflection();
+        if (how == 'n') {
+            at = member(*at, "n");
+        } else if (how == 'r') {
+            at = r->AddMessage(at, at->GetDescriptor()->FindFieldByName("r"));
+        } else {
+            Message* entry = r->AddMessage(at, at->GetDescriptor()->FindFieldByName("m"));
+            entry->GetReflection()->SetString(entry, entry->GetDescriptor()->FindFieldByName("key"), "k");
+            at = member(*entry, "value");
+        }
+    }
+    return at;
+}
+
+bool text_reads_back(const Message& m) { return !base::parse_json(*device::proto_to_json(m)).is_discarded(); }
+
+}  // namespace
+
+// Whether a message's JSON text reads back is told without writing the text, and the answer
+// is the one writing and reading it gives: at the nesting limit and for bad UTF-8 anywhere.
+TEST(DeviceJson, ReadsBackExactlyWhenTheTextDoes) {
+    auto schema = nesting_schema();
+    for (char how : {'n', 'r', 'm'}) {
+        std::set<bool> outcomes;
+        for (int levels = 55; levels <= 130; ++levels) {
+            auto top = schema->new_message("n.N");
+            nest(*top, how, levels);
+            EXPECT_EQ(device::json_text_reads_back(*top), text_reads_back(*top)) << how << levels;
+            outcomes.insert(text_reads_back(*top));
+        }
+        EXPECT_EQ(outcomes.size(), 2u) << how;  // the limit lies inside the range
+    }
+    struct {
+        const char* text;
+        bool valid;
+    } texts[] = {{"plain", true},
+                 {"\xC3\xBC", true},
+                 {"\xF0\x9F\x98\x80", true},
+                 {"\xEF\xBF\xBF", true},
+                 {"\xF4\x8F\xBF\xBF", true},
+                 {"\xC0\x80", false},  // overlong
+                 {"\xC1\xBF", false},
+                 {"\xE0\x9F\x80", false},
+                 {"\xF0\x8F\x80\x80", false},
+                 {"\xED\xA0\x80", false},  // surrogate
+                 {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+                 {"\xF5\x80\x80\x80", false},
+                 {"\xE2\x82", false},  // cut short
+                 {"a\xC3", false},
+                 {"\x80", false},
+                 {"\xFF", false}};
+    for (const auto& c : texts) {
+        for (int where = 0; where < 4; ++where) {
+            auto top = schema->new_message("n.N");
+            Message* at = nest(*top, "nrm"[where % 3], 3);
+            const auto* d = at->GetDescriptor();
+            const auto* r = at->GetReflection();
+            if (where == 0) r->SetString(at, d->FindFieldByName("s"), c.text);
+            if (where == 1) r->AddString(at, d->FindFieldByName("l"), c.text);
+            if (where == 2) {
+                Message* entry = r->AddMessage(at, d->FindFieldByName("m"));
+                entry->GetReflection()->SetString(entry, entry->GetDescriptor()->FindFieldByName("key"), c.text);
+            }
+            if (where == 3) r->SetString(at, d->FindFieldByName("b"), c.text);  // bytes go as Base64
+            EXPECT_EQ(device::json_text_reads_back(*top), text_reads_back(*top)) << c.text << " at " << where;
+            EXPECT_EQ(text_reads_back(*top), c.valid || where == 3) << c.text << " at " << where;
+        }
+    }
+    // A well-known type goes through the library's printer: never taken as reading back.
+    auto top = schema->new_message("n.N");
+    member(*nest(*top, 'r', 2), "w");
+    EXPECT_TRUE(text_reads_back(*top));
+    EXPECT_FALSE(device::json_text_reads_back(*top));
+}
+
+// The picked text is the whole text with the members not picked left out.
+TEST(DeviceJson, PickedTextKeepsOnlyThePickedMembers) {
+    auto schema = nesting_schema();
+    auto top = schema->new_message("n.N");
+    ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(
+                    R"({"n":{"s":"a","n":{"s":"b"},"l":["x"]},"r":[{"s":"c"}],"s":"d","m":{"k":{"s":"e"}},"b":"QQ=="})",
+                    top.get())
+                    .ok());
+    using device::JsonPick;
+    std::vector<JsonPick> picks = {{"n", {{"n", {{"s", {}}}}, {"l", {}}}}, {"r", {{"s", {}}}}, {"m", {{"s", {}}}}, {"s", {}}};
+    auto picked = device::proto_to_json_picked(*top, picks);
+    ASSERT_TRUE(picked.has_value());
+    // Lists and maps are written whole; a message member's members only as picked.
+    EXPECT_EQ(*picked, R"({"n":{"n":{"s":"b"},"l":["x"]},"r":[{"r":[],"m":{},"s":"c","l":[],"b":""}],)"
+                       R"("m":{"k":{"r":[],"m":{},"s":"e","l":[],"b":""}},"s":"d"})");
+    EXPECT_EQ(*device::proto_to_json_picked(*top, {}), "{}");
+    EXPECT_EQ(*device::proto_to_json_picked(*top, {{"zz", {}}}), "{}");
 }

@@ -25,6 +25,73 @@ const json& payload_of(const json& answer, std::string_view a, std::string_view 
     return p ? *p : answer;
 }
 
+namespace {
+
+// Both spellings of each member, as read_status_figures and dish_state_word look them up.
+std::vector<device::JsonPick> both(std::string_view camel, std::string_view snake,
+                                   std::vector<device::JsonPick> inside = {}) {
+    return {{camel, inside}, {snake, std::move(inside)}};
+}
+
+std::vector<device::JsonPick> joined(std::initializer_list<std::vector<device::JsonPick>> parts) {
+    std::vector<device::JsonPick> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+// The payload's members, both under the request's member and in the answer itself.
+std::vector<device::JsonPick> wrapped(std::string_view camel, std::string_view snake,
+                                      std::vector<device::JsonPick> payload) {
+    return joined({both(camel, snake, payload), payload});
+}
+
+}  // namespace
+
+const std::vector<device::JsonPick>& status_picks() {
+    static const std::vector<device::JsonPick> picks = wrapped(
+        "dishGetStatus", "dish_get_status",
+        joined({both("downlinkThroughputBps", "downlink_throughput_bps"),
+                both("uplinkThroughputBps", "uplink_throughput_bps"),
+                both("popPingLatencyMs", "pop_ping_latency_ms"),
+                both("popPingDropRate", "pop_ping_drop_rate"),
+                both("gpsStats", "gps_stats", both("gpsSats", "gps_sats")),
+                both("obstructionStats", "obstruction_stats",
+                     joined({both("fractionObstructed", "fraction_obstructed"),
+                             both("currentlyObstructed", "currently_obstructed")})),
+                both("deviceInfo", "device_info",
+                     joined({{{"id", {}}}, both("softwareVersion", "software_version")})),
+                both("softwareUpdateState", "software_update_state"),
+                both("softwareUpdateStats", "software_update_stats",
+                     both("softwareUpdateState", "software_update_state")),
+                both("disablementCode", "disablement_code")}));
+    return picks;
+}
+
+const std::vector<device::JsonPick>& history_picks() {
+    static const std::vector<device::JsonPick> picks =
+        wrapped("dishGetHistory", "dish_get_history", joined({both("powerIn", "power_in"), {{"current", {}}}}));
+    return picks;
+}
+
+const std::vector<device::JsonPick>& location_picks() {
+    static const std::vector<device::JsonPick> picks = [] {
+        auto lla = joined({both("lat", "latitude"), both("lon", "longitude"), both("alt", "altitude")});
+        auto payload = joined({{{"lla", lla}}, lla});
+        return joined({both("dishGetLocation", "dish_get_location", payload),
+                       both("getLocation", "get_location", payload), payload});
+    }();
+    return picks;
+}
+
+json answer_document(const device::DeviceAnswer& answer, const std::vector<device::JsonPick>& picks) {
+    if (answer.reads_back && answer.message) {
+        auto text = device::proto_to_json_picked(*answer.message, picks);
+        if (text) return base::parse_json(*text);
+    }
+    if (!answer.text.empty()) return base::parse_json(answer.text);
+    return json(json::value_t::discarded);
+}
+
 std::string dish_state_word(const json& payload) {
     auto is_rebooting = [](const json& obj) -> std::optional<bool> {
         const json* v = member_either(obj, "softwareUpdateState", "software_update_state");
@@ -321,7 +388,7 @@ void complete_sample(CollectorLoopState& ls, const std::string& status_text, con
 
 asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
     auto& st = collector_state();
-    auto status = co_await dish_request("get_status");
+    auto status = co_await dish_request_decoded("get_status", device::AnswerText::always);
     if (!status) {
         bool third = ls.dish_failures >= 2;
         ++ls.dish_failures;
@@ -334,7 +401,7 @@ asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
         std::cerr << "[Collector] Dish back online" << std::endl;
         store_event("online", std::nullopt);
     }
-    json answer = base::parse_json(*status);
+    json answer = answer_document(*status, status_picks());
     if (answer.is_discarded()) co_return;
     const json& payload = payload_of(answer, "dishGetStatus", "dish_get_status");
     StatusFigures f = read_status_figures(payload);
@@ -352,15 +419,16 @@ asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
     if (f.firmware) track_firmware(*f.firmware);
     std::string state = dish_state_word(payload);
 
-    auto history = co_await dish_request("get_history");
+    // The history's text is not used unless the dish is seen for the first time.
+    auto history = co_await dish_request_decoded("get_history", device::AnswerText::unless_reads_back);
     auto& fixes = position::latest_fix();
     bool ask_location = !fixes.dish_gps_off.load() && fixes.gps_failures.load() < 5;
-    std::optional<Result<std::string>> location;
-    if (ask_location) location = co_await dish_request("get_location");
+    std::optional<Result<device::DeviceAnswer>> location;
+    if (ask_location) location = co_await dish_request_decoded("get_location", device::AnswerText::always);
     RouterAnswer router = co_await router_poll(ls);
 
     if (history) {
-        json h = base::parse_json(*history);
+        json h = answer_document(*history, history_picks());
         if (!h.is_discarded()) {
             const json& hp = payload_of(h, "dishGetHistory", "dish_get_history");
             if (auto power = current_power(hp)) {
@@ -368,14 +436,24 @@ asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
                 emit_to_main("collector:power", std::isfinite(*power) ? number_text(*power) : "null");
             }
             std::int64_t now = now_ms();
+            // The seeding steps read the whole answer; h holds it only when it came from the text.
+            std::optional<json> whole;
+            auto whole_history = [&]() -> const json& {
+                if (!history->text.empty()) return h;
+                if (!whole) {
+                    auto text = device::proto_to_json(*history->message);
+                    whole = text ? base::parse_json(*text) : json(json::value_t::discarded);
+                }
+                return *whole;
+            };
             if (!ls.glance_seeded) {
                 ls.glance_seeded = true;
                 auto handle = st.application_handle.get();
-                seed_glance(handle ? &*handle : nullptr, h, now);
+                seed_glance(handle ? &*handle : nullptr, whole_history(), now);
             }
             if (!ls.history_stored && !st.device_id.get().empty() && store::peek_database()) {
                 ls.history_stored = true;
-                backfill_store(h, now);
+                backfill_store(whole_history(), now);
             }
         }
     }
@@ -396,7 +474,7 @@ asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
             std::cerr << "[Collector] GPS get_location failed 5 times, disabling polling" << std::endl;
         copy_slot();
     } else {
-        json l = base::parse_json(**location);
+        json l = answer_document(**location, location_picks());
         if (!l.is_discarded()) {
             LocationFix fix = read_location(l);
             ls.sample.gps_lat = fix.lat;
@@ -406,12 +484,12 @@ asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
                 fixes.gps_failures.store(0);
                 fixes.fix.set(position::Fix{fix.lat, fix.lon, fix.alt});
             }
-            emit_to_main("collector:gps", **location);
+            emit_to_main("collector:gps", (*location)->text);
         }
     }
 
     process_router_answer(ls, router);
-    complete_sample(ls, *status, state);
+    complete_sample(ls, status->text, state);
 }
 
 }  // namespace collector

@@ -12,12 +12,24 @@
 
 #include "base/result.hpp"
 #include "collector/loop.hpp"
+#include "device/proto_json.hpp"
+#include "device/request.hpp"
 #include "store/database.hpp"
 
 namespace collector {
 
 // The member named after the request, or the answer itself.
 const nlohmann::json& payload_of(const nlohmann::json& answer, std::string_view a, std::string_view b);
+
+// The members of a status, history and location answer that the readers below look at.
+const std::vector<device::JsonPick>& status_picks();
+const std::vector<device::JsonPick>& history_picks();
+const std::vector<device::JsonPick>& location_picks();
+
+// The answer's JSON as the readers see it: only the picked members when the whole text would
+// read back (the readers find the same values there), else the whole text; discarded when
+// that is not JSON.
+nlohmann::json answer_document(const device::DeviceAnswer& answer, const std::vector<device::JsonPick>& picks);
 
 struct StatusFigures {
     double download = 0, upload = 0, latency = 0, drop_rate = 0;  // Mbps, Mbps, ms, percent

@@ -70,7 +70,8 @@ class Printer {
 public:
     std::string error;
 
-    bool message(std::string& out, const Message& m) {
+    // With `picks`, only the members it names.
+    bool message(std::string& out, const Message& m, const std::vector<JsonPick>* picks = nullptr) {
         const auto* descriptor = m.GetDescriptor();
         if (descriptor->file()->package() == "google.protobuf") return well_known(out, m);
         const Reflection* r = m.GetReflection();
@@ -79,11 +80,25 @@ public:
         for (int i = 0; i < descriptor->field_count(); ++i) {
             const FieldDescriptor* f = descriptor->field(i);
             if (!f->is_repeated() && f->has_presence() && !r->HasField(m, f)) continue;
+            const JsonPick* pick = nullptr;
+            if (picks) {
+                for (const auto& p : *picks)
+                    if (p.name == f->json_name()) pick = &p;
+                if (!pick) continue;
+            }
             if (!first) out += ',';
             first = false;
             base::append_json_string(out, f->json_name());
             out += ':';
-            bool ok = f->is_map() ? map(out, m, f) : f->is_repeated() ? repeated(out, m, f) : single(out, m, f, -1);
+            bool ok;
+            if (f->is_map())
+                ok = map(out, m, f);
+            else if (f->is_repeated())
+                ok = repeated(out, m, f);
+            else if (pick && !pick->inside.empty() && f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE)
+                ok = message(out, r->GetMessage(m, f), &pick->inside);
+            else
+                ok = single(out, m, f, -1);
             if (!ok) return false;
         }
         out += '}';
@@ -211,6 +226,96 @@ private:
     }
 };
 
+// Well-formed UTF-8 as the JSON reader checks it: no overlong forms, no surrogates, nothing
+// above U+10FFFF.
+bool valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int more;
+        unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i <= static_cast<std::size_t>(more)) return false;
+        auto b = static_cast<unsigned char>(s[i + 1]);
+        if (b < lo || b > hi) return false;
+        for (int k = 2; k <= more; ++k) {
+            b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if (b < 0x80 || b > 0xBF) return false;
+        }
+        i += static_cast<std::size_t>(more) + 1;
+    }
+    return true;
+}
+
+// Walks what proto_to_json would write, without writing it.
+class ReadBackCheck {
+public:
+    // `depth`: how many arrays and objects are open once this message's object is.
+    bool message(const Message& m, int depth) {
+        if (depth > base::kMaxJsonDepth) return false;
+        const auto* descriptor = m.GetDescriptor();
+        if (descriptor->file()->package() == "google.protobuf") return false;
+        const Reflection* r = m.GetReflection();
+        for (int i = 0; i < descriptor->field_count(); ++i) {
+            const FieldDescriptor* f = descriptor->field(i);
+            if (!f->is_repeated() && f->has_presence() && !r->HasField(m, f)) continue;
+            if (!valid_utf8(f->json_name())) return false;
+            if (!f->is_repeated()) {
+                if (!value(m, f, -1, depth)) return false;
+                continue;
+            }
+            if (depth + 1 > base::kMaxJsonDepth) return false;
+            const int n = r->FieldSize(m, f);
+            if (f->is_map()) {
+                const auto* key_field = f->message_type()->map_key();
+                const auto* value_field = f->message_type()->map_value();
+                for (int k = 0; k < n; ++k) {
+                    const Message& entry = r->GetRepeatedMessage(m, f, k);
+                    if (!value(entry, key_field, -1, depth + 1) || !value(entry, value_field, -1, depth + 1))
+                        return false;
+                }
+                continue;
+            }
+            if (f->cpp_type() != FieldDescriptor::CPPTYPE_STRING && f->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE)
+                continue;
+            for (int k = 0; k < n; ++k)
+                if (!value(m, f, k, depth + 1)) return false;
+        }
+        return true;
+    }
+
+private:
+    // A value written inside a container `depth` deep; only texts and messages can fail.
+    bool value(const Message& m, const FieldDescriptor* f, int index, int depth) {
+        const Reflection* r = m.GetReflection();
+        const bool rep = index >= 0;
+        if (f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE)
+            return message(rep ? r->GetRepeatedMessage(m, f, index) : r->GetMessage(m, f), depth + 1);
+        if (f->cpp_type() != FieldDescriptor::CPPTYPE_STRING || f->type() == FieldDescriptor::TYPE_BYTES) return true;
+        std::string scratch;
+        const std::string& text =
+            rep ? r->GetRepeatedStringReference(m, f, index, &scratch) : r->GetStringReference(m, f, &scratch);
+        return valid_utf8(text);
+    }
+};
+
 }  // namespace
 
 Result<std::string> proto_to_json(const Message& message) {
@@ -220,5 +325,15 @@ Result<std::string> proto_to_json(const Message& message) {
     if (!printer.message(out, message)) return fail(printer.error);
     return out;
 }
+
+Result<std::string> proto_to_json_picked(const Message& message, const std::vector<JsonPick>& picks) {
+    Printer printer;
+    std::string out;
+    out.reserve(512);
+    if (!printer.message(out, message, &picks)) return fail(printer.error);
+    return out;
+}
+
+bool json_text_reads_back(const Message& message) { return ReadBackCheck{}.message(message, 1); }
 
 }  // namespace device

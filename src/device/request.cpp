@@ -48,8 +48,8 @@ std::string buffer_bytes(const grpc::ByteBuffer& buffer) {
     return bytes;
 }
 
-DeviceOutcome decode_answer(const DeviceSchema& schema, const google::protobuf::Descriptor* type,
-                            const grpc::Status& status, const grpc::ByteBuffer& answer) {
+DeviceAnswerOutcome decode_answer(const DeviceSchema& schema, const google::protobuf::Descriptor* type,
+                                  AnswerText text, const grpc::Status& status, const grpc::ByteBuffer& answer) {
     if (!status.ok()) return std::unexpected(error(Kind::GrpcError, status_text(status)));
     const auto bytes = buffer_bytes(answer);
     // A Response with every field at its default encodes as nothing: no answer at all.
@@ -59,7 +59,15 @@ DeviceOutcome decode_answer(const DeviceSchema& schema, const google::protobuf::
     if (!message->ParseFromString(bytes))
         return std::unexpected(error(Kind::ProtobufError, "failed to decode SpaceX.API.Device.Response from " +
                                                               std::to_string(bytes.size()) + " bytes"));
-    return response_to_json(*message);
+    DeviceAnswer decoded;
+    if (text != AnswerText::only) decoded.reads_back = json_text_reads_back(*message);
+    if (text != AnswerText::unless_reads_back || !decoded.reads_back) {
+        auto json = response_to_json(*message);
+        if (!json) return std::unexpected(std::move(json.error()));
+        decoded.text = std::move(*json);
+    }
+    decoded.message = std::move(message);
+    return decoded;
 }
 
 }  // namespace
@@ -104,11 +112,21 @@ bool DeviceCall::abandon() {
 
 std::shared_ptr<DeviceCall> device_grpc_call_async(DeviceEndpoint& endpoint, const google::protobuf::Message& request,
                                                    std::function<void(DeviceOutcome)> done) {
+    return device_grpc_call_decoded(endpoint, request, AnswerText::only,
+                                    [done = std::move(done)](DeviceAnswerOutcome outcome) {
+                                        if (!outcome) done(std::unexpected(std::move(outcome.error())));
+                                        else done(std::move(outcome->text));
+                                    });
+}
+
+std::shared_ptr<DeviceCall> device_grpc_call_decoded(DeviceEndpoint& endpoint, const google::protobuf::Message& request,
+                                                     AnswerText text, std::function<void(DeviceAnswerOutcome)> done) {
     auto call = std::make_shared<DeviceCall>();
+    call->text_ = text;
     call->done_ = std::move(done);
     call->channel_ = device_channel(endpoint);
     DeviceEndpoint* ep = &endpoint;
-    auto finish = [ep](DeviceCall& c, DeviceOutcome outcome) {
+    auto finish = [ep](DeviceCall& c, DeviceAnswerOutcome outcome) {
         int expected = 0;
         if (!c.phase_.compare_exchange_strong(expected, 1)) return;  // abandoned: not counted
         count_outcome(*ep, outcome.has_value());
@@ -132,7 +150,7 @@ std::shared_ptr<DeviceCall> device_grpc_call_async(DeviceEndpoint& endpoint, con
         &call->context_, handle_method, grpc::StubOptions(), &call->request_, &call->response_,
         [call, finish, &schema, response_type](grpc::Status status) mutable {
             base::taken_back(call.get());
-            finish(*call, decode_answer(schema, response_type, status, call->response_));
+            finish(*call, decode_answer(schema, response_type, call->text_, status, call->response_));
             release_in_background(std::move(call));
         });
     return call;

@@ -39,6 +39,20 @@ build_device_request(const DeviceSchema& schema, std::string_view command);
 // integers, defaults written, compact.
 std::expected<std::string, DeviceRequestError> response_to_json(const google::protobuf::Message& response);
 
+// A decoded Response and its JSON text (empty when not written: a written text never is).
+struct DeviceAnswer {
+    std::shared_ptr<const google::protobuf::Message> message;
+    std::string text;
+    bool reads_back = false;  // json_text_reads_back(*message)
+};
+using DeviceAnswerOutcome = std::expected<DeviceAnswer, DeviceRequestError>;
+
+enum class AnswerText {
+    only,               // written; a failure to write it fails the call; reads_back not worked out
+    always,             // written as with `only`, and reads_back worked out
+    unless_reads_back,  // written (and its failure counted) only when the message does not read back
+};
+
 // One call in flight. Completion runs `done` on a gRPC thread unless the call was abandoned.
 class DeviceCall {
 public:
@@ -52,12 +66,17 @@ public:
     grpc::ByteBuffer response_;
     std::shared_ptr<DeviceChannel> channel_;
     std::atomic<int> phase_{0};  // 0 running, 1 finished, 2 abandoned
-    std::function<void(DeviceOutcome)> done_;
+    AnswerText text_ = AnswerText::only;
+    std::function<void(DeviceAnswerOutcome)> done_;
 };
 
 // Starts the call on the endpoint's channel and returns at once.
 std::shared_ptr<DeviceCall> device_grpc_call_async(DeviceEndpoint& endpoint, const google::protobuf::Message& request,
                                                    std::function<void(DeviceOutcome)> done);
+
+// The same, delivering the decoded Response; its text is written as `text` says.
+std::shared_ptr<DeviceCall> device_grpc_call_decoded(DeviceEndpoint& endpoint, const google::protobuf::Message& request,
+                                                     AnswerText text, std::function<void(DeviceAnswerOutcome)> done);
 
 // The same, waiting for the outcome.
 DeviceOutcome device_grpc_call(DeviceEndpoint& endpoint, const google::protobuf::Message& request);

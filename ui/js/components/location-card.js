@@ -4,6 +4,7 @@ import { BaseComponent } from '../core/base-component.js';
 import { translatePage } from '../i18n.js';
 import { followCardHint, hideCardHint, showCardHint } from './card-hint.js';
 import { sourceRow, sourceStateClass } from './card-rules.js';
+import { setText } from '../core/dom.js';
 
 const svg = (body) =>
   `<svg viewBox="0 0 16 16" width="12" height="12" fill="none" stroke="currentColor" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round">${body}</svg>`;
@@ -74,24 +75,25 @@ export class LocationCard extends BaseComponent {
       row.hidden = true;
       return;
     }
+    // Set again with every position: only a change is written (see setText).
     const icon = this.ref('sourceIcon');
-    if (icon) {
+    if (icon && icon.$icon !== (shown.icon || '')) {
+      icon.$icon = shown.icon || '';
       icon.innerHTML = shown.icon ? SOURCE_ICONS[shown.icon] : '';
       icon.hidden = !shown.icon;
     }
-    const nameEl = this.ref('sourceName');
-    if (nameEl) nameEl.textContent = shown.name;
-    const typeEl = this.ref('sourceType');
-    if (typeEl) typeEl.textContent = shown.typeLabel;
+    setText(this.ref('sourceName'), shown.name);
+    setText(this.ref('sourceType'), shown.typeLabel);
     this.setSourceState('connected');
-    row.hidden = false;
+    if (row.hidden) row.hidden = false;
   }
 
   setSourceState(state) {
     const dot = this.ref('sourceDot');
     if (!dot) return;
-    dot.classList.remove(...STATE_CLASSES);
-    dot.classList.add(sourceStateClass(state));
+    const wanted = sourceStateClass(state);
+    for (const c of STATE_CLASSES) if (c !== wanted) dot.classList.toggle(c, false);
+    dot.classList.toggle(wanted, true);
   }
 
   clearSource() {

@@ -3,6 +3,7 @@
 import { BaseComponent } from '../core/base-component.js';
 import { translatePage } from '../i18n.js';
 import { obstructionPercentText } from './card-rules.js';
+import { setText } from '../core/dom.js';
 
 export class ObstructionCard extends BaseComponent {
   static tagName = 'obstruction-card';
@@ -41,10 +42,8 @@ export class ObstructionCard extends BaseComponent {
   }
 
   setQuality({ label, impact } = {}) {
-    const quality = this.ref('quality');
-    if (quality) quality.textContent = label || '—';
-    const impactEl = this.ref('impact');
-    if (impactEl) impactEl.textContent = impact || '';
+    setText(this.ref('quality'), label || '—');
+    setText(this.ref('impact'), impact || '');
   }
 
   update({ status, percent, quality } = {}) {

@@ -9,3 +9,30 @@ export function make(tag, className, text) {
   if (text !== undefined && text !== null) node.textContent = String(text);
   return node;
 }
+
+// Writes that change nothing still make the engine lay the page out and paint it again (under
+// software rendering a sizeable cost when it happens every second): these write only a change.
+export function setText(node, text) {
+  if (!node) return;
+  const value = String(text ?? '');
+  if (node.textContent !== value) node.textContent = value;
+}
+
+export function setClass(node, className) {
+  if (node && node.className !== className) node.className = className;
+}
+
+// `nodes` replace the children of `box` unless the children shown read the same (markup, text
+// and attributes).
+export function replaceIfChanged(box, nodes) {
+  if (!box) return false;
+  if (box.childNodes.length === nodes.length && markupOf(box.childNodes) === markupOf(nodes)) return false;
+  box.replaceChildren(...nodes);
+  return true;
+}
+
+function markupOf(nodes) {
+  let text = '';
+  for (const node of nodes) text += node.nodeType === 1 ? node.outerHTML : `\u0000${node.textContent}`;
+  return text;
+}

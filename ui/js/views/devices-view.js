@@ -11,7 +11,7 @@ import { trackEvent } from '../analytics.js';
 import { currentConfig, registerTerminal, setClientName, setDishName } from '../config.js';
 import { displayName, mobilityLabel, terminalChips, terminalModelLabel, MISSING } from '../format.js';
 import { getTelemetry } from '../telemetry-feed.js';
-import { byId as el, make } from '../core/dom.js';
+import { byId as el, make, setText, replaceIfChanged } from '../core/dom.js';
 import { connectedDevices, devicesCsv, shortId, signalGrade } from '../devices/model.js';
 
 const view = { shown: false, wired: false, off: null, rows: [], editing: false, dishId: null, refreshed: false };
@@ -36,7 +36,7 @@ export function isEditingDeviceName() {
 
 export function renderDeviceCount(count) {
   const node = el('devices-count');
-  if (node) node.textContent = t('devices.online', { count });
+  setText(node, t('devices.online', { count }));
 }
 
 function emptyRow(titleKey) {
@@ -105,10 +105,10 @@ export function renderDeviceTable(rows) {
   const body = el('devices-table-body');
   if (!body) return;
   if (!rows.length) {
-    body.replaceChildren(emptyRow('devices.none'));
+    replaceIfChanged(body, [emptyRow('devices.none')]);
     return;
   }
-  body.replaceChildren(...rows.map((row) => {
+  replaceIfChanged(body, rows.map((row) => {
     const tr = make('tr', 'devices-row');
     const nameCell = make('td', 'devices-col-name');
     nameCell.dataset.privacy = 'sensitive';
@@ -165,19 +165,19 @@ export function renderTerminalInfo(id, hardware, telemetry) {
   if (!entry || (!entry.hardware && hardware && hardware !== MISSING)) {
     registerTerminal(id, hardware && hardware !== MISSING ? hardware : null).catch((error) => console.error('[Devices]', errorText(error)));
   }
-  el('devices-dish-type').textContent = terminalModelLabel(hardware);
-  el('devices-dish-hw').textContent = hardware && hardware !== MISSING ? hardware : '';
+  setText(el('devices-dish-type'), terminalModelLabel(hardware));
+  setText(el('devices-dish-hw'), hardware && hardware !== MISSING ? hardware : '');
   const idNode = el('devices-dish-id');
-  idNode.textContent = shortId(id);
-  idNode.title = id;
+  setText(idNode, shortId(id));
+  if (idNode.title !== id) idNode.title = id;
   const chips = terminalChips(hardware);
-  el('devices-cpu').textContent = chips.cpu;
-  el('devices-fem').textContent = chips.fem;
-  el('devices-country').textContent = telemetry.countryCode && telemetry.countryCode !== MISSING ? telemetry.countryCode : MISSING;
-  el('devices-mobility').textContent = mobilityLabel(telemetry.mobilityClass);
-  el('devices-ethernet').textContent = telemetry.ethSpeedMbps > 0 ? `${telemetry.ethSpeedMbps} Mbps` : MISSING;
-  el('devices-tilt').textContent = `${Number(telemetry.alignment?.tiltAngleDeg ?? 0).toFixed(1)}°`;
-  el('devices-boots').textContent = telemetry.bootcount > 0 ? String(telemetry.bootcount) : MISSING;
+  setText(el('devices-cpu'), chips.cpu);
+  setText(el('devices-fem'), chips.fem);
+  setText(el('devices-country'), telemetry.countryCode && telemetry.countryCode !== MISSING ? telemetry.countryCode : MISSING);
+  setText(el('devices-mobility'), mobilityLabel(telemetry.mobilityClass));
+  setText(el('devices-ethernet'), telemetry.ethSpeedMbps > 0 ? `${telemetry.ethSpeedMbps} Mbps` : MISSING);
+  setText(el('devices-tilt'), `${Number(telemetry.alignment?.tiltAngleDeg ?? 0).toFixed(1)}°`);
+  setText(el('devices-boots'), telemetry.bootcount > 0 ? String(telemetry.bootcount) : MISSING);
   if (id !== view.dishId) {
     view.dishId = id;
     freshNameField(id, hardware);

@@ -15,6 +15,7 @@ import {
   queryPingSamplesBucketed,
 } from '../bridge.js';
 import { addLog } from '../activity-log.js';
+import { setText } from '../core/dom.js';
 import { togglePinnedPingTarget } from '../config.js';
 import { getTelemetry, setTelemetryHooks } from '../telemetry-feed.js';
 import { chartColours } from '../charts/factory.js';
@@ -399,21 +400,19 @@ function renderSummary() {
   const summary = pingSummary(store.results);
   const bestService = el('ping-best-service');
   const best = el('ping-best');
-  if (bestService) bestService.textContent = summary.best ? summary.best.service : '';
-  if (best) best.textContent = summary.best ? `${summary.best.latencyMs.toFixed(0)}ms` : '—';
-  const average = el('ping-avg');
-  if (average) average.textContent = summary.average === null ? '—' : `${summary.average.toFixed(0)}ms`;
-  const reachable = el('ping-reachable');
-  if (reachable) reachable.textContent = `${summary.reachable}/${summary.total}`;
+  setText(bestService, summary.best ? summary.best.service : '');
+  setText(best, summary.best ? `${summary.best.latencyMs.toFixed(0)}ms` : '—');
+  setText(el('ping-avg'), summary.average === null ? '—' : `${summary.average.toFixed(0)}ms`);
+  setText(el('ping-reachable'), `${summary.reachable}/${summary.total}`);
   const updated = el('ping-updated');
   if (updated && (view.manualRunning || view.lastUpdate !== null)) {
     // From now on the text is the script's, not the template's.
-    updated.removeAttribute('data-i18n');
+    if (updated.hasAttribute('data-i18n')) updated.removeAttribute('data-i18n');
     if (view.manualRunning) {
-      updated.textContent = t('ping.pinging');
+      setText(updated, t('ping.pinging'));
     } else if (view.lastUpdate !== null) {
       const seconds = Math.floor((Date.now() - view.lastUpdate) / 1000);
-      updated.textContent = seconds < 5 ? t('ping.justNow') : t('ping.secondsAgo', { n: seconds });
+      setText(updated, seconds < 5 ? t('ping.justNow') : t('ping.secondsAgo', { n: seconds }));
     }
   }
 }

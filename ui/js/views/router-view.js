@@ -8,7 +8,7 @@ import { eventBus } from '../core/event-bus.js';
 import { routerRequest, errorText } from '../bridge.js';
 import { getTelemetry, setTelemetryHooks } from '../telemetry-feed.js';
 import { formatUptime } from '../format.js';
-import { byId as el, make } from '../core/dom.js';
+import { byId as el, make, setText, setClass, replaceIfChanged } from '../core/dom.js';
 import {
   HOPS,
   alertName,
@@ -62,6 +62,7 @@ const view = {
   details: { interfaces: null, deviceInfo: null, wifiConfig: null },
   polledAt: { interfaces: null, deviceInfo: null, wifiConfig: null },
   polling: null,
+  beatSample: null,
 };
 
 
@@ -168,17 +169,17 @@ export async function pollRouterDetails(now = Date.now()) {
 function drawSummary(s) {
   const online = Boolean(s);
   const info = online ? member(s, 'device_info') : null;
-  el('router-model').textContent = (online && member(info, 'hardware_version')) || '—';
+  setText(el('router-model'), (online && member(info, 'hardware_version')) || '—');
   const generation = online ? hardwareGeneration() : '';
-  el('router-generation').textContent = generation ? `(${generation})` : '';
-  el('router-firmware').textContent = (online && member(info, 'software_version')) || '—';
+  setText(el('router-generation'), generation ? `(${generation})` : '');
+  setText(el('router-firmware'), (online && member(info, 'software_version')) || '—');
   const uptime = online ? finite(member(member(s, 'device_state'), 'uptime_s')) : null;
-  el('router-uptime').textContent = uptime === null ? '—' : formatUptime(uptime);
+  setText(el('router-uptime'), uptime === null ? '—' : formatUptime(uptime));
   const badge = el('router-status');
   badge.classList.toggle('is-online', online);
   const text = el('router-status-text');
-  text.removeAttribute('data-i18n');
-  text.textContent = online ? t('router.online') : t('router.offline');
+  if (text.hasAttribute('data-i18n')) text.removeAttribute('data-i18n');
+  setText(text, online ? t('router.online') : t('router.offline'));
   el('router-empty').hidden = online;
   el('router-cards').hidden = !online;
 }
@@ -211,7 +212,7 @@ function drawChain(s) {
     nodes.push({ hop, latency, grade: gradeRouterHop(latency, hopDrop(s, hop), hop) });
   }
   if (!nodes.length) {
-    box.replaceChildren(note(t('router.noPing')));
+    replaceIfChanged(box, [note(t('router.noPing'))]);
     return;
   }
   const parts = [make('div', 'router-node router-node-client', t('router.chain.client'))];
@@ -225,7 +226,7 @@ function drawChain(s) {
     node.append(make('span', 'router-node-label', t(n.hop.labelKey)), make('span', `router-node-value tabular router-fg-${colour}`, `${fixed(n.latency)} ms`));
     parts.push(arrow, node);
   }
-  box.replaceChildren(...parts);
+  replaceIfChanged(box, parts);
 }
 
 function drawWaterfall(s) {
@@ -252,26 +253,29 @@ function drawWaterfall(s) {
       box.append(line);
     }
     const grade = gradeRouterHop(latency, hopDrop(s, hop), hop);
-    line.querySelector('.router-wf-label').textContent = t(hop.labelKey);
+    setText(line.querySelector('.router-wf-label'), t(hop.labelKey));
     const bar = line.querySelector('.router-wf-bar');
-    bar.className = `router-wf-bar router-bg-${GRADE_COLOUR[grade]}`;
-    bar.style.width = `max(46px, ${Math.min(100, (latency / 80) * 100)}%)`;
-    bar.textContent = fixed(latency);
+    setClass(bar, `router-wf-bar router-bg-${GRADE_COLOUR[grade]}`);
+    const width = `max(46px, ${Math.min(100, (latency / 80) * 100)}%)`;
+    if (bar.$width !== width) {
+      bar.$width = width;
+      bar.style.width = width;
+    }
+    setText(bar, fixed(latency));
     const delta = hopDelta(latency, latencies[hop.parent] ?? null);
     const deltaNode = line.querySelector('.router-wf-delta-value');
-    deltaNode.textContent = deltaText(delta);
-    deltaNode.className = `router-wf-delta-value tabular ${delta < 1 ? 'router-fg-muted' : 'router-fg-accent'}`;
-    line.querySelector('.router-wf-type').textContent = t(hop.typeKey);
+    setText(deltaNode, deltaText(delta));
+    setClass(deltaNode, `router-wf-delta-value tabular ${delta < 1 ? 'router-fg-muted' : 'router-fg-accent'}`);
+    setText(line.querySelector('.router-wf-type'), t(hop.typeKey));
     const drop = finite(member(s, `${hop.stem}_drop_rate_5m`)) ?? 0;
     const dropNode = line.querySelector('.router-wf-drop');
-    dropNode.textContent = `${fixed(drop * 100)}%`;
-    dropNode.className = `router-wf-drop tabular router-fg-${drop >= 0.01 ? 'error' : drop > 0 ? 'warning' : 'success'}`;
+    setText(dropNode, `${fixed(drop * 100)}%`);
+    setClass(dropNode, `router-wf-drop tabular router-fg-${drop >= 0.01 ? 'error' : drop > 0 ? 'warning' : 'success'}`);
   }
-  // Rows follow the hop order even when a hop comes back.
-  for (const hop of HOPS) {
-    const line = box.querySelector(`.router-wf-row[data-hop="${hop.id}"]`);
-    if (line) box.append(line);
-  }
+  // Rows follow the hop order even when a hop comes back (moved only when out of it).
+  const order = HOPS.map((hop) => box.querySelector(`.router-wf-row[data-hop="${hop.id}"]`)).filter(Boolean);
+  const rows = [...box.querySelectorAll('.router-wf-row')];
+  if (order.some((line, i) => rows[i] !== line)) for (const line of order) box.append(line);
 }
 
 function drawWan(s) {
@@ -308,7 +312,7 @@ function drawWan(s) {
   }
   const since = finite(member(s, 'secs_since_last_public_ipv4_change'));
   if (since !== null) rows.push(row(t('router.wan.unchanged'), since <= 0 ? t('router.wan.justNow') : durationText(since)));
-  box.replaceChildren(...rows);
+  replaceIfChanged(box, rows);
 }
 
 function chip(labelKey, value) {
@@ -338,7 +342,7 @@ function drawFirmware(s) {
     if (typeof value === 'boolean') chips.append(chip(labelKey, value));
   }
   if (chips.childElementCount) rows.push(chips);
-  box.replaceChildren(...rows);
+  replaceIfChanged(box, rows);
 }
 
 function percent(value) {
@@ -356,7 +360,7 @@ function drawWifi(s) {
     if (Array.isArray(list)) sets.push(...list.filter(isObject));
   }
   if (!sets.length) {
-    box.replaceChildren(note(t('router.wifi.none')));
+    replaceIfChanged(box, [note(t('router.wifi.none'))]);
     return;
   }
   const temps = selfTestTemperatures(currentSelfTest());
@@ -395,7 +399,7 @@ function drawWifi(s) {
   }
   const parts = [grid];
   if (!isObject(s.rf2ghzStatus ?? s.rf_2ghz_status) && !isObject(s.rf5ghzStatus ?? s.rf_5ghz_status)) parts.push(note(t('router.wifi.airtimeNote')));
-  box.replaceChildren(...parts);
+  replaceIfChanged(box, parts);
 }
 
 const KIND_LABEL = {
@@ -443,7 +447,7 @@ function drawInterfaces() {
   const box = el('router-interfaces');
   const groups = groupInterfaces(view.details.interfaces ?? []);
   if (!groups.length) {
-    box.replaceChildren(note(t('router.interfaces.none')));
+    replaceIfChanged(box, [note(t('router.interfaces.none'))]);
     return;
   }
   const rx = t('router.interfaces.rx');
@@ -479,7 +483,7 @@ function drawInterfaces() {
     }
     parts.push(table(headers, rows));
   }
-  box.replaceChildren(...parts);
+  replaceIfChanged(box, parts);
 }
 
 const DOMAIN_COLOUR = { lan: 'accent', backhaul: 'warning', hiddenlan: 'purple' };
@@ -497,7 +501,7 @@ function drawDhcp(s) {
   const box = el('router-dhcp');
   const servers = member(s, 'dhcp_servers');
   if (!Array.isArray(servers) || !servers.length) {
-    box.replaceChildren(note(t('router.dhcp.none')));
+    replaceIfChanged(box, [note(t('router.dhcp.none'))]);
     return;
   }
   const networks = member(view.details.wifiConfig ?? member(s, 'config'), 'networks');
@@ -525,14 +529,14 @@ function drawDhcp(s) {
       })));
     }
   }
-  box.replaceChildren(...parts);
+  replaceIfChanged(box, parts);
 }
 
 function drawAlerts(s) {
   const box = el('router-alerts');
   const alerts = member(s, 'alerts');
   if (!isObject(alerts)) {
-    box.replaceChildren(note('—'));
+    replaceIfChanged(box, [note('—')]);
     return;
   }
   const summary = alertSummary(alerts);
@@ -555,7 +559,7 @@ function drawAlerts(s) {
     groups.append(group);
   }
   if (groups.childElementCount) parts.push(groups);
-  box.replaceChildren(...parts);
+  replaceIfChanged(box, parts);
 }
 
 function tile(label, value, colour) {
@@ -593,11 +597,11 @@ function drawQos() {
       if (value !== null) tiles.append(tile(t(labelKey), String(value)));
     }
   } else {
-    box.replaceChildren(note(t('router.qos.none')));
+    replaceIfChanged(box, [note(t('router.qos.none'))]);
     return;
   }
   parts.push(tiles);
-  box.replaceChildren(...parts);
+  replaceIfChanged(box, parts);
 }
 
 function reasonText(reason) {
@@ -642,7 +646,7 @@ function drawSystem(s) {
     const line = row(t('router.system.dish'), sensitive(make('span', 'router-row-value tabular', dishId)));
     parts.push(line);
   }
-  box.replaceChildren(...parts);
+  replaceIfChanged(box, parts);
 }
 
 function drawPoe(s) {
@@ -715,6 +719,16 @@ function onUpdate() {
   if (!view.shown) return;
   if (routerOnline()) pollRouterDetails();
   draw();
+  beat();
+}
+
+// The online dot beats with the router's samples (not the dish's), in the frame the sample
+// draws anyway.
+function beat() {
+  const sample = getTelemetry()?.rawRouterData ?? null;
+  if (!sample || sample === view.beatSample) return;
+  view.beatSample = sample;
+  el('router-status')?.querySelector('.router-status-dot')?.classList.toggle('is-beat');
 }
 
 function init(ctx) {

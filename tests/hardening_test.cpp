@@ -93,6 +93,32 @@ TEST(AnswerText, StringAnswersAreWrittenAsTheLibraryWritesThem) {
         EXPECT_EQ(base::answer_json_text(v), v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
             << nlohmann::json(t).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
     }
+    // The text is checked and escaped a word of eight bytes at a time: each kind of byte at
+    // each place in a word and across the edge of one, on its own and next to another.
+    for (std::size_t at = 0; at < 19; ++at)
+        for (const char* piece : {"\"", "\\", "\n", "\x01", "\x1f", "\x7f", "\xc3\xa9", "\xf0\x9f\x9b\xb0", "\xe2\x82",
+                                  "\x80", "\"\"", "\xc3\xa9\n"}) {
+            std::string t = "abcdefghijklmnopq";
+            t.insert(at < t.size() ? at : t.size(), piece);
+            const nlohmann::json v(t);
+            EXPECT_EQ(base::answer_json_text(v), v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+                << nlohmann::json(t).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+        }
+    // Long texts mixing the pieces, so that words with and without escapes meet after
+    // stretches that have grown by every amount (the back-to-front pass depends on it).
+    const char* pieces[] = {"\"", "\\", "a", "bc", "defghijk", "{\"key\":", "\"id\":12,", "\xc3\xa9", "\n", "\x01"};
+    std::uint64_t seed = 12345;
+    for (int text = 0; text < 40; ++text) {
+        std::string t;
+        for (int k = 0; k < 300; ++k) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            // Texts 0-19 leave out the control and non-ASCII pieces (the last three).
+            t += pieces[(seed >> 33) % (text < 20 ? std::size(pieces) - 3 : std::size(pieces))];
+        }
+        const nlohmann::json v(t);
+        EXPECT_EQ(base::answer_json_text(v), v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+            << "text " << text;
+    }
     for (const nlohmann::json& v : {nlohmann::json(nullptr), nlohmann::json(3), nlohmann::json(2.0),
                                     nlohmann::json::parse(R"({"b":[1,"\u00e9"],"a":null})")})
         EXPECT_EQ(base::answer_json_text(v), v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));

@@ -1,6 +1,8 @@
 #include "base/json_text.hpp"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "base/utf8.hpp"
 
@@ -26,8 +28,6 @@ void append_escape(std::string& out, unsigned char c) {
     }
 }
 
-}  // namespace
-
 // How many bytes an ASCII byte grows by in a JSON string: one for the two-character
 // escapes, five for \u00XX.
 constexpr std::array<unsigned char, 128> kGrowth = [] {
@@ -36,6 +36,32 @@ constexpr std::array<unsigned char, 128> kGrowth = [] {
     for (unsigned char c : {'\b', '\f', '\n', '\r', '\t', '"', '\\'}) g[c] = 1;
     return g;
 }();
+
+// Eight bytes at a time: most of an answer needs no escape, and a whole word is checked in
+// a few operations.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+
+std::uint64_t load_word(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The top bit of each byte of `w` that is below 0x20 (bytes from 0x80 up are not).
+std::uint64_t control_bytes(std::uint64_t w) { return ~(((w & kLow7) + kOnes * 0x60) | w) & kHigh; }
+
+// The top bit of each byte of `w` that must be escaped: quotes, backslashes, controls.
+std::uint64_t escaped_bytes(std::uint64_t w) {
+    auto equal = [w](unsigned char b) {
+        const std::uint64_t x = w ^ (kOnes * b);
+        return ~(((x & kLow7) + kLow7) | x) & kHigh;
+    };
+    return equal('"') | equal('\\') | control_bytes(w);
+}
+
+}  // namespace
 
 // The answers are mostly JSON text, with a quote every few bytes. The escaped length is
 // counted first, then the text is escaped from its end backwards inside its own buffer: an
@@ -47,6 +73,18 @@ std::string answer_json_text(nlohmann::json value) {
     const std::size_t n = text.size();
     std::size_t size = n + 2;
     for (std::size_t i = 0; i < n;) {
+        if (i + 8 <= n) {
+            const std::uint64_t w = load_word(text.data() + i);
+            if ((w & kHigh) == 0) {
+                const std::uint64_t marked = escaped_bytes(w);
+                if (marked != 0 && control_bytes(w) == 0)
+                    size += static_cast<std::size_t>(((marked >> 7) * kOnes) >> 56);
+                else if (marked != 0)
+                    for (std::size_t k = 0; k < 8; ++k) size += kGrowth[static_cast<unsigned char>(text[i + k])];
+                i += 8;
+                continue;
+            }
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             size += kGrowth[c];
@@ -64,28 +102,58 @@ std::string answer_json_text(nlohmann::json value) {
         // falls below the read position.
         std::size_t to = size - 1;
         p[to] = '"';
-        for (std::size_t i = n; i-- > 0;) {
-            const auto c = static_cast<unsigned char>(p[i]);
-            if (c >= 0x80 || kGrowth[c] == 0) {
-                p[--to] = static_cast<char>(c);
-                continue;
+        for (std::size_t i = n; i > 0;) {
+            std::size_t stop = i - 1;  // this step handles the bytes [stop, i)
+            if (i >= 8) {
+                const std::uint64_t w = load_word(p + i - 8);
+                const std::uint64_t marked = escaped_bytes(w);
+                if (marked == 0) {
+                    to -= 8;
+                    std::memcpy(p + to, &w, sizeof w);
+                    i -= 8;
+                    continue;
+                }
+                // Quotes and backslashes only: each byte goes where the escapes before it in
+                // the word put it, with a backslash written before it that the next byte
+                // covers when it is not escaped. No write falls below the word's own place,
+                // so nothing still to be read is touched.
+                if (control_bytes(w) == 0) {
+                    const std::uint64_t upto = (marked >> 7) * kOnes;  // byte k: escapes in bytes 0..k
+                    to -= 8 + (upto >> 56);
+#pragma GCC unroll 8
+                    for (int k = 7; k >= 0; --k) {
+                        char* at = p + to + k + ((upto >> (8 * k)) & 0xFF);
+                        at[0] = static_cast<char>(w >> (8 * k));
+                        at[-1] = '\\';
+                    }
+                    i -= 8;
+                    continue;
+                }
+                stop = i - 8;
             }
-            switch (c) {
-                case '"': p[--to] = '"'; break;
-                case '\\': p[--to] = '\\'; break;
-                case '\b': p[--to] = 'b'; break;
-                case '\f': p[--to] = 'f'; break;
-                case '\n': p[--to] = 'n'; break;
-                case '\r': p[--to] = 'r'; break;
-                case '\t': p[--to] = 't'; break;
-                default:
-                    p[--to] = hex[c & 0xF];
-                    p[--to] = hex[c >> 4];
-                    p[--to] = '0';
-                    p[--to] = '0';
-                    p[--to] = 'u';
+            while (i > stop) {
+                const auto c = static_cast<unsigned char>(p[--i]);
+                if (c >= 0x80 || kGrowth[c] == 0) {
+                    p[--to] = static_cast<char>(c);
+                    continue;
+                }
+                switch (c) {
+                    case '"': p[--to] = '"'; break;
+                    case '\\': p[--to] = '\\'; break;
+                    case '\b': p[--to] = 'b'; break;
+                    case '\f': p[--to] = 'f'; break;
+                    case '\n': p[--to] = 'n'; break;
+                    case '\r': p[--to] = 'r'; break;
+                    case '\t': p[--to] = 't'; break;
+                    default:
+                        p[--to] = hex[c & 0xF];
+                        p[--to] = hex[c >> 4];
+                        p[--to] = '0';
+                        p[--to] = '0';
+                        p[--to] = 'u';
+                }
+                p[--to] = '\\';
             }
-            p[--to] = '\\';
         }
         p[0] = '"';
         return size;

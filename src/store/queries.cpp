@@ -269,7 +269,7 @@ std::optional<std::string> write_rows_direct(Stmt& st, std::span<const Member> m
             // Rows vary (absent values, longer texts); a quarter more also leaves the answer
             // room to be escaped in place by the bridge.
             const auto each = static_cast<double>(out.used());
-            out.grow(static_cast<std::size_t>(each * 1.25 * static_cast<double>(rows)) + fixed);
+            out.grow(static_cast<std::size_t>(each * 1.125 * static_cast<double>(rows)) + fixed);
         }
         char* p = out.room(fixed);
         if (row > 0) *p++ = ',';

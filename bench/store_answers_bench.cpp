@@ -76,9 +76,12 @@ std::int64_t read_all(const char* sql, std::int64_t from, std::int64_t to, std::
     return rows;
 }
 
+// Each side of the day's comparison makes one untimed call first: the command's connection
+// starts with an empty page cache, and on this kind of machine the first touch of an
+// answer's fresh pages costs more than writing it, so a lone first call would time those.
 void BM_TelemetryDay_Program(benchmark::State& state) {
     publish_once();
-    std::size_t bytes = 0;
+    std::size_t bytes = answer_text("query_telemetry_cmd", range_args(day_from(), benchdb::generated().to_ms)).size();
     for (auto _ : state) bytes = answer_text("query_telemetry_cmd", range_args(day_from(), benchdb::generated().to_ms)).size();
     state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
@@ -86,16 +89,19 @@ void BM_TelemetryDay_Program(benchmark::State& state) {
 // The store's part alone: the answer's JSON text before the bridge escapes it.
 void BM_TelemetryDay_StoreText(benchmark::State& state) {
     auto& g = benchdb::generated();
+    benchmark::DoNotOptimize(store::query_telemetry(*g.db, benchdb::device_id, day_from(), g.to_ms, 100000)->size());
     for (auto _ : state)
         benchmark::DoNotOptimize(store::query_telemetry(*g.db, benchdb::device_id, day_from(), g.to_ms, 100000)->size());
 }
 void BM_TelemetryDay_Sql(benchmark::State& state) {
-    std::int64_t rows = 0;
-    for (auto _ : state)
-        rows = read_all("SELECT id, timestamp, device_id, session_id, download, upload, latency, drop_rate, power, "
+    auto day = [] {
+        return read_all("SELECT id, timestamp, device_id, session_id, download, upload, latency, drop_rate, power, "
                         "satellites, obstruction, gps_lat, gps_lon, gps_alt FROM telemetry_samples "
                         "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 ORDER BY timestamp ASC LIMIT 100000",
                         day_from(), benchdb::generated().to_ms);
+    };
+    std::int64_t rows = day();
+    for (auto _ : state) rows = day();
     state.counters["rows"] = static_cast<double>(rows);
 }
 

@@ -95,7 +95,9 @@ TEST(DeviceChannelStress, ResetsAndAddressChangesWhileCallsAreInFlight) {
     callers.emplace_back([&] {
         for (int i = 0; i < rounds; ++i) {
             if (device::router_device_request("get_status", 5ms).timed_out()) router_abandoned.fetch_add(1);
-            auto answered = device::router_device_request("get_speedtest_status", 2s);
+            // Waits for the outcome (the request time-out ends it): whether it is an answer is
+            // the point, not how fast a sanitizer build on a loaded machine gets it.
+            auto answered = device::router_device_request("get_speedtest_status", 60s);
             router_answers.count(!answered.timed_out() && answered.outcome->has_value());
         }
     });

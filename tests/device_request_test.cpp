@@ -229,8 +229,8 @@ TEST_F(DeviceRequest, RouterRequestTimesOutWithoutCounting) {
     EXPECT_EQ(device::router_endpoint.consecutive_failures.load(), 1u);
     EXPECT_EQ(router.requests(), std::vector<std::string>{"get_status"});
 
-    // An answer within the limit is the outcome.
-    auto answered = device::router_device_request("get_speedtest_status", 2s);
+    // An answer within the limit is the outcome (a generous limit: a slow build answers too).
+    auto answered = device::router_device_request("get_speedtest_status", 30s);
     ASSERT_FALSE(answered.timed_out());
     ASSERT_TRUE(answered.outcome->has_value());
     EXPECT_EQ(Json::parse(**answered.outcome)["getSpeedtestStatus"]["status"]["id"], 17);
@@ -248,8 +248,10 @@ TEST_F(DeviceRequest, TimeoutSettingReachesOnlyChannelsBuiltAfterAReset) {
     EXPECT_EQ(device::device_channel(device::router_endpoint)->request_timeout, 60s);
     EXPECT_TRUE(device::router_device_request("get_status", 2s).timed_out());
 
+    // The new channel's one-second time-out ends the call long before the limit, which only
+    // the old minute would reach.
     device::reset_device_channel(device::router_endpoint);
-    auto outcome = device::router_device_request("get_status", 2s);
+    auto outcome = device::router_device_request("get_status", 30s);
     ASSERT_FALSE(outcome.timed_out());
     ASSERT_FALSE(outcome.outcome->has_value());
     EXPECT_TRUE(device::device_error_text(outcome.outcome->error()).starts_with("gRPC error: status: DeadlineExceeded"))

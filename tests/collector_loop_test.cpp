@@ -188,10 +188,12 @@ protected:
         ASSERT_TRUE(hold_reached(T0 + offset_ms)) << "loop did not reach +" << offset_ms << " ms";
     }
 
-    // Stops the loop and answers everything it wrote to standard error.
+    // Stops the loop and answers everything it wrote to standard error. The stop comes before
+    // the clock is let go: the other way round, a free-running clock could reach the next poll
+    // before a slow build's stop lands.
     std::string stop() {
-        collector_clock().hold_at(std::nullopt);
         stop_collector();
+        collector_clock().hold_at(std::nullopt);
         EXPECT_TRUE(wait_collector_stopped(60s));
         output_taken = true;
         return testing::internal::GetCapturedStderr();

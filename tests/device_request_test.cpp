@@ -223,6 +223,9 @@ TEST_F(DeviceRequest, RouterRequestTimesOutWithoutCounting) {
     DeviceServer router(FakeDevice::router);
     router.set_behaviour("get_status", Behaviour::silent());
     point_router(router);
+    // Connected first, so that the two seconds are the call's alone (a slow build connects slowly).
+    ASSERT_TRUE(device::device_channel(device::router_endpoint)
+                    ->channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(60)));
     device::router_endpoint.consecutive_failures.store(1);
     auto outcome = device::router_device_request("get_status", 2s);
     EXPECT_TRUE(outcome.timed_out());

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 
 #include <google/protobuf/io/coded_stream.h>
@@ -478,4 +479,117 @@ TEST(DeviceJson, PickedTextKeepsOnlyThePickedMembers) {
                        R"("m":{"k":{"r":[],"m":{},"s":"e","l":[],"b":""}},"s":"d"})");
     EXPECT_EQ(*device::proto_to_json_picked(*top, {}), "{}");
     EXPECT_EQ(*device::proto_to_json_picked(*top, {{"zz", {}}}), "{}");
+}
+
+namespace {
+
+// Same JSON value, number kinds included (the library's == takes 1 and 1.0 as equal).
+bool same_value(const Json& a, const Json& b) {
+    if (a.type() != b.type()) return false;
+    if (a.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (auto it = a.begin(); it != a.end(); ++it)
+            if (!b.contains(it.key()) || !same_value(*it, b.at(it.key()))) return false;
+        return true;
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!same_value(a[i], b[i])) return false;
+        return true;
+    }
+    if (a.is_number_float()) return std::bit_cast<std::uint64_t>(a.get<double>()) == std::bit_cast<std::uint64_t>(b.get<double>());
+    return a == b;
+}
+
+}  // namespace
+
+// The value built from a message is the one the JSON reader makes of its text: for the device
+// fixtures, numbers of every kind (random floats and doubles among them), maps, bytes,
+// well-known types, and with members picked.
+TEST(DeviceJson, ValueBuiltFromTheMessageIsTheTextReadBack) {
+    namespace fs = std::filesystem;
+    auto schema = nesting_schema();  // outlives the messages
+    std::vector<std::unique_ptr<google::protobuf::Message>> messages;
+    for (const auto* dir : {"dish", "router"}) {
+        const auto* device_schema = std::string(dir) == "dish" ? &device::dish_descriptor_pool() : &device::router_descriptor_pool();
+        for (const auto& entry : fs::directory_iterator(fs::path(QUILM_SOURCE_DIR) / "tests/fixtures/device" / dir)) {
+            std::ifstream in(entry.path());
+            auto message = device_schema->new_message("SpaceX.API.Device.Response");
+            ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(std::string(std::istreambuf_iterator<char>(in), {}),
+                                                                    message.get())
+                            .ok())
+                << entry.path();
+            messages.push_back(std::move(message));
+        }
+    }
+    const auto& router = device::router_descriptor_pool();
+    for (const char* text : {R"({"id":"18446744073709551615","status":{"code":-3,"message":"t\"ab\n\u0001"}})",
+                             R"({"getDeviceInfo":{"deviceInfo":{"hardwareIndex":9999,"generationNumber":"-5","utcOffsetS":-3600}}})",
+                             R"({"getPing":{"results":{"a":{"latencyMs":"Infinity"},"b":{"dropRate":"-Infinity"}}}})",
+                             R"({"getLocation":{"lla":{"lat":-0.0,"lon":1e-300,"alt":123456789.125}}})"}) {
+        auto message = router.new_message("SpaceX.API.Device.Response");
+        ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(text, message.get()).ok()) << text;
+        messages.push_back(std::move(message));
+    }
+    // Random bit patterns as dish history floats and router location doubles.
+    std::mt19937_64 random(54);
+    auto history = device::dish_descriptor_pool().new_message("SpaceX.API.Device.Response");
+    Message* h = member(*history, "dish_get_history");
+    auto location = router.new_message("SpaceX.API.Device.Response");
+    member(*member(*location, "get_location"), "lla");
+    for (int i = 0; i < 4000; ++i) {
+        const auto bits = random();
+        auto pick = [&](int k) { return bits >> (k * 8) & 0xFF; };
+        float f = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        if (pick(4) < 32) f = static_cast<float>(static_cast<std::int32_t>(bits >> 40));  // whole numbers
+        if (pick(5) < 8) f = static_cast<float>(static_cast<std::int64_t>(bits)) * 1e6f;  // large whole numbers
+        h->GetReflection()->AddFloat(h, h->GetDescriptor()->FindFieldByName("power_in"), f);
+    }
+    messages.push_back(std::move(history));
+    for (int i = 0; i < 300; ++i) {
+        auto copy = std::unique_ptr<google::protobuf::Message>(location->New());
+        copy->CopyFrom(*location);
+        Message* at = member(*member(*copy, "get_location"), "lla");
+        const auto bits = random();
+        double d = std::bit_cast<double>(bits);
+        if ((bits & 7) == 0) d = static_cast<double>(static_cast<std::int64_t>(bits) >> (bits >> 58));
+        at->GetReflection()->SetDouble(at, at->GetDescriptor()->FindFieldByName("lat"), d);
+        at->GetReflection()->SetDouble(at, at->GetDescriptor()->FindFieldByName("lon"), -d);
+        messages.push_back(std::move(copy));
+    }
+    auto nested = schema->new_message("n.N");
+    ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(
+                    R"({"n":{"s":"a\u0000","l":["x","\u00fc"]},"r":[{"b":"QUJD"},{"w":7}],"m":{"k":{"s":"e"},"":{}},"w":0})",
+                    nested.get())
+                    .ok());
+    // A map entry whose key comes again later: the later value stands.
+    Message* entry = nested->GetReflection()->AddMessage(nested.get(), nested->GetDescriptor()->FindFieldByName("m"));
+    entry->GetReflection()->SetString(entry, entry->GetDescriptor()->FindFieldByName("key"), "k");
+    Message* later = member(*entry, "value");
+    later->GetReflection()->SetString(later, later->GetDescriptor()->FindFieldByName("s"), "later");
+    messages.push_back(std::move(nested));
+
+    using device::JsonPick;
+    const std::vector<std::vector<JsonPick>> pickings = {
+        {},
+        {{"dishGetStatus", {{"deviceInfo", {{"id", {}}}}, {"obstructionStats", {}}, {"popPingLatencyMs", {}}}},
+         {"dishGetHistory", {{"powerIn", {}}, {"current", {}}}},
+         {"getLocation", {{"lla", {{"lat", {}}}}}},
+         {"n", {{"l", {}}}},
+         {"r", {{"b", {}}}},
+         {"w", {}}}};
+    for (const auto& m : messages) {
+        ASSERT_TRUE(device::json_text_reads_back(*m) || m->GetDescriptor()->name() == "N");
+        auto whole = device::proto_to_json_value(*m);
+        ASSERT_TRUE(whole.has_value()) << whole.error();
+        const std::string text = *device::proto_to_json(*m);
+        EXPECT_TRUE(same_value(*whole, base::parse_json(text))) << text.substr(0, 2000);
+        for (const auto& picks : pickings) {
+            auto picked = device::proto_to_json_value_picked(*m, picks);
+            ASSERT_TRUE(picked.has_value());
+            EXPECT_TRUE(same_value(*picked, base::parse_json(*device::proto_to_json_picked(*m, picks))))
+                << *device::proto_to_json_picked(*m, picks);
+        }
+    }
 }

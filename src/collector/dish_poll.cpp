@@ -85,8 +85,8 @@ const std::vector<device::JsonPick>& location_picks() {
 
 json answer_document(const device::DeviceAnswer& answer, const std::vector<device::JsonPick>& picks) {
     if (answer.reads_back && answer.message) {
-        auto text = device::proto_to_json_picked(*answer.message, picks);
-        if (text) return base::parse_json(*text);
+        auto value = device::proto_to_json_value_picked(*answer.message, picks);
+        if (value) return std::move(*value);
     }
     if (!answer.text.empty()) return base::parse_json(answer.text);
     return json(json::value_t::discarded);
@@ -441,8 +441,8 @@ asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
             auto whole_history = [&]() -> const json& {
                 if (!history->text.empty()) return h;
                 if (!whole) {
-                    auto text = device::proto_to_json(*history->message);
-                    whole = text ? base::parse_json(*text) : json(json::value_t::discarded);
+                    auto value = device::proto_to_json_value(*history->message);
+                    whole = value ? std::move(*value) : json(json::value_t::discarded);
                 }
                 return *whole;
             };

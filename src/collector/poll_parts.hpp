@@ -26,9 +26,9 @@ const std::vector<device::JsonPick>& status_picks();
 const std::vector<device::JsonPick>& history_picks();
 const std::vector<device::JsonPick>& location_picks();
 
-// The answer's JSON as the readers see it: only the picked members when the whole text would
-// read back (the readers find the same values there), else the whole text; discarded when
-// that is not JSON.
+// The answer's JSON as the readers see it: only the picked members, built from the message,
+// when the whole text would read back (the readers find the same values there), else read
+// from the whole text; discarded when that is not JSON.
 nlohmann::json answer_document(const device::DeviceAnswer& answer, const std::vector<device::JsonPick>& picks);
 
 struct StatusFigures {

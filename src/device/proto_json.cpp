@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -105,7 +107,6 @@ public:
         return true;
     }
 
-private:
     bool well_known(std::string& out, const Message& m) {
         std::string text;
         google::protobuf::util::JsonPrintOptions options;
@@ -119,6 +120,7 @@ private:
         return true;
     }
 
+private:
     bool repeated(std::string& out, const Message& m, const FieldDescriptor* f) {
         const int n = m.GetReflection()->FieldSize(m, f);
         out += '[';
@@ -170,6 +172,7 @@ private:
         return true;
     }
 
+public:
     // One value of `f`: the singular value when index < 0, else element `index`.
     bool single(std::string& out, const Message& m, const FieldDescriptor* f, int index) {
         const Reflection* r = m.GetReflection();
@@ -316,7 +319,195 @@ private:
     }
 };
 
+using nlohmann::json;
+
+// A number as the JSON reader reads its text: digits alone make an integer (unsigned unless
+// negative) while they fit, anything else a double.
+json number_from_text(std::string_view text) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (text.find_first_of(".eE") == std::string_view::npos) {
+        if (text.front() == '-') {
+            std::int64_t v = 0;
+            if (auto [p, ec] = std::from_chars(begin, end, v); ec == std::errc() && p == end) return json(v);
+        } else {
+            std::uint64_t v = 0;
+            if (auto [p, ec] = std::from_chars(begin, end, v); ec == std::errc() && p == end) return json(v);
+        }
+    }
+    double v = 0;
+    std::from_chars(begin, end, v);
+    return json(v);
+}
+
+template <class F>
+json float_value(F value) {
+    if (std::isnan(value)) return json("NaN");
+    if (std::isinf(value)) return json(value > 0 ? "Infinity" : "-Infinity");
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return number_from_text(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+}
+
+template <class I>
+json integer_value(I value) {
+    if constexpr (std::is_signed_v<I>)
+        if (value < 0) return json(static_cast<std::int64_t>(value));
+    return json(static_cast<std::uint64_t>(value));
+}
+
+// Builds what the JSON reader makes of Printer's text, member by member.
+class ValueBuilder {
+public:
+    std::string error;
+
+    bool message(json& out, const Message& m, const std::vector<JsonPick>* picks) {
+        const auto* descriptor = m.GetDescriptor();
+        if (descriptor->file()->package() == "google.protobuf") return well_known(out, m);
+        const Reflection* r = m.GetReflection();
+        out = json::object();
+        for (int i = 0; i < descriptor->field_count(); ++i) {
+            const FieldDescriptor* f = descriptor->field(i);
+            if (!f->is_repeated() && f->has_presence() && !r->HasField(m, f)) continue;
+            const JsonPick* pick = nullptr;
+            if (picks) {
+                for (const auto& p : *picks)
+                    if (p.name == f->json_name()) pick = &p;
+                if (!pick) continue;
+            }
+            // A later member with the same name replaces an earlier one, as in the reader.
+            json& slot = out[f->json_name()];
+            bool ok;
+            if (f->is_map())
+                ok = map(slot, m, f);
+            else if (f->is_repeated())
+                ok = repeated(slot, m, f);
+            else if (pick && !pick->inside.empty() && f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE)
+                ok = message(slot, r->GetMessage(m, f), &pick->inside);
+            else
+                ok = single(slot, m, f, -1);
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+private:
+    bool well_known(json& out, const Message& m) {
+        Printer printer;
+        std::string text;
+        if (!printer.well_known(text, m)) {
+            error = printer.error;
+            return false;
+        }
+        out = base::parse_json(text);
+        return true;
+    }
+
+    bool repeated(json& out, const Message& m, const FieldDescriptor* f) {
+        const int n = m.GetReflection()->FieldSize(m, f);
+        out = json::array();
+        auto& items = out.get_ref<json::array_t&>();
+        items.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            if (!single(items[static_cast<std::size_t>(i)], m, f, i)) return false;
+        return true;
+    }
+
+    bool map(json& out, const Message& m, const FieldDescriptor* f) {
+        const Reflection* r = m.GetReflection();
+        const int n = r->FieldSize(m, f);
+        const auto* key_field = f->message_type()->map_key();
+        const auto* value_field = f->message_type()->map_value();
+        out = json::object();
+        for (int i = 0; i < n; ++i) {
+            const Message& entry = r->GetRepeatedMessage(m, f, i);
+            std::string key;
+            if (key_field->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+                key = entry.GetReflection()->GetString(entry, key_field);
+            } else {
+                Printer printer;
+                if (!printer.single(key, entry, key_field, -1)) {
+                    error = printer.error;
+                    return false;
+                }
+                if (key.front() == '"') key = key.substr(1, key.size() - 2);
+            }
+            if (!single(out[key], entry, value_field, -1)) return false;
+        }
+        return true;
+    }
+
+    bool single(json& out, const Message& m, const FieldDescriptor* f, int index) {
+        const Reflection* r = m.GetReflection();
+        const bool rep = index >= 0;
+        switch (f->cpp_type()) {
+        case FieldDescriptor::CPPTYPE_INT32:
+            out = integer_value(rep ? r->GetRepeatedInt32(m, f, index) : r->GetInt32(m, f));
+            return true;
+        case FieldDescriptor::CPPTYPE_UINT32:
+            out = integer_value(rep ? r->GetRepeatedUInt32(m, f, index) : r->GetUInt32(m, f));
+            return true;
+        case FieldDescriptor::CPPTYPE_INT64:
+            out = std::to_string(rep ? r->GetRepeatedInt64(m, f, index) : r->GetInt64(m, f));
+            return true;
+        case FieldDescriptor::CPPTYPE_UINT64:
+            out = std::to_string(rep ? r->GetRepeatedUInt64(m, f, index) : r->GetUInt64(m, f));
+            return true;
+        case FieldDescriptor::CPPTYPE_FLOAT:
+            out = float_value(rep ? r->GetRepeatedFloat(m, f, index) : r->GetFloat(m, f));
+            return true;
+        case FieldDescriptor::CPPTYPE_DOUBLE:
+            out = float_value(rep ? r->GetRepeatedDouble(m, f, index) : r->GetDouble(m, f));
+            return true;
+        case FieldDescriptor::CPPTYPE_BOOL:
+            out = rep ? r->GetRepeatedBool(m, f, index) : r->GetBool(m, f);
+            return true;
+        case FieldDescriptor::CPPTYPE_ENUM: {
+            const int number = rep ? r->GetRepeatedEnumValue(m, f, index) : r->GetEnumValue(m, f);
+            if (f->enum_type()->full_name() == "google.protobuf.NullValue")
+                out = nullptr;
+            else if (const auto* value = f->enum_type()->FindValueByNumber(number))
+                out = value->name();
+            else
+                out = integer_value(number);
+            return true;
+        }
+        case FieldDescriptor::CPPTYPE_STRING: {
+            std::string scratch;
+            const std::string& text =
+                rep ? r->GetRepeatedStringReference(m, f, index, &scratch) : r->GetStringReference(m, f, &scratch);
+            if (f->type() == FieldDescriptor::TYPE_BYTES) {
+                std::string quoted;
+                append_base64(quoted, text);
+                out = quoted.substr(1, quoted.size() - 2);
+            } else {
+                out = text;
+            }
+            return true;
+        }
+        case FieldDescriptor::CPPTYPE_MESSAGE:
+            return message(out, rep ? r->GetRepeatedMessage(m, f, index) : r->GetMessage(m, f), nullptr);
+        }
+        error = "unsupported field type in " + f->full_name();
+        return false;
+    }
+};
+
 }  // namespace
+
+Result<nlohmann::json> proto_to_json_value(const Message& message) {
+    ValueBuilder builder;
+    json out;
+    if (!builder.message(out, message, nullptr)) return fail(builder.error);
+    return out;
+}
+
+Result<nlohmann::json> proto_to_json_value_picked(const Message& message, const std::vector<JsonPick>& picks) {
+    ValueBuilder builder;
+    json out;
+    if (!builder.message(out, message, &picks)) return fail(builder.error);
+    return out;
+}
 
 Result<std::string> proto_to_json(const Message& message) {
     Printer printer;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <google/protobuf/message.h>
+#include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
 
@@ -26,6 +27,12 @@ struct JsonPick {
 // in the whole text; members with the same JSON name all stay.
 Result<std::string> proto_to_json_picked(const google::protobuf::Message& message,
                                          const std::vector<JsonPick>& picks);
+
+// What base::parse_json reads from proto_to_json's (or proto_to_json_picked's) text of a
+// message whose text reads back (json_text_reads_back), built without writing the text.
+Result<nlohmann::json> proto_to_json_value(const google::protobuf::Message& message);
+Result<nlohmann::json> proto_to_json_value_picked(const google::protobuf::Message& message,
+                                                  const std::vector<JsonPick>& picks);
 
 // True when proto_to_json's text of the message reads back as JSON (every string is valid
 // UTF-8, nesting stays within base::kMaxJsonDepth) and no well-known type is written, so

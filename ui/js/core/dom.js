@@ -22,6 +22,15 @@ export function setClass(node, className) {
   if (node && node.className !== className) node.className = className;
 }
 
+export function setHidden(node, hidden) {
+  if (node && node.hidden !== Boolean(hidden)) node.hidden = Boolean(hidden);
+}
+
+export function setAttr(node, name, value) {
+  const text = String(value);
+  if (node && node.getAttribute(name) !== text) node.setAttribute(name, text);
+}
+
 // `nodes` replace the children of `box` unless the children shown read the same (markup, text
 // and attributes).
 export function replaceIfChanged(box, nodes) {

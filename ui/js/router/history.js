@@ -9,7 +9,7 @@ import { getTelemetry } from '../telemetry-feed.js';
 import { chartColours } from '../charts/factory.js';
 import { cssVar } from '../charts/plugins.js';
 import { mountTemplate } from '../core/template-loader.js';
-import { byId as el } from '../core/dom.js';
+import { byId as el, setAttr, setHidden, setText } from '../core/dom.js';
 import {
   HISTORY_SPAN_MS,
   TREND_RANGES,
@@ -375,25 +375,23 @@ export function renderTrendState(now = Date.now()) {
   const body = el('router-trends-body');
   const pills = el('router-trends-pills');
   const note = el('router-trends-note');
-  if (empty) empty.hidden = enough;
-  if (body) body.hidden = !enough;
-  if (pills) pills.hidden = !enough;
+  setHidden(empty, enough);
+  setHidden(body, !enough);
+  setHidden(pills, !enough);
   if (note) {
     const span = enough ? samples.at(-1).t - samples[0].t : 0;
-    note.hidden = !enough || span >= 3_600_000;
-    note.textContent = t('router.trends.recording', { n: Math.floor(span / 60_000) });
+    setHidden(note, !enough || span >= 3_600_000);
+    setText(note, t('router.trends.recording', { n: Math.floor(span / 60_000) }));
   }
   for (const pill of document.querySelectorAll('[data-router-range]')) {
     const on = Number(pill.dataset.routerRange) === state.rangeHours;
     pill.classList.toggle('is-active', on);
-    pill.setAttribute('aria-pressed', String(on));
+    setAttr(pill, 'aria-pressed', on);
   }
   const from = rangeFrom(now);
   const temps = hasTemperatures(from);
-  const tempBox = el('router-trend-temp-box');
-  const tempNote = el('router-trend-temp-note');
-  if (tempBox) tempBox.hidden = !temps;
-  if (tempNote) tempNote.hidden = temps || !enough;
+  setHidden(el('router-trend-temp-box'), !temps);
+  setHidden(el('router-trend-temp-note'), temps || !enough);
 }
 
 export function buildTrendCharts(now = Date.now()) {

@@ -8,7 +8,7 @@ import { eventBus } from '../core/event-bus.js';
 import { routerRequest, errorText } from '../bridge.js';
 import { getTelemetry, setTelemetryHooks } from '../telemetry-feed.js';
 import { formatUptime } from '../format.js';
-import { byId as el, make, setText, setClass, replaceIfChanged } from '../core/dom.js';
+import { byId as el, make, setText, setClass, setHidden, replaceIfChanged } from '../core/dom.js';
 import {
   HOPS,
   alertName,
@@ -63,6 +63,7 @@ const view = {
   polledAt: { interfaces: null, deviceInfo: null, wifiConfig: null },
   polling: null,
   beatSample: null,
+  drawnFor: null,
 };
 
 
@@ -180,8 +181,8 @@ function drawSummary(s) {
   const text = el('router-status-text');
   if (text.hasAttribute('data-i18n')) text.removeAttribute('data-i18n');
   setText(text, online ? t('router.online') : t('router.offline'));
-  el('router-empty').hidden = online;
-  el('router-cards').hidden = !online;
+  setHidden(el('router-empty'), online);
+  setHidden(el('router-cards'), !online);
 }
 
 function hopLatency(s, hop) {
@@ -652,7 +653,7 @@ function drawSystem(s) {
 function drawPoe(s) {
   const card = el('router-poe-card');
   const poe = member(s, 'poe_stats');
-  card.hidden = !isObject(poe);
+  setHidden(card, !isObject(poe));
   if (!isObject(poe)) return;
   const state = poeState(member(poe, 'poe_state'));
   const parts = [make('span', `router-badge router-badge-${state.colour}`, t(state.labelKey))];
@@ -715,9 +716,14 @@ function hideTip() {
 
 // ---- lifecycle ----
 
+// Every sample, the dish's too: the view is drawn again only for a new router sample or state.
 function onUpdate() {
   if (!view.shown) return;
   if (routerOnline()) pollRouterDetails();
+  const telemetry = getTelemetry();
+  const key = [telemetry?.rawRouterData ?? null, telemetry?.routerOnline ?? null];
+  if (view.drawnFor && key.every((part, i) => part === view.drawnFor[i])) return;
+  view.drawnFor = key;
   draw();
   beat();
 }
@@ -740,6 +746,10 @@ function init(ctx) {
     button.addEventListener('mouseleave', hideTip);
     button.addEventListener('blur', hideTip);
   }
+  eventBus.on('i18n:languageChanged', () => {
+    view.drawnFor = null;
+    if (view.shown) draw();
+  });
   el('router-diagnose')?.addEventListener('click', () => {
     const navigation = view.ctx?.navigation?.();
     if (navigation) navigation.debugTab = 'network';
@@ -760,6 +770,7 @@ function displayed() {
 function shown(ctx) {
   view.ctx = ctx ?? view.ctx;
   view.shown = true;
+  view.drawnFor = null;
   view.off ??= eventBus.on('telemetry:update', onUpdate);
   if (view.wired) displayed();
 }

@@ -3,7 +3,8 @@
 // shown, and the window hidden to the tray; and, in the same run, a bare WebKitGTK window
 // showing a blank page as the floor. Each figure is also given as a ratio to the floor.
 // Targets (software rendering, 1920x1080): live view under 25 %, another view under 5 %,
-// hidden under 2 %. Run by hand: build/page_cost_bench (QUILM_PAGE_COST_SECONDS shortens it).
+// hidden under 2 %. Run by hand: build/page_cost_bench (QUILM_PAGE_COST_SECONDS shortens it;
+// QUILM_PAGE_COST_RANGE=2 measures the live view at the 2-minute range).
 #include <benchmark/benchmark.h>
 
 #include <gtk/gtk.h>
@@ -134,6 +135,11 @@ void BM_PageCost(benchmark::State& state) {
             return;
         }
         (void)app.run("(await import('/js/navigation.js')).switchView('live'); return true;");
+        // Another streaming range than the default 15 minutes: QUILM_PAGE_COST_RANGE=2 or 5.
+        if (const char* range = std::getenv("QUILM_PAGE_COST_RANGE"); range && *range) {
+            std::printf("Live view range: %s min\n", range);
+            (void)app.click(std::string("#live-time-range .live-range-btn[data-range=\"") + range + "\"]");
+        }
         // Past the start's own work (modules compiled, backfill, first layouts): the steady cost.
         std::this_thread::sleep_for(std::chrono::seconds(12));
         const double live = measure(self, "live view streaming");

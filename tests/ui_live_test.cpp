@@ -379,3 +379,77 @@ TEST(UiLive, ChartsPauseWhileHiddenAndCatchUp) {
     EXPECT_GE((*after)["drawnNewer"].get<int>(), (*hidden)["ringNewer"].get<int>()) << after->dump();
     EXPECT_GE((*after)["drawnLast"].get<double>(), (*hidden)["ringLast"].get<double>()) << after->dump();
 }
+
+// Between samples a streaming chart moves its picture by whole device pixels and draws only the
+// strips that come into view: the picture must be the one a full draw gives at the same time.
+// The rasteriser may shade an anti-aliased edge pixel a little differently when drawing a strip,
+// so the check is that the moved picture is nearly the full draw: its differences from it are a
+// small fraction of those between the full draw and the picture before the move (one to three
+// pixels away), which is what a picture moved by a pixel too many or too few would show.
+TEST(UiLive, ChartsScrolledBetweenSamplesMatchAFullDraw) {
+    auto started = UiApp::start();
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    app.dish()->set_behaviour("get_status", fakes::Behaviour::answer_json(answer(dish_status(40.0, 0.0))));
+    auto shown = show_live_view(app, false);
+    ASSERT_TRUE(shown) << shown.error();
+    ASSERT_EQ(*shown, true) << "the live view never showed";
+    ASSERT_TRUE(app.run("window.__lc = await import('/js/charts/live-charts.js'); return true;"));
+    auto filled = app.wait_for("(() => { const c = Object.values(window.__lc.getLiveCharts());"
+                               " return c.length === 5 && c.every((x) => x.data.datasets[0].data.length >= 5); })()");
+    ASSERT_TRUE(filled) << filled.error();
+    ASSERT_EQ(*filled, true) << "the charts never had five points";
+
+    // Each chart laid out afresh, then moved on by `args[0]` device pixels and a fraction (the
+    // fraction waits for the next wake); its picture then, and after a full draw at that time.
+    const std::string compare = R"JS(
+      const report = [];
+      for (const chart of Object.values(window.__lc.getLiveCharts())) {
+        const { ctx, canvas } = chart;
+        const realtime = chart.scales.x.$realtime;
+        const { duration } = chart.options.scales.x.realtime;
+        const picture = () => ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+        chart.$stale = true;
+        window.__lc.advanceLiveChart(chart, Date.now());
+        const before = picture();
+        const head = realtime.head;
+        const pixelMs = duration / (chart.scales.x.width * chart.currentDevicePixelRatio);
+        let moves = 0;
+        const drawImage = ctx.drawImage;
+        ctx.drawImage = function (source, ...rest) {
+          if (source === canvas) moves += 1;
+          return drawImage.call(this, source, ...rest);
+        };
+        window.__lc.advanceLiveChart(chart, head + (args[0] + 0.4) * pixelMs);
+        ctx.drawImage = drawImage;
+        const scrolled = picture();
+        chart.render();
+        const full = picture();
+        const difference = (a, b) => {
+          let sum = 0;
+          for (let i = 0; i < a.length; i += 1) sum += Math.abs(a[i] - b[i]);
+          return sum;
+        };
+        report.push({
+          key: chart.$series.key, moves, pixels: Math.round((realtime.head - head) / pixelMs),
+          fromFull: difference(scrolled, full), beforeFromFull: difference(before, full),
+        });
+      }
+      return report;
+    )JS";
+    for (const std::string range : {"15", "2"}) {
+        ASSERT_TRUE(app.click("#live-time-range .live-range-btn[data-range=\"" + range + "\"]"));
+        for (int pixels : {1, 3}) {
+            auto report = app.run(compare, json::array({pixels}));
+            ASSERT_TRUE(report) << report.error();
+            ASSERT_EQ(report->size(), 5u) << report->dump();
+            for (const auto& chart : *report) {
+                SCOPED_TRACE(range + " min, " + std::to_string(pixels) + " px: " + chart.dump());
+                EXPECT_EQ(chart["moves"], 1) << "the picture was drawn afresh instead of moved";
+                EXPECT_EQ(chart["pixels"], pixels);
+                EXPECT_GT(chart["beforeFromFull"].get<double>(), 0) << "the picture did not change";
+                EXPECT_LT(chart["fromFull"].get<double>() * 20, chart["beforeFromFull"].get<double>());
+            }
+        }
+    }
+}

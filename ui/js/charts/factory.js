@@ -176,7 +176,11 @@ export function createSeriesChart(canvas, key, options = {}) {
     }
     : { enabled: false };
 
-  const chart = new Chart(canvas.getContext('2d'), {
+  // Drawn on the CPU: without a GPU the web engine's accelerated canvas renders through the
+  // software GL, and every canvas drawn that way makes each composed frame of the whole window
+  // cost several times more (even frames in which no chart changed).
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  const chart = new Chart(context, {
     type: 'line',
     data: { datasets },
     options: {

@@ -37,9 +37,9 @@ const hooks = { openChartModal: null };
 // frame loops (their scales stay paused as far as the plugin knows): each wake moves every chart
 // to the present and draws it. A chart is on the clock only while it can be seen.
 // A chart with points it has not laid out yet (`$stale`) gets a full update; otherwise the wake
-// only slides what is drawn by the pixels the time moved and paints it, as the streaming
-// plugin's own frames do, which costs a fraction of an update.
-function advance(chart, at) {
+// moves the picture by the whole device pixels the time has moved (none: nothing to draw) and
+// draws only what comes into view (see scrollPicture).
+export function advanceLiveChart(chart, at) {
   const realtime = chart.scales?.x?.$realtime;
   if (!realtime) return;
   if (chart.$stale || !Number.isFinite(realtime.head) || !chart.chartArea) {
@@ -50,7 +50,10 @@ function advance(chart, at) {
   }
   const scale = chart.scales.x;
   const { duration = 60000, delay = 0 } = chart.options.scales.x.realtime ?? {};
-  const offset = (scale.width * (at - realtime.head)) / duration;
+  const ratio = chart.currentDevicePixelRatio || 1;
+  const pixels = Math.floor((scale.width * ratio * (at - realtime.head)) / duration);
+  if (pixels < 1) return;
+  const offset = pixels / ratio;
   for (let i = 0; i < chart.data.datasets.length; i += 1) {
     const meta = chart.getDatasetMeta(i);
     for (const point of meta.data ?? []) {
@@ -60,20 +63,65 @@ function advance(chart, at) {
     }
     if (meta.dataset) delete meta.dataset._path;
   }
-  scale.max = at - delay;
+  realtime.head += (offset * duration) / scale.width;
+  scale.max = realtime.head - delay;
   scale.min = scale.max - duration;
-  realtime.head = at;
-  chart.render();
+  if (!scrollPicture(chart, pixels)) chart.render();
+}
+
+// Between samples a streaming chart only slides left: its picture is moved by `pixels` device
+// pixels and only the strips whose content is not a shifted copy are drawn again (the new time
+// on the right; the left edge, where the line's stroke spills past the plot area; both clipped
+// to whole pixels), which gives the picture a full draw would give for a fraction of the cost.
+// Not with a crosshair or brush on it (drawn at a fixed place) or a resize pending.
+function scrollPicture(chart, pixels) {
+  const { canvas, ctx, chartArea: area } = chart;
+  if (!canvas || !ctx || !area || chart.$crosshair || chart.$brush || chart._resizeBeforeDraw) return false;
+  let spillLeft = 0;
+  let spillRight = 0;
+  for (let i = 0; i < chart.data.datasets.length; i += 1) {
+    const clip = chart.getDatasetMeta(i)._clip;
+    if (!clip || clip.disabled) continue;
+    if (clip.left === false || clip.right === false) return false;
+    spillLeft = Math.max(spillLeft, clip.left);
+    spillRight = Math.max(spillRight, clip.right);
+  }
+  const ratio = chart.currentDevicePixelRatio || 1;
+  const { width, height } = canvas;
+  const from = Math.max(0, Math.floor((area.left - spillLeft) * ratio) - 1);
+  const kept = width - from - pixels;
+  if (kept <= 0) return false;
+  const leftEnd = Math.ceil((area.left + spillLeft) * ratio) + 1;
+  const rightStart = Math.max(from, Math.floor((area.right + spillRight) * ratio) - pixels - 1);
+  const transform = ctx.getTransform();
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.beginPath();
+  ctx.rect(from, 0, kept, height);
+  ctx.clip();
+  ctx.globalCompositeOperation = 'copy';
+  ctx.drawImage(canvas, from + pixels, 0, kept, height, from, 0, kept, height);
+  ctx.restore();
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.beginPath();
+  ctx.rect(from, 0, leftEnd - from, height);
+  ctx.rect(rightStart, 0, width - rightStart, height);
+  ctx.clip();
+  ctx.setTransform(transform);
+  chart.draw();
+  ctx.restore();
+  return true;
 }
 
 // Drawn at once, laid out afresh (new data, another range).
 function drawNow(chart) {
   chart.$stale = true;
-  advance(chart, Date.now());
+  advanceLiveChart(chart, Date.now());
 }
 
 const clock = createStreamClock({
-  draw: advance,
+  draw: advanceLiveChart,
   rate: (chart) => chart.options.scales.x.realtime?.frameRate ?? MAX_STREAM_FPS,
   period: () => pollMs(),
 });

@@ -206,7 +206,21 @@ TEST(DishAnswers, StatusFiguresPowerIndexAndLocation) {
 
 namespace {
 
-// The dish schema with every JSON name the field's own name, as a device's schema may give them.
+// A device schema with every JSON name the field's own name, as a device's schema may give them.
+std::unique_ptr<device::DeviceSchema> snake_case_schema(std::string_view blob) {
+    google::protobuf::FileDescriptorSet set;
+    EXPECT_TRUE(set.ParseFromArray(blob.data(), static_cast<int>(blob.size())));
+    std::function<void(google::protobuf::DescriptorProto&)> rename = [&](google::protobuf::DescriptorProto& m) {
+        for (auto& f : *m.mutable_field()) f.set_json_name(f.name());
+        for (auto& n : *m.mutable_nested_type()) rename(n);
+    };
+    for (auto& file : *set.mutable_file())
+        for (auto& m : *file.mutable_message_type()) rename(m);
+    auto built = device::build_schema(set.SerializeAsString());
+    EXPECT_TRUE(built.has_value()) << built.error();
+    return std::move(*built);
+}
+
 const device::DeviceSchema& snake_case_dish_schema() {
     static const auto schema = [] {
         google::protobuf::FileDescriptorSet set;
@@ -311,6 +325,44 @@ TEST(DishAnswers, PickedMembersReadAsTheWholeText) {
     answer.reads_back = device::json_text_reads_back(*answer.message);
     EXPECT_FALSE(answer.reads_back);
     EXPECT_TRUE(answer_document(answer, status_picks()).is_discarded());
+}
+
+// The router figures read from the picked members' text are those of the whole text.
+TEST(RouterAnswers, MetricsFromThePickedMembersAsFromTheWholeText) {
+    std::ifstream in(std::filesystem::path(QUILM_SOURCE_DIR) / "tests/fixtures/device/router/get_status.json");
+    std::vector<std::string> answers = {
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+        R"({"wifiGetStatus":{"popPingLatencyMs":"NaN","pingLatencyMs":-0.0,"dishPingDropRate":0.1,"pingDropRate":16777217}})",
+        R"({"wifiGetStatus":{}})",
+        R"({"apiVersion":"3"})"};
+    auto snake_schema = snake_case_schema(device::router_protoset());
+    auto text_of_row = [](const std::optional<RouterMetricsRow>& r) {
+        if (!r) return std::string("none");
+        std::string out;
+        for (const auto& v : {r->dish_latency, r->pop_latency, r->pop_ipv6_latency, r->internet_latency, r->dish_drop,
+                              r->pop_drop, r->pop_ipv6_drop, r->internet_drop})
+            out += text_of(v) + " ";
+        return out;
+    };
+    std::set<std::string> seen;
+    for (const auto& text : answers) {
+        auto camel = device::router_descriptor_pool().new_message("SpaceX.API.Device.Response");
+        ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(text, camel.get()).ok()) << text;
+        auto snake = snake_schema->new_message("SpaceX.API.Device.Response");
+        ASSERT_TRUE(snake->ParseFromString(camel->SerializeAsString()));
+        for (const google::protobuf::Message* m : {camel.get(), snake.get()}) {
+            device::DeviceAnswer answer;
+            answer.message = std::shared_ptr<const google::protobuf::Message>(m, [](const auto*) {});
+            answer.text = *device::proto_to_json(*m);
+            answer.reads_back = device::json_text_reads_back(*m);
+            ASSERT_TRUE(answer.reads_back);
+            std::string expected = text_of_row(read_router_metrics(answer.text, 7));
+            EXPECT_EQ(text_of_row(read_router_answer_metrics(answer, 7)), expected) << answer.text;
+            seen.insert(expected);
+        }
+    }
+    EXPECT_TRUE(seen.contains("1.5 30.25 0 35.5 0 0 0 0 "));
+    EXPECT_TRUE(seen.contains("0 - 0 0 0.1 0 0 16777216 "));
 }
 
 TEST(RouterAnswers, MetricsAndSpeedTestStatus) {

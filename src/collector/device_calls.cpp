@@ -52,4 +52,9 @@ asio::awaitable<Result<std::string>> router_request_timeout(std::string_view com
     return request_text(device::router_endpoint, command, std::chrono::seconds(2));
 }
 
+asio::awaitable<Result<device::DeviceAnswer>> router_request_timeout_decoded(std::string_view command,
+                                                                             device::AnswerText text) {
+    return request(device::router_endpoint, command, text, std::chrono::seconds(2));
+}
+
 }  // namespace collector

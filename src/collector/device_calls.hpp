@@ -17,5 +17,7 @@ asio::awaitable<Result<device::DeviceAnswer>> dish_request_decoded(std::string_v
                                                                    device::AnswerText text);
 // The same for the router, abandoned after 2 s ("router request exceeded 2s tick budget").
 asio::awaitable<Result<std::string>> router_request_timeout(std::string_view command);
+asio::awaitable<Result<device::DeviceAnswer>> router_request_timeout_decoded(std::string_view command,
+                                                                             device::AnswerText text);
 
 }  // namespace collector

@@ -50,12 +50,17 @@ LocationFix read_location(const nlohmann::json& answer);
 
 struct RouterAnswer {
     bool requested = false;
-    Result<std::string> result = fail("not requested");
+    Result<device::DeviceAnswer> result = fail("not requested");
 };
 asio::awaitable<RouterAnswer> router_poll(CollectorLoopState& ls);
 void process_router_answer(CollectorLoopState& ls, const RouterAnswer& answer);
 // The figures of a router status answer; none when the text is not JSON.
 std::optional<RouterMetricsRow> read_router_metrics(std::string_view answer_text, std::int64_t timestamp);
+// The members of a router status answer that read_router_metrics looks at.
+const std::vector<device::JsonPick>& router_metrics_picks();
+// read_router_metrics of the answer: of the text of the picked members alone when the whole
+// text would read back (the figures are the same), else of the whole text.
+std::optional<RouterMetricsRow> read_router_answer_metrics(const device::DeviceAnswer& answer, std::int64_t timestamp);
 
 struct SpeedTestStatus {
     bool running = false;

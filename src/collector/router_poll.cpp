@@ -116,6 +116,24 @@ std::optional<RouterMetricsRow> read_router_metrics(std::string_view answer_text
     return r;
 }
 
+const std::vector<device::JsonPick>& router_metrics_picks() {
+    static const std::vector<device::JsonPick> picks = [] {
+        std::vector<device::JsonPick> payload;
+        for (auto name : MetricsReader::names) payload.push_back({name, {}});
+        std::vector<device::JsonPick> out = {{"wifiGetStatus", payload}, {"wifi_get_status", payload}};
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
+    }();
+    return picks;
+}
+
+std::optional<RouterMetricsRow> read_router_answer_metrics(const device::DeviceAnswer& answer, std::int64_t timestamp) {
+    if (answer.reads_back && answer.message)
+        if (auto picked = device::proto_to_json_picked(*answer.message, router_metrics_picks()))
+            return read_router_metrics(*picked, timestamp);
+    return read_router_metrics(answer.text, timestamp);
+}
+
 namespace {
 
 std::optional<std::int64_t> read_test_id(const json& v) {
@@ -208,7 +226,7 @@ asio::awaitable<RouterAnswer> router_poll(CollectorLoopState& ls) {
     ls.router_last_request = ls.tick_now;
     RouterAnswer a;
     a.requested = true;
-    a.result = co_await router_request_timeout("get_status");
+    a.result = co_await router_request_timeout_decoded("get_status", device::AnswerText::always);
     co_return a;
 }
 
@@ -242,10 +260,11 @@ void process_router_answer(CollectorLoopState& ls, const RouterAnswer& answer) {
         ls.router_probe = false;
         std::cerr << "[Collector] Router reachable \u2014 resuming per-tick router polling" << std::endl;
     }
-    const std::string& text = *answer.result;
+    const std::string& text = answer.result->text;
     emit_to_main("collector:router", text);
     std::int64_t now = now_ms();
-    if (auto metrics = read_router_metrics(text, now)) ls.router_metrics_buffer.push(std::move(*metrics));
+    if (auto metrics = read_router_answer_metrics(*answer.result, now))
+        ls.router_metrics_buffer.push(std::move(*metrics));
     if (elapsed_s(ls.router_snapshot_at, ls.tick_now) >= 60) {
         ls.router_snapshot_at = ls.tick_now;
         ls.router_snapshot_buffer.push(RouterSnapshotRow{now, text});

@@ -291,7 +291,7 @@ export function updateChartValueLabels(telemetry) {
     const text = formatSeriesValue(s, telemetryValue(telemetry, s.key));
     for (const prefix of ['live', 'session']) {
       const node = document.getElementById(`${prefix}-${s.id}-value`);
-      if (node) node.textContent = text;
+      if (node && node.textContent !== text) node.textContent = text;
     }
   }
 }

@@ -1,5 +1,6 @@
 // A strip card with a value, a peak, a bar against a maximum and an optional note.
 import { BaseComponent } from '../core/base-component.js';
+import { setHidden, setText } from '../core/dom.js';
 import { translatePage } from '../i18n.js';
 import { METRIC_COLOURS, metricColour, parseMax, barPercent, peakText, peakBeaten, numberOrNull, cardAriaLabel } from './card-rules.js';
 
@@ -78,8 +79,8 @@ export class MetricCard extends BaseComponent {
   setNote(text) {
     const note = this.ref('note');
     if (!note) return;
-    note.textContent = text ?? '';
-    note.hidden = !text;
+    setText(note, text ?? '');
+    setHidden(note, !text);
   }
 
   update(value, lowerIsBetter = false) {

@@ -8,6 +8,7 @@ import { showActionBanner } from '../core/action-banner.js';
 import { errorText, isRouterReachable, startRouterSpeedTest, rebootDish, listen, parseEventPayload } from '../bridge.js';
 import { currentConfig } from '../config.js';
 import { MISSING, toNumber, formatUptime } from '../format.js';
+import { setHidden } from '../core/dom.js';
 import {
   healthScore,
   healthGrade,
@@ -227,7 +228,7 @@ function refreshTerminalName(telemetry) {
   if (!slot || !telemetry) return;
   const hardware = telemetry.device?.hardwareVersion;
   const known = hardware && hardware !== MISSING;
-  slot.hidden = !known;
+  setHidden(slot, !known);
   if (!known) return;
   const name = displayName(telemetry.device?.id, hardware);
   if (slot.textContent !== name) slot.textContent = name;
@@ -337,7 +338,7 @@ export function redrawHealthIndicator(telemetry) {
   const badge = byId('self-test-status');
   if (badge) {
     const failed = selfTestFailed(telemetry.selfTest);
-    badge.hidden = !failed;
+    setHidden(badge, !failed);
     if (failed) setText('self-test-text', selfTestBadgeText(telemetry.selfTest));
   }
 }
@@ -354,7 +355,7 @@ export function updateAlertsBanner(eventLog, outages) {
   });
   const alerts = Array.isArray(deps.getTelemetry()?.activeAlerts) ? deps.getTelemetry().activeAlerts.length : 0;
   const text = alertsBannerText(events, alerts);
-  banner.hidden = text === null;
+  setHidden(banner, text === null);
   if (text !== null) setText('alerts-banner-text', text);
 }
 
@@ -392,7 +393,7 @@ export function redrawHealthBar(telemetry = deps.getTelemetry()) {
 
   const service = serviceStatus(telemetry.disablementCode);
   const serviceGroup = byId('disablement-status');
-  if (serviceGroup) serviceGroup.hidden = service === null;
+  setHidden(serviceGroup, service === null);
   if (service) setText('disablement-text', service.text);
 
   const down = bandwidthStatus(telemetry.dlBandwidthRestriction);
@@ -409,7 +410,7 @@ export function redrawHealthBar(telemetry = deps.getTelemetry()) {
 
   const snow = snowMeltStatus(telemetry.snowMeltMode);
   const snowGroup = byId('snow-melt-status-container');
-  if (snowGroup) snowGroup.hidden = snow === null;
+  setHidden(snowGroup, snow === null);
   if (snow) {
     setText('snow-melt-status', snow.text);
     setLevel(byId('snow-melt-status'), snow.level);

@@ -1,6 +1,8 @@
 // What the page costs: the web process's CPU share (of one core) over 30 s with the real
-// program against the loopback dish and router, for the live view streaming, another view
-// shown, and the window hidden to the tray; and, in the same run, a bare WebKitGTK window
+// program against the loopback dish and router, for the live view streaming, each other view of
+// the rail shown in turn (the figure for "another view" is the dearest of them; the constellation
+// globe, which draws by design while shown, is measured apart, and the alerts view once more
+// after it), and the window hidden to the tray; and, in the same run, a bare WebKitGTK window
 // showing a blank page as the floor. Each figure is also given as a ratio to the floor.
 // Targets (software rendering, 1920x1080): live view under 25 %, another view under 5 %,
 // hidden under 2 %. Run by hand: build/page_cost_bench (QUILM_PAGE_COST_SECONDS shortens it;
@@ -64,8 +66,8 @@ int window_seconds() {
 }
 
 // CPU share (100 = one core) of the web processes under `ancestor` over the window.
-double measure(int ancestor, const std::string& label) {
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // settle after the change
+double measure(int ancestor, const std::string& label, int settle_seconds = 3) {
+    std::this_thread::sleep_for(std::chrono::seconds(settle_seconds));  // settle after the change
     auto pids = testsupport::web_processes(ancestor);
     if (pids.empty()) {
         std::fprintf(stderr, "%s: no web process found\n", label.c_str());
@@ -144,8 +146,27 @@ void BM_PageCost(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(12));
         const double live = measure(self, "live view streaming");
 
-        (void)app.run("(await import('/js/navigation.js')).switchView('alerts'); return true;");
-        const double other = measure(self, "another view shown");
+        // Every other view of the rail, each past its first showing's own work (template,
+        // first draw, a first ping cycle).
+        auto show = [&](const std::string& view) {
+            (void)app.run("(await import('/js/navigation.js')).switchView(args[0]); return true;", json::array({view}));
+        };
+        double other = 0;
+        std::string dearest;
+        for (const char* view : {"alerts", "session", "network", "tools", "devices", "router", "debug", "settings"}) {
+            show(view);
+            const double share = measure(self, std::string("view ") + view, 8);
+            state.counters[std::string("view_") + view + "_pct"] = share;
+            if (share > other) {
+                other = share;
+                dearest = view;
+            }
+        }
+        std::printf("  %-22s %7.1f %% of a core (the %s view)\n", "another view shown", other, dearest.c_str());
+        show("starlink");
+        state.counters["view_starlink_pct"] = measure(self, "starlink globe shown", 8);
+        show("alerts");
+        state.counters["alerts_after_globe_pct"] = measure(self, "alerts after the globe");
 
         // Closing hides the window only while a system tray can bring it back.
         testsupport::SystemTray tray(app.display_name());

@@ -222,20 +222,7 @@ std::unique_ptr<device::DeviceSchema> snake_case_schema(std::string_view blob) {
 }
 
 const device::DeviceSchema& snake_case_dish_schema() {
-    static const auto schema = [] {
-        google::protobuf::FileDescriptorSet set;
-        auto blob = device::dish_protoset();
-        EXPECT_TRUE(set.ParseFromArray(blob.data(), static_cast<int>(blob.size())));
-        std::function<void(google::protobuf::DescriptorProto&)> rename = [&](google::protobuf::DescriptorProto& m) {
-            for (auto& f : *m.mutable_field()) f.set_json_name(f.name());
-            for (auto& n : *m.mutable_nested_type()) rename(n);
-        };
-        for (auto& file : *set.mutable_file())
-            for (auto& m : *file.mutable_message_type()) rename(m);
-        auto built = device::build_schema(set.SerializeAsString());
-        EXPECT_TRUE(built.has_value()) << built.error();
-        return std::move(*built);
-    }();
+    static const auto schema = snake_case_schema(device::dish_protoset());
     return *schema;
 }
 

@@ -7,49 +7,21 @@
 
 #include "base/result.hpp"
 #include "store/database.hpp"
+#include "store/writers.hpp"
 
 namespace store {
 
-struct TelemetryRow {
+// A stored row is the sample as written plus the row id and the dish it belongs to.
+struct TelemetryRow : TelemetrySample {
     std::int64_t id = 0;
-    std::int64_t timestamp = 0;
     std::string device_id;
-    std::optional<std::string> session_id;
-    std::optional<double> download;
-    std::optional<double> upload;
-    std::optional<double> latency;
-    std::optional<double> drop_rate;
-    std::optional<double> power;
-    std::optional<std::int64_t> satellites;
-    std::optional<double> obstruction;
-    std::optional<double> gps_lat;
-    std::optional<double> gps_lon;
-    std::optional<double> gps_alt;
 };
 
-struct RouterMetricsPoint {
-    std::int64_t timestamp = 0;
-    std::optional<double> dish_latency;
-    std::optional<double> pop_latency;
-    std::optional<double> pop_ipv6_latency;
-    std::optional<double> internet_latency;
-    std::optional<double> dish_drop;
-    std::optional<double> pop_drop;
-    std::optional<double> pop_ipv6_drop;
-    std::optional<double> internet_drop;
-};
+using RouterMetricsPoint = RouterMetricsRow;
 
-struct PingSampleRow {
+struct PingSampleRow : PingSample {
     std::int64_t id = 0;
-    std::int64_t timestamp = 0;
     std::string device_id;
-    std::optional<std::string> session_id;
-    std::string address;
-    std::string target_key;
-    std::optional<std::string> service;
-    std::optional<std::string> location;
-    std::optional<double> latency_ms;
-    bool success = false;
 };
 
 struct PingBucket {

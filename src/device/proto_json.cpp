@@ -68,6 +68,29 @@ void append_base64(std::string& out, const std::string& bytes) {
     out += '"';
 }
 
+// Calls `visit(field, inside)` for each member a message writes (all but a singular one
+// with presence that is unset), and with `picks` only for those it names. `inside` is the
+// picks for a message member that keeps only some of its own members, else null. Stops at
+// the first visit that fails.
+template <class Visit>
+bool for_each_picked_field(const Message& m, const std::vector<JsonPick>* picks, Visit&& visit) {
+    const auto* descriptor = m.GetDescriptor();
+    const Reflection* r = m.GetReflection();
+    for (int i = 0; i < descriptor->field_count(); ++i) {
+        const FieldDescriptor* f = descriptor->field(i);
+        if (!f->is_repeated() && f->has_presence() && !r->HasField(m, f)) continue;
+        const JsonPick* pick = nullptr;
+        if (picks) {
+            for (const auto& p : *picks)
+                if (p.name == f->json_name()) pick = &p;
+            if (!pick) continue;
+        }
+        const bool narrowed = pick && !pick->inside.empty() && f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE;
+        if (!visit(f, narrowed ? &pick->inside : nullptr)) return false;
+    }
+    return true;
+}
+
 class Printer {
 public:
     std::string error;
@@ -76,33 +99,19 @@ public:
     bool message(std::string& out, const Message& m, const std::vector<JsonPick>* picks = nullptr) {
         const auto* descriptor = m.GetDescriptor();
         if (descriptor->file()->package() == "google.protobuf") return well_known(out, m);
-        const Reflection* r = m.GetReflection();
         out += '{';
         bool first = true;
-        for (int i = 0; i < descriptor->field_count(); ++i) {
-            const FieldDescriptor* f = descriptor->field(i);
-            if (!f->is_repeated() && f->has_presence() && !r->HasField(m, f)) continue;
-            const JsonPick* pick = nullptr;
-            if (picks) {
-                for (const auto& p : *picks)
-                    if (p.name == f->json_name()) pick = &p;
-                if (!pick) continue;
-            }
+        bool ok = for_each_picked_field(m, picks, [&](const FieldDescriptor* f, const std::vector<JsonPick>* inside) {
             if (!first) out += ',';
             first = false;
             base::append_json_string(out, f->json_name());
             out += ':';
-            bool ok;
-            if (f->is_map())
-                ok = map(out, m, f);
-            else if (f->is_repeated())
-                ok = repeated(out, m, f);
-            else if (pick && !pick->inside.empty() && f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE)
-                ok = message(out, r->GetMessage(m, f), &pick->inside);
-            else
-                ok = single(out, m, f, -1);
-            if (!ok) return false;
-        }
+            if (f->is_map()) return map(out, m, f);
+            if (f->is_repeated()) return repeated(out, m, f);
+            if (inside) return message(out, m.GetReflection()->GetMessage(m, f), inside);
+            return single(out, m, f, -1);
+        });
+        if (!ok) return false;
         out += '}';
         return true;
     }
@@ -364,31 +373,15 @@ public:
     bool message(json& out, const Message& m, const std::vector<JsonPick>* picks) {
         const auto* descriptor = m.GetDescriptor();
         if (descriptor->file()->package() == "google.protobuf") return well_known(out, m);
-        const Reflection* r = m.GetReflection();
         out = json::object();
-        for (int i = 0; i < descriptor->field_count(); ++i) {
-            const FieldDescriptor* f = descriptor->field(i);
-            if (!f->is_repeated() && f->has_presence() && !r->HasField(m, f)) continue;
-            const JsonPick* pick = nullptr;
-            if (picks) {
-                for (const auto& p : *picks)
-                    if (p.name == f->json_name()) pick = &p;
-                if (!pick) continue;
-            }
+        return for_each_picked_field(m, picks, [&](const FieldDescriptor* f, const std::vector<JsonPick>* inside) {
             // A later member with the same name replaces an earlier one, as in the reader.
             json& slot = out[f->json_name()];
-            bool ok;
-            if (f->is_map())
-                ok = map(slot, m, f);
-            else if (f->is_repeated())
-                ok = repeated(slot, m, f);
-            else if (pick && !pick->inside.empty() && f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE)
-                ok = message(slot, r->GetMessage(m, f), &pick->inside);
-            else
-                ok = single(slot, m, f, -1);
-            if (!ok) return false;
-        }
-        return true;
+            if (f->is_map()) return map(slot, m, f);
+            if (f->is_repeated()) return repeated(slot, m, f);
+            if (inside) return message(slot, m.GetReflection()->GetMessage(m, f), inside);
+            return single(slot, m, f, -1);
+        });
     }
 
 private:

@@ -64,6 +64,18 @@ base::Handler by_device_range(F fn) {
     };
 }
 
+// A device's time range in buckets: "deviceId", "fromTs", "toTs" and "bucketMs".
+template <class F>
+base::Handler by_device_buckets(F fn) {
+    return [fn](const Args& a) {
+        auto device_id = a.text("deviceId");
+        auto from = a.integer("fromTs");
+        auto to = a.integer("toTs");
+        auto bucket = a.integer("bucketMs");
+        return with_db([&](Database& db) { return fn(db, device_id, from, to, bucket); });
+    };
+}
+
 // A batch insert: "deviceId" and "samplesJson"; answers the number of rows stored.
 template <class F>
 base::Handler batch_insert(F fn) {
@@ -77,6 +89,31 @@ base::Handler batch_insert(F fn) {
 using WholeDbQuery = Result<std::string> (*)(Database&);
 using SessionQuery = Result<std::string> (*)(Database&, const std::string&);
 using RangeQuery = Result<std::string> (*)(Database&, const std::string&, std::int64_t, std::int64_t);
+using BucketQuery = Result<std::string> (*)(Database&, const std::string&, std::int64_t, std::int64_t, std::int64_t);
+
+Result<std::string> chart_backfill_json(Database& db, const std::string& device_id, std::int64_t from,
+                                        std::int64_t to) {
+    auto points = query_chart_backfill(db, device_id, from, to);
+    if (!points) return fail(points.error());
+    return write_chart_points_json(*points);
+}
+
+Result<std::string> chart_backfill_bucketed_json(Database& db, const std::string& device_id, std::int64_t from,
+                                                 std::int64_t to, std::int64_t bucket) {
+    auto points = query_chart_backfill_bucketed(db, device_id, from, to, bucket);
+    if (!points) return fail(points.error());
+    return write_chart_points_json(*points);
+}
+
+// A fault inside the archive query ends the task, not the process.
+Result<std::string> chart_archive_guarded(Database& db, const std::string& device_id, std::int64_t from,
+                                          std::int64_t to, std::int64_t bucket) {
+    try {
+        return query_chart_archive(db, device_id, from, to, bucket);
+    } catch (const std::exception& e) {
+        return fail(std::string("Blocking task join failed: ") + e.what());
+    }
+}
 
 }  // namespace
 
@@ -103,8 +140,15 @@ void register_commands() {
         {"query_router_metrics_cmd", query_router_metrics},
         {"query_router_snapshots_cmd", query_router_snapshots},
         {"query_ping_samples_cmd", query_ping_samples},
+        {"query_chart_backfill_cmd", chart_backfill_json},
     };
     for (const auto& [name, fn] : range_queries) register_command(name, Mode::blocking, by_device_range(fn));
+    const std::pair<const char*, BucketQuery> bucket_queries[] = {
+        {"query_chart_backfill_bucketed_cmd", chart_backfill_bucketed_json},
+        {"query_chart_archive_cmd", chart_archive_guarded},
+        {"query_ping_samples_bucketed_cmd", query_ping_samples_bucketed},
+    };
+    for (const auto& [name, fn] : bucket_queries) register_command(name, Mode::blocking, by_device_buckets(fn));
     register_command("delete_session_cmd", Mode::sync, by_session(delete_session));
     register_command("get_session_snapshot", Mode::blocking, by_session(get_session_snapshot));
     register_command("insert_telemetry_batch_cmd", Mode::sync, batch_insert(insert_telemetry_batch));
@@ -186,41 +230,6 @@ void register_commands() {
             return insert_diagnostic_result(db, device_id, session_id, timestamp, tool, target, params, result);
         });
     });
-    register_command("query_chart_backfill_cmd", Mode::blocking, [](const Args& a) {
-        auto device_id = a.text("deviceId");
-        auto from = a.integer("fromTs");
-        auto to = a.integer("toTs");
-        return with_db([&](Database& db) -> Result<std::string> {
-            auto points = query_chart_backfill(db, device_id, from, to);
-            if (!points) return fail(points.error());
-            return write_chart_points_json(*points);
-        });
-    });
-    register_command("query_chart_backfill_bucketed_cmd", Mode::blocking, [](const Args& a) {
-        auto device_id = a.text("deviceId");
-        auto from = a.integer("fromTs");
-        auto to = a.integer("toTs");
-        auto bucket = a.integer("bucketMs");
-        return with_db([&](Database& db) -> Result<std::string> {
-            auto points = query_chart_backfill_bucketed(db, device_id, from, to, bucket);
-            if (!points) return fail(points.error());
-            return write_chart_points_json(*points);
-        });
-    });
-    // Runs on the blocking pool; a fault inside the query ends the task, not the process.
-    register_command("query_chart_archive_cmd", Mode::blocking, [](const Args& a) {
-        auto device_id = a.text("deviceId");
-        auto from = a.integer("fromTs");
-        auto to = a.integer("toTs");
-        auto bucket = a.integer("bucketMs");
-        return with_db([&](Database& db) -> Result<std::string> {
-            try {
-                return query_chart_archive(db, device_id, from, to, bucket);
-            } catch (const std::exception& e) {
-                return fail(std::string("Blocking task join failed: ") + e.what());
-            }
-        });
-    });
     register_command("query_telemetry_cmd", Mode::blocking, [](const Args& a) {
         auto device_id = a.text("deviceId");
         auto from = a.integer("fromTs");
@@ -231,13 +240,6 @@ void register_commands() {
     register_command("query_telemetry_bounds_cmd", Mode::sync, [](const Args& a) {
         auto device_id = a.text("deviceId");
         return with_db([&](Database& db) { return query_telemetry_bounds(db, device_id); });
-    });
-    register_command("query_ping_samples_bucketed_cmd", Mode::blocking, [](const Args& a) {
-        auto device_id = a.text("deviceId");
-        auto from = a.integer("fromTs");
-        auto to = a.integer("toTs");
-        auto bucket = a.integer("bucketMs");
-        return with_db([&](Database& db) { return query_ping_samples_bucketed(db, device_id, from, to, bucket); });
     });
 }
 

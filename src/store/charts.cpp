@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 namespace store {
 
@@ -160,6 +162,16 @@ void append_json_number(std::string& out, std::optional<double> v) {
     if (s.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
+namespace {
+// The members after the timestamp, in the order written, each key behind its comma.
+constexpr std::pair<std::string_view, std::optional<double> ChartPoint::*> kChartSeries[] = {
+    {",\"download\":", &ChartPoint::download},      {",\"upload\":", &ChartPoint::upload},
+    {",\"latency\":", &ChartPoint::latency},        {",\"dropRate\":", &ChartPoint::drop_rate},
+    {",\"power\":", &ChartPoint::power},            {",\"satellites\":", &ChartPoint::satellites},
+    {",\"latencyMin\":", &ChartPoint::latency_min}, {",\"latencyMax\":", &ChartPoint::latency_max},
+};
+}  // namespace
+
 std::string write_chart_points_json(const std::vector<ChartPoint>& points) {
     std::string out;
     out.reserve(128);
@@ -170,22 +182,10 @@ std::string write_chart_points_json(const std::vector<ChartPoint>& points) {
         first = false;
         out += "{\"timestamp\":";
         out += std::to_string(p.timestamp);
-        out += ",\"download\":";
-        append_json_number(out, p.download);
-        out += ",\"upload\":";
-        append_json_number(out, p.upload);
-        out += ",\"latency\":";
-        append_json_number(out, p.latency);
-        out += ",\"dropRate\":";
-        append_json_number(out, p.drop_rate);
-        out += ",\"power\":";
-        append_json_number(out, p.power);
-        out += ",\"satellites\":";
-        append_json_number(out, p.satellites);
-        out += ",\"latencyMin\":";
-        append_json_number(out, p.latency_min);
-        out += ",\"latencyMax\":";
-        append_json_number(out, p.latency_max);
+        for (const auto& [key, member] : kChartSeries) {
+            out += key;
+            append_json_number(out, p.*member);
+        }
         out += '}';
     }
     out += ']';

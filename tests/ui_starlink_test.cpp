@@ -235,4 +235,49 @@ TEST_F(StarlinkView, ShowsTheSeededConstellationAndMatchesTheDishBoresight) {
     EXPECT_EQ(*cleared, "No satellite matched");
 }
 
+// The globe's loop asks for a frame at every display refresh, whether or not it draws: hidden
+// behind another view it asks for none, and shown again it draws the present (the scene's clock,
+// which lights the globe, and the satellites propagated to now), not the moment it was hidden.
+TEST_F(StarlinkView, TheGlobeRunsOnlyWhileShownAndShowsThePresentWhenBack) {
+    UiApp& app = *app_;
+    open_view();
+    const std::string state = "(await import('/js/starlink/viewer.js')).starlinkViewerState()";
+    auto built = app.wait_for("(async () => " + state + ".built)()", 120000);
+    expect_true(built, "the globe built");
+    // Every frame asked for from here on is counted.
+    ASSERT_TRUE(app.run("if (!window.__frames) {\n"
+                        "  const ask = window.requestAnimationFrame.bind(window);\n"
+                        "  window.__frames = { count: 0 };\n"
+                        "  window.requestAnimationFrame = (callback) => { window.__frames.count += 1; return ask(callback); };\n"
+                        "}\n"
+                        "return true;"));
+    const std::string frames_over =
+        "window.__frames.count = 0; await new Promise((r) => setTimeout(r, args[0])); return window.__frames.count;";
+    auto shown = app.run(frames_over, json::array({3000}));
+    ASSERT_TRUE(shown) << shown.error();
+    EXPECT_GT(shown->get<int>(), 0) << "the globe's loop does not run while shown";
+
+    ASSERT_TRUE(app.click(".rail-item[data-view=alerts]"));
+    ASSERT_TRUE(app.run("await new Promise((r) => setTimeout(r, 1000)); return true;"));
+    auto before = app.run("return " + state + ";");
+    ASSERT_TRUE(before) << before.error();
+    // Longer than the satellites' propagation step.
+    auto hidden = app.run(frames_over, json::array({6000}));
+    ASSERT_TRUE(hidden) << hidden.error();
+    EXPECT_EQ(hidden->get<int>(), 0) << "frames asked for while the globe is hidden";
+    auto after = app.run("return " + state + ";");
+    ASSERT_TRUE(after) << after.error();
+    EXPECT_EQ((*after)["rendering"], false) << *after;
+    EXPECT_EQ((*after)["propagatedAt"], (*before)["propagatedAt"]) << "the satellites moved while hidden";
+
+    ASSERT_TRUE(app.run("window.__backAt = Date.now(); return true;"));
+    open_view();
+    auto back = app.wait_for("(async () => { const s = " + state + ";"
+                             " return s.rendering && window.__frames.count > 0 && s.propagatedAt >= window.__backAt"
+                             " && Math.abs(Date.now() - s.clockAt) < 1500; })()",
+                             15000);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, true) << "the globe did not come back to the present: " << app.run("return " + state + ";")->dump();
+}
+
 }  // namespace

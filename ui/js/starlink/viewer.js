@@ -59,6 +59,7 @@ const THEME = {
 const v = {
   built: false,
   starting: null,
+  paused: false,
   recovering: false,
   recoveries: 0,
   listenersAttached: false,
@@ -1161,6 +1162,9 @@ function buildGlobe() {
     terrainProvider: new Cesium.EllipsoidTerrainProvider(),
     creditContainer: credits,
     showRenderLoopErrors: false,
+    // The loop asks for a frame at every display refresh even when it draws nothing: it runs
+    // only while the view is shown.
+    useDefaultRenderLoop: !v.paused,
     shouldAnimate: true,
     requestRenderMode: true,
     skyAtmosphere: new Cesium.SkyAtmosphere(),
@@ -1206,7 +1210,16 @@ function webglAvailable() {
   }
 }
 
+// The globe's loop: on while the view is shown, with a frame asked for when it starts again.
+function runLoop(on) {
+  v.paused = !on;
+  if (!v.widget) return;
+  v.widget.useDefaultRenderLoop = on;
+  if (on) v.widget.scene.requestRender();
+}
+
 export function initStarlinkViewer() {
+  runLoop(true);
   if (v.built || v.starting) return v.starting ?? Promise.resolve();
   v.starting = startUp().finally(() => {
     v.starting = null;
@@ -1248,8 +1261,11 @@ async function startUp() {
     v.built = true;
     if (globe) hideLoading();
     else setLoading(t('starlink.noWebgl'), { failed: true });
-    startTimers();
-    updateMatch();
+    // Hidden while starting: resuming starts the timers and brings everything up to date.
+    if (!v.paused) {
+      startTimers();
+      updateMatch();
+    }
   } catch (error) {
     warn('Init failed:', error);
     setLoading(t('starlink.failed', { error: String(error?.message ?? error) }), { failed: true });
@@ -1302,11 +1318,15 @@ async function recover() {
 }
 
 export function pauseStarlinkViewer() {
+  runLoop(false);
   stopFollowing();
   stopTimers();
 }
 
+// The clock catches up at the first frame (its time follows the system's) and the satellites
+// are propagated to now.
 export function resumeStarlinkViewer() {
+  runLoop(true);
   if (!v.built) return;
   v.resumed = true;
   propagateSatellites();
@@ -1397,5 +1417,8 @@ export function starlinkViewerState() {
     match: v.match,
     visible: v.visible.length,
     recoveries: v.recoveries,
+    rendering: Boolean(v.widget?.useDefaultRenderLoop),
+    propagatedAt: v.lastPropagation,
+    clockAt: v.widget ? C().JulianDate.toDate(v.widget.clock.currentTime).getTime() : null,
   };
 }

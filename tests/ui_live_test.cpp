@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <algorithm>
-#include <fstream>
 #include <thread>
 
 #include "support/ui_app.hpp"
@@ -16,6 +15,8 @@
 namespace {
 
 using nlohmann::json;
+using testsupport::device_fixture;
+using testsupport::show_view;
 using testsupport::UiApp;
 
 bool wait_requests(fakes::DeviceServer& device, const std::string& command, std::size_t count, int timeout_ms = 20000) {
@@ -26,16 +27,11 @@ bool wait_requests(fakes::DeviceServer& device, const std::string& command, std:
     return false;
 }
 
-json fixture(const std::string& device, const std::string& command) {
-    std::ifstream in(std::string(QUILM_SOURCE_DIR) + "/tests/fixtures/device/" + device + "/" + command + ".json");
-    return json::parse(in);
-}
-
 std::string answer(const json& value) { return value.dump(); }
 
 // The fixture's status with the given link figures and a health bar worth reading.
 json dish_status(double latency_ms, double drop_fraction) {
-    json status = fixture("dish", "get_status");
+    json status = device_fixture("dish", "get_status");
     auto& s = status["dishGetStatus"];
     s["popPingLatencyMs"] = latency_ms;
     s["popPingDropRate"] = drop_fraction;
@@ -157,6 +153,21 @@ Result<json> attribute(UiApp& app, const std::string& selector, const std::strin
                    json::array({selector, name}));
 }
 
+// The program with a steady dish (40 ms, no drops) and the live view on screen, the live charts'
+// module at window.__lc for the charts' probes.
+Result<std::unique_ptr<UiApp>> start_with_live_charts() {
+    auto started = UiApp::start();
+    if (!started) return started;
+    UiApp& app = **started;
+    app.dish()->set_behaviour("get_status", fakes::Behaviour::answer_json(answer(dish_status(40.0, 0.0))));
+    auto shown = show_live_view(app, false);
+    if (!shown) return fail(shown.error());
+    if (*shown != true) return fail("the live view never showed");
+    auto probe = app.run("window.__lc = await import('/js/charts/live-charts.js'); return true;");
+    if (!probe) return fail(probe.error());
+    return started;
+}
+
 }  // namespace
 
 TEST(UiLive, HealthBarSpeedTestAndObstructionDialog) {
@@ -211,7 +222,7 @@ TEST(UiLive, HealthBarSpeedTestAndObstructionDialog) {
     ASSERT_TRUE(enabled) << enabled.error();
     ASSERT_EQ(*enabled, true);
     const std::size_t polled = app.router()->request_count("get_speedtest_status");
-    json running = fixture("router", "get_speedtest_status");
+    json running = device_fixture("router", "get_speedtest_status");
     running["getSpeedtestStatus"]["status"] = {{"running", true}, {"id", 18}};
     app.router()->set_behaviour("get_speedtest_status", fakes::Behaviour::answer_json(answer(running)));
     ASSERT_TRUE(app.click("#btn-speedtest-live"));
@@ -222,7 +233,7 @@ TEST(UiLive, HealthBarSpeedTestAndObstructionDialog) {
     EXPECT_EQ(*app.text("#action-banner-text"), "Speed test started");
     ASSERT_TRUE(wait_requests(*app.router(), "start_speedtest", 1));
     ASSERT_TRUE(wait_requests(*app.router(), "get_speedtest_status", polled + 1)) << "the collector never looked";
-    json finished = fixture("router", "get_speedtest_status");
+    json finished = device_fixture("router", "get_speedtest_status");
     finished["getSpeedtestStatus"]["status"]["id"] = 18;
     app.router()->set_behaviour("get_speedtest_status", fakes::Behaviour::answer_json(answer(finished)));
     // Averages of the router's samples; the latency is the dish's present one.
@@ -300,17 +311,12 @@ TEST(UiLive, WithoutRouterSpeedTestIsUnavailable) {
 // on frame loops or data timers of their own: switched away, the clock stops while the samples
 // still gather; shown again, it runs, the charts scroll and draw the samples of the meantime.
 TEST(UiLive, ChartsPauseWhileHiddenAndCatchUp) {
-    auto started = UiApp::start();
+    auto started = start_with_live_charts();
     ASSERT_TRUE(started) << started.error();
     auto& app = **started;
-    app.dish()->set_behaviour("get_status", fakes::Behaviour::answer_json(answer(dish_status(40.0, 0.0))));
-    auto shown = show_live_view(app, false);
-    ASSERT_TRUE(shown) << shown.error();
-    ASSERT_EQ(*shown, true) << "the live view never showed";
 
     // What the five streaming charts are doing: timers running, the newest point drawn and kept,
     // and how many drawn and kept points are newer than `args[0]`.
-    ASSERT_TRUE(app.run("window.__lc = await import('/js/charts/live-charts.js'); return true;"));
     auto status = [&](double since = 0) {
         return app.run("const charts = Object.values(window.__lc.getLiveCharts());\n"
                        "const ring = window.__lc.getLiveRing('download');\n"
@@ -345,10 +351,10 @@ TEST(UiLive, ChartsPauseWhileHiddenAndCatchUp) {
     ASSERT_EQ(*scrolled, true) << status()->dump();
 
     // Another view: the clock stops, with no chart on it.
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('alerts'); return true;"));
-    auto paused = app.wait_for("window.__lc.liveStreamClock().charts === 0 && !window.__lc.liveStreamClock().ticking && "
-        "Object.values(window.__lc.getLiveCharts()).every((x) => !x.scales.x.$realtime.frameRequestID && "
-        "!x.scales.x.$realtime.refreshTimerID)");
+    auto paused = show_view(app, "alerts",
+                            "window.__lc.liveStreamClock().charts === 0 && !window.__lc.liveStreamClock().ticking && "
+                            "Object.values(window.__lc.getLiveCharts()).every((x) => !x.scales.x.$realtime.frameRequestID && "
+                            "!x.scales.x.$realtime.refreshTimerID)");
     ASSERT_TRUE(paused) << paused.error();
     ASSERT_EQ(*paused, true) << status()->dump();
     auto before = status();
@@ -370,8 +376,7 @@ TEST(UiLive, ChartsPauseWhileHiddenAndCatchUp) {
     EXPECT_GE((*hidden)["ringNewer"].get<int>(), 3) << hidden->dump();
 
     // Back to the live view: running again, with the samples of the meantime drawn.
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('live'); return true;"));
-    auto resumed = app.wait_for(all_running);
+    auto resumed = show_view(app, "live", all_running);
     ASSERT_TRUE(resumed) << resumed.error();
     ASSERT_EQ(*resumed, true) << status()->dump();
     auto after = status(hidden_at);
@@ -387,14 +392,9 @@ TEST(UiLive, ChartsPauseWhileHiddenAndCatchUp) {
 // small fraction of those between the full draw and the picture before the move (one to three
 // pixels away), which is what a picture moved by a pixel too many or too few would show.
 TEST(UiLive, ChartsScrolledBetweenSamplesMatchAFullDraw) {
-    auto started = UiApp::start();
+    auto started = start_with_live_charts();
     ASSERT_TRUE(started) << started.error();
     auto& app = **started;
-    app.dish()->set_behaviour("get_status", fakes::Behaviour::answer_json(answer(dish_status(40.0, 0.0))));
-    auto shown = show_live_view(app, false);
-    ASSERT_TRUE(shown) << shown.error();
-    ASSERT_EQ(*shown, true) << "the live view never showed";
-    ASSERT_TRUE(app.run("window.__lc = await import('/js/charts/live-charts.js'); return true;"));
     auto filled = app.wait_for("(() => { const c = Object.values(window.__lc.getLiveCharts());"
                                " return c.length === 5 && c.every((x) => x.data.datasets[0].data.length >= 5); })()");
     ASSERT_TRUE(filled) << filled.error();

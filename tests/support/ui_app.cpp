@@ -284,6 +284,15 @@ Result<nlohmann::json> enter_started_page(UiApp& app) {
                      60000);
 }
 
+Result<nlohmann::json> show_view(UiApp& app, const std::string& view, const std::string& ready) {
+    auto switched =
+        app.run("return (await import('/js/navigation.js')).switchView(args[0]);", nlohmann::json::array({view}));
+    if (!switched) return switched;
+    if (*switched != true) return fail("The page has no view " + view);
+    if (ready.empty()) return switched;
+    return app.wait_for(ready);
+}
+
 bool files_in_use(const std::filesystem::path& dir) {
     std::error_code ec;
     const std::string prefix = std::filesystem::weakly_canonical(dir, ec).string();

@@ -22,10 +22,32 @@ namespace {
 using nlohmann::json;
 using testsupport::UiApp;
 using testsupport::UiAppOptions;
+using testsupport::show_view;
 
 json parsed(const json& answer) { return answer.is_string() ? json::parse(answer.get<std::string>()) : answer; }
 
 const char* kSession = "(await import('/js/session/index.js')).session";
+
+// The program past its splash, with the loopback dish answering the page.
+Result<std::unique_ptr<UiApp>> start_on_dashboard() {
+    auto started = UiApp::start();
+    if (!started) return started;
+    auto entered = (*started)->enter_dashboard();
+    if (!entered) return fail(entered.error());
+    auto online = (*started)->wait_for("(await import('/js/telemetry-feed.js')).getTelemetry()?.dishOnline === true");
+    if (!online) return fail(online.error());
+    if (*online != true) return fail("the loopback dish never answered");
+    return started;
+}
+
+// On the session view, a recording started by the page's session (named `name` if one is given).
+Result<json> start_recording(UiApp& app, const std::string& name = "") {
+    auto shown = show_view(app, "session");
+    if (!shown) return shown;
+    return app.run("const s = (await import('/js/session/index.js')).session;"
+                   "if (args[0]) s.setSessionName(args[0]); await s.startRecording(0); return true;",
+                   json::array({name}));
+}
 
 // The first file in `dir` whose name ends with `suffix`, waiting for it to appear complete.
 std::optional<std::filesystem::path> wait_file(const std::filesystem::path& dir, const std::string& suffix) {
@@ -75,17 +97,14 @@ json spreadsheet(const std::filesystem::path& file) {
 }
 
 TEST(UiSession, RecordingWithNoteAndOutageIsStoredComplete) {
-    auto started = UiApp::start();
+    auto started = start_on_dashboard();
     ASSERT_TRUE(started) << started.error();
     UiApp& app = **started;
 
-    auto entered = app.enter_dashboard();
-    ASSERT_TRUE(entered) << entered.error();
-    auto online = app.wait_for("(await import('/js/telemetry-feed.js')).getTelemetry()?.dishOnline === true");
-    ASSERT_TRUE(online && *online == true) << "the loopback dish never answered";
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('session'); return true;"));
-    ASSERT_TRUE(app.wait_for("document.querySelector('#session-marker-palette [data-marker-type=\"note\"]') !== null")
-                    .value_or(json(nullptr)) == true);
+    auto palette =
+        show_view(app, "session", "document.querySelector('#session-marker-palette [data-marker-type=\"note\"]') !== null");
+    ASSERT_TRUE(palette) << palette.error();
+    ASSERT_EQ(*palette, true) << "the session view's marker palette never showed";
     app.keep_screenshots("session-idle");
 
     // Before a recording the palette is off and the button reads "Record".
@@ -234,16 +253,11 @@ TEST(UiSession, CrashedRecordingIsOfferedThenRenamedAndDeleted) {
     testsupport::TempDir saved;
     std::string session_id;
     {
-        auto started = UiApp::start();
+        auto started = start_on_dashboard();
         ASSERT_TRUE(started) << started.error();
         UiApp& app = **started;
-        auto entered = app.enter_dashboard();
-        ASSERT_TRUE(entered) << entered.error();
-        ASSERT_TRUE(app.wait_for("(await import('/js/telemetry-feed.js')).getTelemetry()?.dishOnline === true")
-                        .value_or(json(nullptr)) == true);
-        ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('session');"
-                            "const s = (await import('/js/session/index.js')).session;"
-                            "s.setSessionName('Crashed run'); await s.startRecording(0); return true;"));
+        auto recording = start_recording(app, "Crashed run");
+        ASSERT_TRUE(recording) << recording.error();
         auto id = app.wait_for(std::string(kSession) + ".getRecordingId()");
         ASSERT_TRUE(id && id->is_string());
         session_id = id->get<std::string>();
@@ -363,15 +377,11 @@ const char* kChartLook =
 // the route tab's strip): hidden they are paused and not drawn, yet keep every sample, and shown
 // again they carry on with what arrived in the meantime.
 TEST(UiSession, StreamingChartsRestWhileUnseenAndCatchUpWhenShown) {
-    auto started = UiApp::start();
+    auto started = start_on_dashboard();
     ASSERT_TRUE(started) << started.error();
     UiApp& app = **started;
-    auto entered = app.enter_dashboard();
-    ASSERT_TRUE(entered) << entered.error();
-    ASSERT_TRUE(app.wait_for("(await import('/js/telemetry-feed.js')).getTelemetry()?.dishOnline === true")
-                    .value_or(json(nullptr)) == true);
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('session');"
-                        "await (await import('/js/session/index.js')).session.startRecording(0); return true;"));
+    auto recording = start_recording(app);
+    ASSERT_TRUE(recording) << recording.error();
     ASSERT_TRUE(app.wait_for(std::string(kSession) + ".getSamples().length >= 2").value_or(json(nullptr)) == true);
 
     auto look = [&](const char* group) {
@@ -399,7 +409,7 @@ TEST(UiSession, StreamingChartsRestWhileUnseenAndCatchUpWhenShown) {
     EXPECT_TRUE(all(minis, [](const json& c) { return c["paused"].get<bool>() && c["draws"] == 0; })) << minis;
 
     // Another view: nothing of the session view is drawn, the samples still go in.
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('alerts'); return true;"));
+    ASSERT_TRUE(show_view(app, "alerts"));
     const json before = look("session");
     look("mini");
     ASSERT_TRUE(wait_more_samples(3));
@@ -413,7 +423,7 @@ TEST(UiSession, StreamingChartsRestWhileUnseenAndCatchUpWhenShown) {
     }
 
     // Back on the view: the charts run again with what came in meanwhile.
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('session'); return true;"));
+    ASSERT_TRUE(show_view(app, "session"));
     ASSERT_TRUE(wait_more_samples(1));
     const json back = look("session");
     EXPECT_TRUE(all(back, [](const json& c) { return !c["paused"].get<bool>() && c["draws"].get<int>() > 0; })) << back;

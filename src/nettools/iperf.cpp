@@ -21,10 +21,7 @@ namespace {
 using nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
 
-template <class T>
-ordered_json opt(const std::optional<T>& v) {
-    return v ? ordered_json(*v) : ordered_json(nullptr);
-}
+using text::opt;
 
 const std::string kNotInstalled = "iperf3 is not installed. Please install iperf3 to use this feature.";
 

@@ -25,7 +25,7 @@ namespace {
 using nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
 
-ordered_json opt(const std::optional<std::string>& v) { return v ? ordered_json(*v) : ordered_json(nullptr); }
+using text::opt;
 
 double elapsed_ms(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -242,7 +242,7 @@ std::string port_check_json(const PortCheckResult& r) {
     j["host"] = r.host;
     j["port"] = r.port;
     j["open"] = r.open;
-    j["connectTimeMs"] = r.connect_time_ms ? ordered_json(*r.connect_time_ms) : ordered_json(nullptr);
+    j["connectTimeMs"] = opt(r.connect_time_ms);
     j["error"] = opt(r.error);
     return text::dump(j);
 }

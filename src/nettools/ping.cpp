@@ -9,8 +9,7 @@ namespace {
 
 using nlohmann::ordered_json;
 
-ordered_json opt(const std::optional<double>& v) { return v ? ordered_json(*v) : ordered_json(nullptr); }
-ordered_json opt(const std::optional<std::string>& v) { return v ? ordered_json(*v) : ordered_json(nullptr); }
+using text::opt;
 
 // A target that is refused before any program starts: it fails the character check, or it
 // would reach the program as an option.

@@ -38,4 +38,10 @@ std::string to_lower(std::string_view s);
 // Compact JSON text; invalid UTF-8 is replaced rather than thrown on.
 std::string dump(const nlohmann::ordered_json& value);
 
+// `v` as a JSON member's value: null when absent.
+template <class T>
+nlohmann::ordered_json opt(const std::optional<T>& v) {
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+}
+
 }  // namespace nettools::text

@@ -15,7 +15,9 @@ export class ObstructionCard extends BaseComponent {
   onMount() {
     translatePage(this);
     const canvas = this.ref('canvas');
-    this.#context = canvas?.getContext?.('2d') ?? null;
+    // Drawn on the CPU: without a GPU an accelerated canvas makes every composed frame of the
+    // window dearer, even frames in which it did not change.
+    this.#context = canvas?.getContext?.('2d', { willReadFrequently: true }) ?? null;
   }
 
   onUnmount() {

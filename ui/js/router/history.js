@@ -342,7 +342,9 @@ function chartOptions(kind, from, now, big = false) {
 function makeChart(canvas, kind, from, now, big = false) {
   const Chart = globalThis.Chart;
   if (!Chart || !canvas) return null;
-  return new Chart(canvas.getContext('2d'), {
+  // Drawn on the CPU: without a GPU an accelerated canvas makes every composed frame of the
+  // window dearer, even frames in which it did not change.
+  return new Chart(canvas.getContext('2d', { willReadFrequently: true }), {
     type: 'line',
     data: { datasets: datasetsFor(kind, from) },
     options: chartOptions(kind, from, now, big),

@@ -491,7 +491,9 @@ function pingChart(canvas, { pointHover, scales, tooltip }) {
   const Chart = globalThis.Chart;
   if (!Chart || !canvas) return null;
   const colours = chartColours();
-  return new Chart(canvas.getContext('2d'), {
+  // Drawn on the CPU: without a GPU an accelerated canvas makes every composed frame of the
+  // window dearer, even frames in which it did not change.
+  return new Chart(canvas.getContext('2d', { willReadFrequently: true }), {
     type: 'line',
     data: { datasets: [] },
     options: {

@@ -31,13 +31,13 @@ void publish_once() {
     (void)done;
 }
 
-// The command's answer as the bridge sends it.
+// The command's answer as the bridge hands it to WebKit.
 std::string answer_text(const char* command, json args) {
     const base::Command* c = base::find_command(command);
     if (!c) benchdb::die(std::string("no command ") + command);
     auto a = c->handler(base::Args(command, std::move(args)));
     if (!a) benchdb::die(a.error());
-    return base::answer_json_text(std::move(*a));
+    return base::page_answer(std::move(*a)).text;
 }
 
 json range_args(std::int64_t from, std::int64_t to) {

@@ -12,6 +12,7 @@
 
 #include "base/command_table.hpp"
 #include "base/json_text.hpp"
+#include "base/utf8.hpp"
 #include "device/firmware.hpp"
 #include "platform/paths.hpp"
 #include "support/test_support.hpp"
@@ -70,6 +71,16 @@ std::string arg_error(const std::string& command, const json& payload, const std
     return "";
 }
 
+// The bridge's form of a string answer: the text itself exactly when it is valid UTF-8 (the
+// value its JSON text reads as), else the JSON text.
+void expect_page_answer(const std::string& t) {
+    const nlohmann::json v(t);
+    const base::PageAnswer page = base::page_answer(v);
+    const std::string json_text = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    EXPECT_EQ(page.as_is, base::utf8_lossy(t) == t) << json_text;
+    EXPECT_EQ(page.text, page.as_is ? nlohmann::json::parse(json_text).get<std::string>() : json_text) << json_text;
+}
+
 // Answers are written by the one-pass escaper when they are strings: byte for byte what the
 // JSON library writes, for every kind of character and for ill-formed UTF-8.
 TEST(AnswerText, StringAnswersAreWrittenAsTheLibraryWritesThem) {
@@ -92,6 +103,7 @@ TEST(AnswerText, StringAnswersAreWrittenAsTheLibraryWritesThem) {
         const nlohmann::json v(t);
         EXPECT_EQ(base::answer_json_text(v), v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
             << nlohmann::json(t).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+        expect_page_answer(t);
     }
     // The text is checked and escaped a word of eight bytes at a time: each kind of byte at
     // each place in a word and across the edge of one, on its own and next to another.
@@ -103,6 +115,7 @@ TEST(AnswerText, StringAnswersAreWrittenAsTheLibraryWritesThem) {
             const nlohmann::json v(t);
             EXPECT_EQ(base::answer_json_text(v), v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
                 << nlohmann::json(t).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+            expect_page_answer(t);
         }
     // Long texts mixing the pieces, so that words with and without escapes meet after
     // stretches that have grown by every amount (the back-to-front pass depends on it).
@@ -120,8 +133,13 @@ TEST(AnswerText, StringAnswersAreWrittenAsTheLibraryWritesThem) {
             << "text " << text;
     }
     for (const nlohmann::json& v : {nlohmann::json(nullptr), nlohmann::json(3), nlohmann::json(2.0),
-                                    nlohmann::json::parse(R"({"b":[1,"\u00e9"],"a":null})")})
+                                    nlohmann::json::parse(R"({"b":[1,"\u00e9"],"a":null})"),
+                                    nlohmann::json::array({"only"})}) {
         EXPECT_EQ(base::answer_json_text(v), v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        const base::PageAnswer page = base::page_answer(v);
+        EXPECT_FALSE(page.as_is) << v.dump();
+        EXPECT_EQ(page.text, v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
 }
 
 TEST(TextArguments, IdsNamesAndJsonTextsHaveLimits) {

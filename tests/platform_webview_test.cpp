@@ -387,3 +387,83 @@ TEST(WebView, PageComesBackAfterItsWebProcessIsKilled) {
     for (int pid : after) EXPECT_EQ(std::count(killed.begin(), killed.end(), pid), 0) << "pid " << pid << " survived";
     EXPECT_NE(log.find("[Window] The page of window main crashed; reloading it"), std::string::npos) << log;
 }
+
+namespace {
+
+constexpr const char* kAnswerScript = R"JS(
+const q = window.__QUILM__;
+async function main() {
+  const count = await q.core.invoke('count', {});
+  const got = [];
+  for (let i = 0; i < count; ++i) got.push(await q.core.invoke('answer', { i }));
+  q.core.invoke('report', { got });
+}
+main().catch((e) => q.core.invoke('report', { crash: String(e) }));
+)JS";
+
+}  // namespace
+
+// Whatever a command answers, the page's promise resolves with the value the answer's JSON
+// text reads as: strings of every kind (ill-formed UTF-8 replaced, a NUL kept, JSON text left
+// a string), and values that merely look like a string wrapped in an array.
+TEST(WebView, EveryAnswerReachesThePageAsItsJsonTextReads) {
+    testsupport::TempDir tmp;
+    auto ready = init_page_app(tmp, kAnswerScript);
+    ASSERT_TRUE(ready) << ready.error();
+
+    std::string controls;
+    for (int c = 0; c < 0x20; ++c) controls.push_back(static_cast<char>(c));
+    const std::vector<nlohmann::json> answers = {
+        "",
+        "[]",
+        R"([{"id":1,"deviceId":"dish","sessionId":null,"download":12.5}])",
+        "back\\slash \"quoted\" </script> \x7f del",
+        controls,
+        std::string("nul \0 inside", 12),
+        "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9b\xb0 \xf4\x8f\xbf\xbf end",
+        "cut \xe2\x82",
+        "lone \x80 continuation",
+        "overlong \xc0\xaf",
+        "surrogate \xed\xa0\x80",
+        "[" + std::string(1 << 20, '7') + "]",
+        nlohmann::json::array({"only"}),
+        nlohmann::json::array({"caf\xc3\xa9", 1}),
+        nullptr,
+        3,
+        2.5,
+        true,
+        nlohmann::json::parse(R"({"b":[1,"\u00e9"],"a":null})"),
+    };
+    nlohmann::json report;
+    platform::set_invoke_handler([&](platform::InvokeRequest&& request) -> bool {
+        auto responder = request.responder;
+        if (request.command == "count") {
+            responder->resolve(answers.size());
+        } else if (request.command == "answer") {
+            const auto i = request.payload.value("i", std::size_t{0});
+            // Every other answer comes from a worker thread.
+            if (i % 2 == 0)
+                responder->resolve(answers.at(i));
+            else
+                platform::spawn([responder, v = answers.at(i)] { responder->resolve(v); });
+        } else if (request.command == "report") {
+            report = std::move(request.payload);
+            responder->resolve(nullptr);
+            platform::exit_app(0);
+        } else {
+            return false;
+        }
+        return true;
+    });
+
+    ASSERT_TRUE(open_main_window("Answer test"));
+    g_timeout_add_seconds(90, [](gpointer) -> gboolean { platform::exit_app(3); return G_SOURCE_REMOVE; }, nullptr);
+    ASSERT_EQ(platform::run_main_loop([] { return Result<void>{}; }), 0) << "the page did not report";
+    ASSERT_FALSE(report.contains("crash")) << report.dump();
+    ASSERT_EQ(report["got"].size(), answers.size()) << report.dump();
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const auto expected = nlohmann::json::parse(
+            answers[i].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        EXPECT_EQ(report["got"][i], expected) << "answer " << i;
+    }
+}

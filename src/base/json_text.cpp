@@ -161,6 +161,36 @@ std::string answer_json_text(nlohmann::json value) {
     return text;
 }
 
+namespace {
+
+// True when `text` is well-formed UTF-8 as the JSON library reads it (no surrogates, no
+// overlong forms). Runs of ASCII are skipped a word at a time.
+bool is_utf8(std::string_view text) {
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        if (i + 8 <= n && (load_word(text.data() + i) & kHigh) == 0) {
+            i += 8;
+            continue;
+        }
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const Utf8Char u = decode_utf8(text, i);
+        if (u.cp < 0) return false;
+        i += u.len;
+    }
+    return true;
+}
+
+}  // namespace
+
+PageAnswer page_answer(nlohmann::json value) {
+    if (value.is_string() && is_utf8(value.get_ref<const std::string&>()))
+        return {std::move(value.get_ref<std::string&>()), true};
+    return {answer_json_text(std::move(value)), false};
+}
+
 void append_json_string(std::string& out, std::string_view text) {
     out.push_back('"');
     std::size_t run = 0;  // start of the stretch that needs no escaping

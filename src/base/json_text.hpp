@@ -18,6 +18,15 @@ void append_json_string(std::string& out, std::string_view text);
 // its own buffer instead: pass it by std::move.
 std::string answer_json_text(nlohmann::json value);
 
+// A command's answer as the bridge hands it to the page. A string answer in valid UTF-8 (the
+// big query answers are JSON text carried as a string) goes as it is, for the page to take
+// without parsing; any other answer goes as answer_json_text, for the page to parse.
+struct PageAnswer {
+    std::string text;
+    bool as_is = false;
+};
+PageAnswer page_answer(nlohmann::json value);
+
 // What a decoding failure says it found, in the JSON library's words ("integer `5`", "map").
 std::string describe_json_value(const nlohmann::json& value);
 

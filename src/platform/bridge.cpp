@@ -28,7 +28,8 @@ std::string g_invoke_key;
 constexpr const char* kHandlerName = "quilm";
 
 // The page side of the channel. The key is spliced in as a JSON string literal; the page
-// never sees it elsewhere. Answers travel as JSON text and are parsed here.
+// never sees it elsewhere. Answers travel as JSON text and are parsed here, except a string
+// answer, which comes as it is inside a one-element array.
 constexpr std::string_view kBridgeScript = R"JS((function () {
   if (window.__QUILM__) return;
   const key = __KEY__;
@@ -43,7 +44,7 @@ constexpr std::string_view kBridgeScript = R"JS((function () {
       return Promise.reject(String(e && e.message !== undefined ? e.message : e));
     }
     return channel.postMessage(text).then(
-      (answer) => JSON.parse(answer),
+      (answer) => (typeof answer === 'string' ? JSON.parse(answer) : answer[0]),
       (error) => { throw (error && error.message !== undefined) ? error.message : String(error); });
   }
   function listen(event, handler) {
@@ -98,11 +99,22 @@ public:
 
     void resolve(nlohmann::json value) override {
         if (answered_.exchange(true)) return;
-        std::string text = base::answer_json_text(std::move(value));
-        deliver([text = std::move(text)](ReplyRef& r) {
-            JSCValue* v = jsc_value_new_string(r.context, text.c_str());
-            webkit_script_message_reply_return_value(r.reply, v);
-            g_object_unref(v);
+        base::PageAnswer answer = base::page_answer(std::move(value));
+        deliver([answer = std::move(answer)](ReplyRef& r) {
+            GBytes* bytes = g_bytes_new_static(answer.text.data(), answer.text.size());
+            JSCValue* text = jsc_value_new_string_from_bytes(r.context, bytes);
+            g_bytes_unref(bytes);
+            if (!answer.as_is) {
+                webkit_script_message_reply_return_value(r.reply, text);
+                g_object_unref(text);
+                return;
+            }
+            // A string answer travels in an array, which tells the page not to parse it.
+            JSCValue* wrapped = jsc_value_new_array(r.context, G_TYPE_NONE);
+            jsc_value_object_set_property_at_index(wrapped, 0, text);
+            g_object_unref(text);
+            webkit_script_message_reply_return_value(r.reply, wrapped);
+            g_object_unref(wrapped);
         });
     }
 

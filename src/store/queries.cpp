@@ -12,6 +12,7 @@
 
 #include "base/json_text.hpp"
 #include "store/charts.hpp"
+#include "store/float_text.hpp"
 #include "store/json_out.hpp"
 #include "store/sessions.hpp"
 
@@ -212,7 +213,7 @@ char* put_integer(char* p, std::int64_t v) { return std::to_chars(p, p + kNumber
 // As append_json_number: shortest round-trip form, ".0" kept for integral values.
 char* put_float(char* p, double v) {
     if (!std::isfinite(v)) return std::copy_n("null", 4, p);
-    char* end = std::to_chars(p, p + kNumberRoom, v).ptr;
+    char* end = write_shortest(p, p + kNumberRoom, v);
     for (char* q = p; q < end; ++q)
         if (*q == '.' || *q == 'e') return end;
     end[0] = '.';

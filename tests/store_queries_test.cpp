@@ -582,6 +582,11 @@ TEST_F(Queries, TelemetryRowsAreTheRecordWritersAnswer) {
          "(60, 'enc-text-ts', NULL, 'abc', NULL)");
     exec("INSERT INTO telemetry_samples (timestamp, device_id, session_id) VALUES "
          "(70, CAST(X'656E632D6261642DFF' AS TEXT), NULL)");
+    // Rows far longer than the first, which sizes the answer: it must grow on the way.
+    exec("INSERT INTO telemetry_samples (timestamp, device_id, session_id, download) "
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
+         "SELECT 100 + i, 'enc-grow', CASE WHEN i = 1 THEN NULL ELSE replace(hex(zeroblob(1500)), '0', 'g') || i END, "
+         "i * 0.1 FROM n");
 
     auto records = [](const std::string& device, std::int64_t from, std::int64_t to, std::int64_t limit) {
         Conn c = db().lock();
@@ -602,7 +607,8 @@ TEST_F(Queries, TelemetryRowsAreTheRecordWritersAnswer) {
         {"enc-num", -100, 100, 2},     {"enc-num", -100, 100, 0},     {"enc-num", 100, -100, 100},
         {"enc-\"q\"\\", 0, 100, 100},  {"enc-bad", 0, 30, 100},       {"enc-bad", 0, 100, 100},
         {"enc-frac", 0, 100, 100},     {"enc-blob", 0, 100, 100},     {"enc-text-ts", 0, 100, 100},
-        {"enc-bad-\xff", 0, 100, 100}, {"enc-nobody", 0, 100, 100},
+        {"enc-bad-\xff", 0, 100, 100}, {"enc-nobody", 0, 100, 100},  {"enc-grow", 0, 1000, 100},
+        {"enc-grow", 0, 1000, 30},
     };
     for (const Case& c : cases) {
         const std::string expected = records(c.device, c.from, c.to, c.limit);
@@ -621,8 +627,86 @@ TEST_F(Queries, TelemetryRowsAreTheRecordWritersAnswer) {
         EXPECT_NE(numbers.find(piece), std::string::npos) << piece << " in " << numbers;
     EXPECT_NE(records("enc-\"q\"\\", 0, 100, 100).find(R"("a\u0001\b\t\n\f\r\u001f)" "\x7f" R"(\"\\z")"),
               std::string::npos);
+    EXPECT_GT(records("enc-grow", 0, 1000, 100).size(), 59u * 3000u);
     for (const char* device : {"enc-frac", "enc-blob", "enc-text-ts"})
         EXPECT_TRUE(records(device, 0, 100, 100).starts_with("Row collection failed: ")) << device;
+}
+
+// Router metrics and ping samples are written straight from the statement too: the same text
+// as reading each row into its record and writing the records, refused values included.
+TEST_F(Queries, RouterAndPingRowsAreTheRecordWritersAnswer) {
+    exec("INSERT INTO router_metrics (device_id, timestamp, dish_latency, pop_latency, pop_ipv6_latency, "
+         "internet_latency, dish_drop, pop_drop, pop_ipv6_drop, internet_drop) VALUES "
+         "('rm', 10, 0.1, 1e21, 1e15, 1e16, -0.0, 5e-324, 1.7976931348623157e308, 123456789.125), "
+         "('rm', 11, 1e999, -1e999, 100, 7, 2.5e-5, 0.30000000000000004, NULL, 12345678901234567890), "
+         "('rm', 12, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+         "('rm', 13, 35.123451232910156, 0.049999999999999996, 9007199254740993, -1.5, 0, 1, 2, 3), "
+         "('rm-text', 10, 1.0, 2.0, NULL, NULL, NULL, NULL, NULL, NULL), ('rm-text', 11, 'abc', NULL, NULL, NULL, "
+         "NULL, NULL, NULL, NULL), ('rm-ts', 1.5, 1.0, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+    exec("INSERT INTO ping_samples (device_id, session_id, timestamp, address, target_key, service, location, "
+         "latency_ms, success) VALUES "
+         "('pg', NULL, 10, '1.1.1.1', 'cloudflare', NULL, NULL, 12.5, 1), "
+         "('pg', 's\"q\\', 11, '::1', 'k' || char(1) || char(10) || char(127), 'DNS', 'caf" "\xc3\xa9', NULL, 0), "
+         "('pg', '', 12, '', '', '', '', 0.30000000000000004, -2147483648), "
+         "('pg', NULL, 13, 'h', 't', NULL, NULL, 1e999, 2147483647), "
+         "('pg-bad', NULL, 10, 'a', 'k', NULL, NULL, 1.0, 1), "
+         "('pg-bad', NULL, 11, CAST(X'61FF62' AS TEXT), 'k', NULL, NULL, 1.0, 1), "
+         "('pg-flag', NULL, 10, 'a', 'k', NULL, NULL, 1.0, 1.5), "
+         "('pg-blob', NULL, 10, X'61', 'k', NULL, NULL, 1.0, 1), "
+         "('pg-opt-blob', NULL, 10, 'a', 'k', X'37', NULL, 1.0, 1), "
+         "('pg-affinity', NULL, 10, 5, 'k', 7, NULL, 1, 1.0)");
+    exec("INSERT INTO ping_samples (device_id, timestamp, address, target_key, latency_ms, success) "
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+         "SELECT 'pg-grow', i, CASE WHEN i = 1 THEN 'a' ELSE replace(hex(zeroblob(1500)), '0', 'a') END, 'k', "
+         "i * 0.1, i % 2 FROM n");
+
+    auto records = [](const char* command, const std::string& device) -> std::string {
+        Conn c = db().lock();
+        const bool router = std::string_view(command) == "query_router_metrics_cmd";
+        auto st = c.prepare(router ? "SELECT timestamp, dish_latency, pop_latency, pop_ipv6_latency, internet_latency, "
+                                     "dish_drop, pop_drop, pop_ipv6_drop, internet_drop FROM router_metrics "
+                                     "WHERE device_id = ?1 ORDER BY timestamp"
+                                   : "SELECT id, timestamp, device_id, session_id, address, target_key, service, "
+                                     "location, latency_ms, success FROM ping_samples WHERE device_id = ?1 "
+                                     "ORDER BY timestamp ASC");
+        EXPECT_TRUE(st && st->bind_all(device));
+        if (router) {
+            auto rows = collect_rows(*st, map_router_metrics_row);
+            return rows ? write_router_metrics_json(*rows) : "Row mapping failed: " + rows.error();
+        }
+        auto rows = collect_rows(*st, map_ping_sample_row);
+        return rows ? write_ping_samples_json(*rows) : "Row collection failed: " + rows.error();
+    };
+    struct Case {
+        const char* command;
+        const char* device;
+        bool answered;  // else the query fails
+    };
+    const Case cases[] = {
+        {"query_router_metrics_cmd", "rm", true},       {"query_router_metrics_cmd", "rm-text", false},
+        {"query_router_metrics_cmd", "rm-ts", false},    {"query_router_metrics_cmd", "rm-nobody", true},
+        {"query_ping_samples_cmd", "pg", true},         {"query_ping_samples_cmd", "pg-bad", false},
+        {"query_ping_samples_cmd", "pg-flag", false},   {"query_ping_samples_cmd", "pg-blob", false},
+        {"query_ping_samples_cmd", "pg-opt-blob", false}, {"query_ping_samples_cmd", "pg-affinity", true},
+        {"query_ping_samples_cmd", "pg-grow", true},    {"query_ping_samples_cmd", "pg-nobody", true},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = records(c.command, c.device);
+        auto a = call(c.command, range(c.device, -100, 100));
+        EXPECT_EQ(a.ok, c.answered) << c.command << " " << c.device << ": " << (a.ok ? a.value.dump() : a.error);
+        const std::string got = a.ok ? a.value.get<std::string>() : a.error;
+        EXPECT_EQ(got, expected) << c.command << " " << c.device;
+    }
+    // The rows hold what they are meant to.
+    const std::string router = records("query_router_metrics_cmd", "rm");
+    for (const char* piece : {"\"dishLatency\":0.1,", "\"popLatency\":1e+21,", "\"dishDrop\":0.0,",
+                              "\"dishLatency\":null,\"popLatency\":null,", "\"internetDrop\":12345678901234567168.0}",
+                              "\"popIpv6Latency\":9007199254740992.0,"})
+        EXPECT_NE(router.find(piece), std::string::npos) << piece << " in " << router;
+    const std::string pings = records("query_ping_samples_cmd", "pg");
+    for (const char* piece : {R"("sessionId":"s\"q\\")", R"("targetKey":"k\u0001\n)", "\"success\":true}",
+                              "\"success\":false}", "\"latencyMs\":null,"})
+        EXPECT_NE(pings.find(piece), std::string::npos) << piece << " in " << pings;
 }
 
 TEST_F(Queries, TelemetryDefaultLimitKeepsTheOldestHundredThousand) {

@@ -267,8 +267,7 @@ std::optional<std::string> write_rows_direct(Stmt& st, std::span<const Member> m
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) return std::nullopt;
         if (row == 1 && rows > 1) {
-            // Rows vary (absent values, longer texts); a quarter more also leaves the answer
-            // room to be escaped in place by the bridge.
+            // Rows vary (absent values, longer texts): an eighth more.
             const auto each = static_cast<double>(out.used());
             out.grow(static_cast<std::size_t>(each * 1.125 * static_cast<double>(rows)) + fixed);
         }
@@ -340,6 +339,22 @@ constexpr Member kTelemetryMembers[] = {
     {",\"power\":", Kind::opt_float},    {",\"satellites\":", Kind::opt_integer},
     {",\"obstruction\":", Kind::opt_float}, {",\"gpsLat\":", Kind::opt_float},
     {",\"gpsLon\":", Kind::opt_float},   {",\"gpsAlt\":", Kind::opt_float},
+};
+
+constexpr Member kRouterMetricsMembers[] = {
+    {"{\"timestamp\":", Kind::integer},         {",\"dishLatency\":", Kind::opt_float},
+    {",\"popLatency\":", Kind::opt_float},      {",\"popIpv6Latency\":", Kind::opt_float},
+    {",\"internetLatency\":", Kind::opt_float}, {",\"dishDrop\":", Kind::opt_float},
+    {",\"popDrop\":", Kind::opt_float},         {",\"popIpv6Drop\":", Kind::opt_float},
+    {",\"internetDrop\":", Kind::opt_float},
+};
+
+constexpr Member kPingSampleMembers[] = {
+    {"{\"id\":", Kind::integer},           {",\"timestamp\":", Kind::integer},
+    {",\"deviceId\":", Kind::text},        {",\"sessionId\":", Kind::opt_text},
+    {",\"address\":", Kind::text},         {",\"targetKey\":", Kind::text},
+    {",\"service\":", Kind::opt_text},     {",\"location\":", Kind::opt_text},
+    {",\"latencyMs\":", Kind::opt_float},  {",\"success\":", Kind::flag},
 };
 
 }  // namespace
@@ -483,12 +498,15 @@ Result<std::string> query_telemetry_bounds(Database& db, const std::string& devi
 
 Result<std::string> query_router_metrics(Database& db, const std::string& device_id, std::int64_t from_ms,
                                          std::int64_t to_ms) {
-    return query_json(db,
-                      "SELECT timestamp, dish_latency, pop_latency, pop_ipv6_latency, internet_latency, dish_drop, "
-                      "pop_drop, pop_ipv6_drop, internet_drop FROM router_metrics "
-                      "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 "
-                      "ORDER BY timestamp LIMIT 90000",
-                      kRangePrefixes, map_router_metrics_row, write_router_metrics_json, device_id, from_ms, to_ms);
+    return query_json_direct(db,
+                             "SELECT timestamp, dish_latency, pop_latency, pop_ipv6_latency, internet_latency, "
+                             "dish_drop, pop_drop, pop_ipv6_drop, internet_drop FROM router_metrics "
+                             "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 "
+                             "ORDER BY timestamp LIMIT 90000",
+                             "SELECT COUNT(*) FROM (SELECT 1 FROM router_metrics "
+                             "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 LIMIT 90000)",
+                             kRangePrefixes, kRouterMetricsMembers, map_router_metrics_row,
+                             write_router_metrics_json, device_id, from_ms, to_ms);
 }
 
 Result<std::string> query_router_snapshots(Database& db, const std::string& device_id, std::int64_t from_ms,
@@ -510,13 +528,16 @@ Result<std::string> query_router_snapshots(Database& db, const std::string& devi
 
 Result<std::string> query_ping_samples(Database& db, const std::string& device_id, std::int64_t from_ms,
                                        std::int64_t to_ms) {
-    return query_json(db,
-                      "SELECT id, timestamp, device_id, session_id, address, target_key, service, location, "
-                      "latency_ms, success FROM ping_samples "
-                      "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
-                      "ORDER BY timestamp ASC LIMIT 100000",
-                      {"Prepare ping query failed: ", "Query ping samples failed: ", "Row collection failed: "},
-                      map_ping_sample_row, write_ping_samples_json, device_id, from_ms, to_ms);
+    return query_json_direct(db,
+                             "SELECT id, timestamp, device_id, session_id, address, target_key, service, location, "
+                             "latency_ms, success FROM ping_samples "
+                             "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
+                             "ORDER BY timestamp ASC LIMIT 100000",
+                             "SELECT COUNT(*) FROM (SELECT 1 FROM ping_samples "
+                             "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 LIMIT 100000)",
+                             {"Prepare ping query failed: ", "Query ping samples failed: ", "Row collection failed: "},
+                             kPingSampleMembers, map_ping_sample_row, write_ping_samples_json, device_id, from_ms,
+                             to_ms);
 }
 
 Result<std::string> query_ping_samples_bucketed(Database& db, const std::string& device_id, std::int64_t from_ms,

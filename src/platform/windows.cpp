@@ -233,6 +233,13 @@ void compose_damage_only(WebKitSettings* settings) {
     webkit_feature_list_unref(features);
 }
 
+// The page is painted straight into the window, with no compositing stage: without a GPU
+// (software GL, as on many laptops) composing the page's layers for each frame of the streaming
+// charts cost nearly as much as drawing them. The globe's WebGL still draws this way.
+void draw_without_compositing(WebKitSettings* settings) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 }  // namespace
 
 namespace detail {
@@ -268,6 +275,7 @@ Result<void> create_window(const WindowConfig& config) {
     webkit_settings_set_user_agent_with_application_details(settings, "QuilmTelemetryPro",
                                                              app_options().version.c_str());
     compose_damage_only(settings);
+    draw_without_compositing(settings);
 
     record->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(record->window, config.title.c_str());

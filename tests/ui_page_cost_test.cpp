@@ -69,7 +69,7 @@ TEST(UiPageCost, ViewsAndStripWriteOnlyChangesAndRunNoEndlessAnimation) {
     ASSERT_EQ((*own)["idle"].size(), 1u) << *own;
     EXPECT_NE((*own)["idle"][0].get<std::string>().find("telemetry-strip h2"), std::string::npos) << *own;
 
-    for (const char* view : {"alerts", "devices", "router", "network", "tools", "settings"}) {
+    for (const char* view : {"alerts", "devices", "router", "network", "tools", "settings", "session", "starlink"}) {
         SCOPED_TRACE(view);
         ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView(args[0]);"
                             "await new Promise((resolve) => setTimeout(resolve, 3000)); return true;",

@@ -4,6 +4,7 @@
 // CesiumJS and satellite.js are classic scripts, loaded the first time the view opens.
 import { t } from '../i18n.js';
 import { eventBus } from '../core/event-bus.js';
+import { replaceIfChanged, setHidden, setText } from '../core/dom.js';
 import { fetchTleData, shell as shellPlugin } from '../bridge.js';
 import { currentConfig, setStarlinkPerformance } from '../config.js';
 import { getTelemetry } from '../telemetry-feed.js';
@@ -606,8 +607,8 @@ function setDishPosition(lat, lon, altM = 0) {
   v.dish = { lat, lon, altM: Number.isFinite(altM) ? altM : 0, cartesian: Cesium.Cartesian3.fromDegrees(lon, lat, 0) };
   const latText = byId('starlink-dish-lat');
   const lonText = byId('starlink-dish-lon');
-  if (latText) latText.textContent = lat.toFixed(4);
-  if (lonText) lonText.textContent = lon.toFixed(4);
+  setText(latText, lat.toFixed(4));
+  setText(lonText, lon.toFixed(4));
   const centre = byId('starlink-btn-centre-dish');
   if (centre) {
     centre.disabled = false;
@@ -986,7 +987,7 @@ export function renderStatusBar() {
     t('starlink.checked'),
     s.loadedAt ? new Date(s.loadedAt).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' }) : '—',
   );
-  bar.replaceChildren(count, separator, tle, epoch, checked);
+  replaceIfChanged(bar, [count, separator, tle, epoch, checked]);
 }
 
 // ---- matching ----
@@ -996,14 +997,13 @@ function renderPanel(match, check, telemetry) {
   const sub = byId('starlink-sat-sub');
   const grid = byId('starlink-sat-grid');
   if (!name || !sub || !grid) return;
-  sub.replaceChildren();
-  grid.replaceChildren();
   if (!match) {
-    name.textContent = t('starlink.noMatch');
-    sub.textContent = telemetry?.dishOnline && v.dish ? t('starlink.searching') : t('starlink.waitingForDish');
+    setText(name, t('starlink.noMatch'));
+    replaceIfChanged(sub, [document.createTextNode(telemetry?.dishOnline && v.dish ? t('starlink.searching') : t('starlink.waitingForDish'))]);
+    replaceIfChanged(grid, []);
     return;
   }
-  name.textContent = match.name;
+  setText(name, match.name);
   const norad = document.createElement('span');
   norad.className = 'starlink-norad';
   norad.textContent = `NORAD ${match.norad_id}`;
@@ -1012,14 +1012,15 @@ function renderPanel(match, check, telemetry) {
   badge.className = `starlink-badge is-${level}`;
   badge.id = 'starlink-sat-confidence';
   badge.textContent = match.confidence;
-  sub.append(norad, badge);
+  const subParts = [norad, badge];
   if (check && !check.plausible) {
     const rtt = document.createElement('span');
     rtt.className = 'starlink-badge is-warning';
     rtt.textContent = 'RTT?';
     rtt.title = `Measured latency (${check.measured_ms}ms) inconsistent with range (min ${check.expected_min_ms}ms)`;
-    sub.append(rtt);
+    subParts.push(rtt);
   }
+  replaceIfChanged(sub, subParts);
   const online = Boolean(telemetry?.dishOnline);
   const live = (value, digits, unit) => (online && Number(value) > 0 ? `${Number(value).toFixed(digits)}${unit}` : '--');
   const cells = [
@@ -1031,6 +1032,7 @@ function renderPanel(match, check, telemetry) {
     [t('starlink.down'), live(telemetry?.download, 0, ' Mbps')],
     [t('starlink.up'), live(telemetry?.upload, 0, ' Mbps')],
   ];
+  const cellNodes = [];
   for (const [label, value] of cells) {
     const cell = document.createElement('div');
     cell.className = 'starlink-sat-cell';
@@ -1041,8 +1043,9 @@ function renderPanel(match, check, telemetry) {
     val.className = 'starlink-sat-value';
     val.textContent = value;
     cell.append(l, val);
-    grid.append(cell);
+    cellNodes.push(cell);
   }
+  replaceIfChanged(grid, cellNodes);
 }
 
 export function updateMatch() {
@@ -1120,14 +1123,14 @@ function showHint(hint) {
   const box = byId('starlink-gps-hint');
   if (!box) return;
   if (!hint) {
-    box.hidden = true;
+    setHidden(box, true);
     return;
   }
-  byId('starlink-gps-hint-text').textContent = hint.starlinkViewerMessage ?? hint.message ?? '';
+  setText(byId('starlink-gps-hint-text'), hint.starlinkViewerMessage ?? hint.message ?? '');
   const link = byId('starlink-gps-hint-link');
-  link.textContent = hint.linkText ?? '';
-  link.hidden = !hint.linkText;
-  box.hidden = false;
+  setText(link, hint.linkText ?? '');
+  setHidden(link, !hint.linkText);
+  setHidden(box, false);
 }
 
 function subscribe() {

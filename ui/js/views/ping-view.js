@@ -15,7 +15,7 @@ import {
   queryPingSamplesBucketed,
 } from '../bridge.js';
 import { addLog } from '../activity-log.js';
-import { setText } from '../core/dom.js';
+import { replaceIfChanged, setHidden, setText } from '../core/dom.js';
 import { togglePinnedPingTarget } from '../config.js';
 import { getTelemetry, setTelemetryHooks } from '../telemetry-feed.js';
 import { chartColours } from '../charts/factory.js';
@@ -294,13 +294,13 @@ function renderError() {
   const banner = el('ping-error');
   if (!banner) return;
   if (!view.error) {
-    banner.hidden = true;
-    banner.textContent = '';
+    setHidden(banner, true);
+    setText(banner, '');
     return;
   }
   const kind = errorBannerKind(view.error);
-  banner.textContent = kind === 'connectionFailed' ? t('ping.error.connectionFailed') : kind === 'timedOut' ? t('ping.error.timedOut') : view.error;
-  banner.hidden = false;
+  setText(banner, kind === 'connectionFailed' ? t('ping.error.connectionFailed') : kind === 'timedOut' ? t('ping.error.timedOut') : view.error);
+  setHidden(banner, false);
 }
 
 function emptyRow(text) {
@@ -377,7 +377,7 @@ function renderSortHeaders() {
     header.classList.toggle('is-sorted', active);
     header.setAttribute('aria-sort', active ? (view.sort.direction === 'asc' ? 'ascending' : 'descending') : 'none');
     const indicator = header.querySelector('.ping-sort-indicator');
-    if (indicator) indicator.textContent = active ? (view.sort.direction === 'asc' ? ' ▲' : ' ▼') : '';
+    setText(indicator, active ? (view.sort.direction === 'asc' ? ' ▲' : ' ▼') : '');
   }
 }
 
@@ -389,11 +389,11 @@ function renderTable() {
   const rows = tableRows(store.results, view.filter, view.sort, view.collator);
   if (rows.length === 0) {
     const text = view.filter ? t('ping.noMatch') : view.error ? t('ping.unableToFetch') : t('ping.emptyState');
-    body.replaceChildren(emptyRow(text));
+    replaceIfChanged(body, [emptyRow(text)]);
     return;
   }
   const pinned = storedPinnedTargets();
-  body.replaceChildren(...rows.map((result) => tableRow(result, pinned)));
+  replaceIfChanged(body, rows.map((result) => tableRow(result, pinned)));
 }
 
 function renderSummary() {
@@ -420,8 +420,8 @@ function renderSummary() {
 function renderRegionLegend() {
   const legend = el('ping-region-legend');
   if (!legend) return;
-  legend.replaceChildren(
-    ...REGIONS.map((region) => {
+  replaceIfChanged(legend,
+    REGIONS.map((region) => {
       const item = make('span', 'ping-legend-item');
       const dot = make('span', 'ping-dot');
       dot.style.background = region.colour;
@@ -440,9 +440,9 @@ function renderPinnedList() {
   if (!list) return;
   const pinned = storedPinnedTargets();
   const entries = pinned.filter((key) => store.results.has(key));
-  if (empty) empty.hidden = pinned.length > 0;
-  list.replaceChildren(
-    ...entries.map((key) => {
+  setHidden(empty, pinned.length > 0);
+  replaceIfChanged(list,
+    entries.map((key) => {
       const result = store.results.get(key);
       const item = make('li', 'ping-pinned-item');
       const dot = make('span', 'ping-dot');

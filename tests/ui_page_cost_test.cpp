@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "support/ui_app.hpp"
 
@@ -74,6 +75,14 @@ TEST(UiPageCost, ViewsAndStripWriteOnlyChangesAndRunNoEndlessAnimation) {
         ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView(args[0]);"
                             "await new Promise((resolve) => setTimeout(resolve, 3000)); return true;",
                             json::array({view})));
+        // The globe's loading spinner turns while the library and scene load (slow on a busy
+        // machine); what is watched is the view once it is up.
+        if (std::string_view(view) == "starlink") {
+            auto loaded = app.wait_for("(() => { const box = document.getElementById('starlink-loading');"
+                                       " return !box || box.hidden || box.classList.contains('is-failed'); })()",
+                                       90000);
+            ASSERT_TRUE(loaded && *loaded == true) << "the globe never finished loading";
+        }
         // A few dish and router samples.
         auto seen = app.run(kWatch, json::array({4000, false}));
         ASSERT_TRUE(seen) << seen.error();

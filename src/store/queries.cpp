@@ -213,6 +213,7 @@ char* put_integer(char* p, std::int64_t v) { return std::to_chars(p, p + kNumber
 // As append_json_number: shortest round-trip form, ".0" kept for integral values.
 char* put_float(char* p, double v) {
     if (!std::isfinite(v)) return std::copy_n("null", 4, p);
+    if (v == 0) return std::signbit(v) ? std::copy_n("-0.0", 4, p) : std::copy_n("0.0", 3, p);  // most drop rates
     char* end = write_shortest(p, p + kNumberRoom, v);
     for (char* q = p; q < end; ++q)
         if (*q == '.' || *q == 'e') return end;
@@ -251,9 +252,9 @@ char* put_string(char* p, const unsigned char* text, std::size_t n) {
 }
 
 // Writes the statement's rows as a JSON array of objects, reading each column once and
-// writing it straight into the answer. `rows` is how many rows the statement will give, to
-// size the buffer once from the first row: growing many megabytes step by step costs more
-// than writing them. Answers nothing where the record readers would refuse a value, or when
+// writing it straight into the answer. `rows` is about how many rows the statement will give,
+// to size the buffer once from the first row: growing many megabytes step by step costs more
+// than writing them (a wrong guess only costs a later growth). Answers nothing where the record readers would refuse a value, or when
 // stepping fails: the caller then runs the record path, which answers the same rows or
 // names the fault in its own words.
 std::optional<std::string> write_rows_direct(Stmt& st, std::span<const Member> members, std::int64_t rows) {
@@ -314,16 +315,20 @@ std::optional<std::string> write_rows_direct(Stmt& st, std::span<const Member> m
     return std::move(out).take();
 }
 
-// query_json for rows that can be written directly; `count_sql` (same bindings) counts the
-// rows first. The record path `map` and `write` answers whatever the direct writer leaves.
+// query_json for rows that can be written directly, at most `limit` of them; `span_sql` (same
+// bindings) guesses how many from the ids of the range's first and last rows: two index probes,
+// where counting walks every entry of the range (8 ms for a day at 1 Hz). Rows are stored in
+// time order, so the guess is close; rows of other devices in between only make it larger. The
+// record path `map` and `write` answers whatever the direct writer leaves.
 template <class F, class W, class... Binds>
-Result<std::string> query_json_direct(Database& db, const char* sql, const char* count_sql, const Prefixes& p,
-                                      std::span<const Member> members, F&& map, W&& write, const Binds&... binds) {
+Result<std::string> query_json_direct(Database& db, const char* sql, const char* span_sql, std::int64_t limit,
+                                      const Prefixes& p, std::span<const Member> members, F&& map, W&& write,
+                                      const Binds&... binds) {
     {
         Conn c = db.lock();
         std::int64_t rows = 0;
-        if (auto count = c.cached(count_sql); count && count->bind_all(binds...) && count->step().value_or(false))
-            rows = count->col_i64(0).value_or(0);
+        if (auto span = c.cached(span_sql); span && span->bind_all(binds...) && span->step().value_or(false))
+            rows = std::clamp<std::int64_t>(span->col_i64(0).value_or(0), 0, limit);
         auto st = c.cached(sql);
         if (st && st->bind_all(binds...))
             if (auto text = write_rows_direct(*st, members, rows)) return std::move(*text);
@@ -483,9 +488,11 @@ Result<std::string> query_telemetry(Database& db, const std::string& device_id, 
                              "power, satellites, obstruction, gps_lat, gps_lon, gps_alt FROM telemetry_samples "
                              "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
                              "ORDER BY timestamp ASC LIMIT ?4",
-                             "SELECT COUNT(*) FROM (SELECT 1 FROM telemetry_samples "
-                             "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 LIMIT ?4)",
-                             {"Prepare query failed: ", "Query telemetry failed: ", "Row collection failed: "},
+                             "SELECT MIN(?4, (SELECT id FROM telemetry_samples WHERE device_id = ?1 AND "
+                             "timestamp >= ?2 AND timestamp <= ?3 ORDER BY timestamp DESC LIMIT 1) - (SELECT id "
+                             "FROM telemetry_samples WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
+                             "ORDER BY timestamp ASC LIMIT 1) + 1)",
+                             limit, {"Prepare query failed: ", "Query telemetry failed: ", "Row collection failed: "},
                              kTelemetryMembers, map_telemetry_row, write_telemetry_rows_json, device_id, from_ms,
                              to_ms, static_cast<std::int64_t>(limit));
 }
@@ -503,9 +510,11 @@ Result<std::string> query_router_metrics(Database& db, const std::string& device
                              "dish_drop, pop_drop, pop_ipv6_drop, internet_drop FROM router_metrics "
                              "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 "
                              "ORDER BY timestamp LIMIT 90000",
-                             "SELECT COUNT(*) FROM (SELECT 1 FROM router_metrics "
-                             "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 LIMIT 90000)",
-                             kRangePrefixes, kRouterMetricsMembers, map_router_metrics_row,
+                             "SELECT (SELECT id FROM router_metrics WHERE device_id = ?1 AND timestamp >= ?2 "
+                             "AND timestamp < ?3 ORDER BY timestamp DESC LIMIT 1) - (SELECT id FROM router_metrics "
+                             "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 ORDER BY timestamp ASC "
+                             "LIMIT 1) + 1",
+                             90000, kRangePrefixes, kRouterMetricsMembers, map_router_metrics_row,
                              write_router_metrics_json, device_id, from_ms, to_ms);
 }
 
@@ -533,9 +542,11 @@ Result<std::string> query_ping_samples(Database& db, const std::string& device_i
                              "latency_ms, success FROM ping_samples "
                              "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
                              "ORDER BY timestamp ASC LIMIT 100000",
-                             "SELECT COUNT(*) FROM (SELECT 1 FROM ping_samples "
-                             "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 LIMIT 100000)",
-                             {"Prepare ping query failed: ", "Query ping samples failed: ", "Row collection failed: "},
+                             "SELECT (SELECT id FROM ping_samples WHERE device_id = ?1 AND timestamp >= ?2 "
+                             "AND timestamp <= ?3 ORDER BY timestamp DESC LIMIT 1) - (SELECT id FROM ping_samples "
+                             "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 ORDER BY timestamp ASC "
+                             "LIMIT 1) + 1",
+                             100000, {"Prepare ping query failed: ", "Query ping samples failed: ", "Row collection failed: "},
                              kPingSampleMembers, map_ping_sample_row, write_ping_samples_json, device_id, from_ms,
                              to_ms);
 }

@@ -1,8 +1,8 @@
 // What the page costs: the web process's CPU share (of one core) over 30 s with the real
 // program against the loopback dish and router, for the live view streaming, each other view of
 // the rail shown in turn (the figure for "another view" is the dearest of them; the constellation
-// globe, which draws by design while shown, is measured apart, and the alerts view once more
-// after it), and the window hidden to the tray; and, in the same run, a bare WebKitGTK window
+// globe, which draws by design while shown, is measured apart, in its default and its low
+// performance mode, and the alerts view once more after it), and the window hidden to the tray; and, in the same run, a bare WebKitGTK window
 // showing a blank page as the floor. Each figure is also given as a ratio to the floor.
 // Targets (software rendering, 1920x1080): live view under 25 %, another view under 5 %,
 // hidden under 2 %. Run by hand: build/page_cost_bench (QUILM_PAGE_COST_SECONDS shortens it;
@@ -165,6 +165,10 @@ void BM_PageCost(benchmark::State& state) {
         std::printf("  %-22s %7.1f %% of a core (the %s view)\n", "another view shown", other, dearest.c_str());
         show("starlink");
         state.counters["view_starlink_pct"] = measure(self, "starlink globe shown", 8);
+        // The performance mode the user picks on a machine like this one: drawn on request only.
+        (void)app.run("(await import('/js/starlink/viewer.js')).setPerformanceMode('low', {save: false}); return true;");
+        state.counters["view_starlink_low_pct"] = measure(self, "starlink globe, low mode");
+        (void)app.run("(await import('/js/starlink/viewer.js')).setPerformanceMode('balanced', {save: false}); return true;");
         show("alerts");
         state.counters["alerts_after_globe_pct"] = measure(self, "alerts after the globe");
 

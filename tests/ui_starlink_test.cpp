@@ -280,4 +280,44 @@ TEST_F(StarlinkView, TheGlobeRunsOnlyWhileShownAndShowsThePresentWhenBack) {
     EXPECT_EQ(*back, true) << "the globe did not come back to the present: " << app.run("return " + state + ";")->dump();
 }
 
+// In the low mode nothing moves between the steps that ask for a frame, so the loop asks the
+// display for none; a wheel over the globe brings frames until the zoom has played out.
+TEST_F(StarlinkView, TheLowModeAsksForFramesOnlyWhileSomethingMoves) {
+    UiApp& app = *app_;
+    open_view();
+    const std::string state = "(await import('/js/starlink/viewer.js')).starlinkViewerState()";
+    expect_true(app.wait_for("(async () => " + state + ".built)()", 120000), "the globe built");
+    ASSERT_TRUE(app.run("const viewer = await import('/js/starlink/viewer.js');\n"
+                        "viewer.setPerformanceMode('low', { save: false });\n"
+                        "const ask = window.requestAnimationFrame.bind(window);\n"
+                        "window.__frames = { count: 0 };\n"
+                        "window.requestAnimationFrame = (callback) => { window.__frames.count += 1; return ask(callback); };\n"
+                        "await new Promise((r) => setTimeout(r, 2500));\n"
+                        "return true;"));
+    const std::string frames_over =
+        "window.__frames.count = 0; await new Promise((r) => setTimeout(r, args[0])); return window.__frames.count;";
+    // Two match steps (every 2 s) each ask for a frame; a display refresh loop would ask ~240.
+    auto idle = app.run(frames_over, json::array({4000}));
+    ASSERT_TRUE(idle) << idle.error();
+    EXPECT_LT(idle->get<int>(), 30) << "frames asked for while nothing moves";
+
+    auto before = app.run("return " + state + ";");
+    ASSERT_TRUE(before) << before.error();
+    ASSERT_TRUE(app.run("const canvas = document.querySelector('#starlink-renderer canvas');\n"
+                        "const box = canvas.getBoundingClientRect();\n"
+                        "canvas.dispatchEvent(new WheelEvent('wheel', { deltaY: -600, deltaMode: 0, bubbles: true,"
+                        " cancelable: true, clientX: box.left + box.width / 2, clientY: box.top + box.height / 2 }));\n"
+                        "return true;"));
+    auto zooming = app.run(frames_over, json::array({1500}));
+    ASSERT_TRUE(zooming) << zooming.error();
+    EXPECT_GE(zooming->get<int>(), 5) << "no frames while the globe zooms";
+    auto after = app.run("return " + state + ";");
+    ASSERT_TRUE(after) << after.error();
+    EXPECT_LT((*after)["cameraHeightKm"].get<double>(), (*before)["cameraHeightKm"].get<double>() * 0.95)
+        << "the wheel did not zoom: " << before->dump() << " -> " << after->dump();
+    auto settled = app.run(frames_over, json::array({4000}));
+    ASSERT_TRUE(settled) << settled.error();
+    EXPECT_LT(settled->get<int>(), 20) << "the loop kept asking for frames after the zoom";
+}
+
 }  // namespace

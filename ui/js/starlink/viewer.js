@@ -61,6 +61,10 @@ const v = {
   built: false,
   starting: null,
   paused: false,
+  frame: null,
+  drewFrame: false,
+  lastInput: -Infinity,
+  loopAbort: null,
   recovering: false,
   recoveries: 0,
   listenersAttached: false,
@@ -676,6 +680,7 @@ export function flyToDish(height = 2200000, duration = 2.1) {
       v.flying = false;
     },
   });
+  wake();
 }
 
 function onPositionUpdate(payload) {
@@ -1165,9 +1170,8 @@ function buildGlobe() {
     terrainProvider: new Cesium.EllipsoidTerrainProvider(),
     creditContainer: credits,
     showRenderLoopErrors: false,
-    // The loop asks for a frame at every display refresh even when it draws nothing: it runs
-    // only while the view is shown.
-    useDefaultRenderLoop: !v.paused,
+    // Cesium's own loop would call render at every display refresh (see wantsFrames).
+    useDefaultRenderLoop: false,
     shouldAnimate: true,
     requestRenderMode: true,
     skyAtmosphere: new Cesium.SkyAtmosphere(),
@@ -1195,6 +1199,16 @@ function buildGlobe() {
     updateDishVisibility();
     drawOverlay();
   });
+  scene.postRender.addEventListener(() => {
+    v.drewFrame = true;
+  });
+  // Every frame asked for, by the view or by Cesium itself (tiles, imagery), wakes the loop.
+  const ask = scene.requestRender;
+  scene.requestRender = function requestRender() {
+    ask.call(this);
+    wake();
+  };
+  watchInput(container);
   const handler = new Cesium.ScreenSpaceEventHandler(scene.canvas);
   handler.setInputAction((click) => pickSatellite(click.position.x, click.position.y), Cesium.ScreenSpaceEventType.LEFT_CLICK);
   v.clickHandler = handler;
@@ -1213,12 +1227,73 @@ function webglAvailable() {
   }
 }
 
+// ---- the render loop ----
+// Cesium's own loop calls render at every display refresh, and even a frame it then decides not
+// to draw walks the globe's tiles (about half a core under software rendering, in the low mode
+// with nothing moving). This one runs at the display's pace only while frames are wanted:
+// rendering is continuous (high, balanced while the clock runs, following), a frame was drawn
+// last time (the camera still gliding, tiles arriving) or asked for, the user moved the globe in
+// the last second, or a flight is under way. The view's being shown is the outer switch.
+const INPUT_GRACE_MS = 1000;
+
+function wantsFrames() {
+  const scene = v.widget.scene;
+  return (
+    !scene.requestRenderMode ||
+    scene.maximumRenderTimeChange === 0 ||
+    v.drewFrame ||
+    v.flying ||
+    performance.now() - v.lastInput < INPUT_GRACE_MS
+  );
+}
+
+function frame() {
+  v.frame = null;
+  if (v.paused || !v.widget) return;
+  v.drewFrame = false;
+  try {
+    v.widget.resize();
+    v.widget.render();
+  } catch (error) {
+    warn('render error:', error);
+    void recover();
+    return;
+  }
+  if (v.widget && wantsFrames()) wake();
+}
+
+function wake() {
+  if (v.frame !== null || v.paused || !v.widget) return;
+  v.frame = requestAnimationFrame(frame);
+}
+
+// Dragging, zooming and resizing need frames before anything asks for one.
+function watchInput(container) {
+  v.loopAbort?.abort();
+  v.loopAbort = new AbortController();
+  const options = { passive: true, capture: true, signal: v.loopAbort.signal };
+  const input = () => {
+    v.lastInput = performance.now();
+    wake();
+  };
+  for (const type of ['pointerdown', 'pointerup', 'wheel', 'touchstart', 'touchmove', 'touchend']) {
+    container.addEventListener(type, input, options);
+  }
+  // A drag goes on outside the globe too.
+  window.addEventListener('pointermove', (event) => event.buttons && input(), options);
+  const resized = new ResizeObserver(() => wake());
+  resized.observe(container);
+  v.loopAbort.signal.addEventListener('abort', () => resized.disconnect());
+}
+
 // The globe's loop: on while the view is shown, with a frame asked for when it starts again.
 function runLoop(on) {
   v.paused = !on;
-  if (!v.widget) return;
-  v.widget.useDefaultRenderLoop = on;
-  if (on) v.widget.scene.requestRender();
+  if (!on && v.frame !== null) {
+    cancelAnimationFrame(v.frame);
+    v.frame = null;
+  }
+  if (on) v.widget?.scene.requestRender();
 }
 
 export function initStarlinkViewer() {
@@ -1280,6 +1355,10 @@ async function startUp() {
 }
 
 function destroyGlobe() {
+  v.loopAbort?.abort();
+  v.loopAbort = null;
+  if (v.frame !== null) cancelAnimationFrame(v.frame);
+  v.frame = null;
   v.clickHandler?.destroy();
   v.clickHandler = null;
   v.overlay?.remove();
@@ -1420,8 +1499,9 @@ export function starlinkViewerState() {
     match: v.match,
     visible: v.visible.length,
     recoveries: v.recoveries,
-    rendering: Boolean(v.widget?.useDefaultRenderLoop),
+    rendering: Boolean(v.widget) && !v.paused,
     propagatedAt: v.lastPropagation,
     clockAt: v.widget ? C().JulianDate.toDate(v.widget.clock.currentTime).getTime() : null,
+    cameraHeightKm: v.widget ? Math.round(v.widget.scene.camera.positionCartographic.height / 1000) : null,
   };
 }

@@ -2,8 +2,9 @@
 // program against the loopback dish and router, for the live view streaming, each other view of
 // the rail shown in turn (the figure for "another view" is the dearest of them; the constellation
 // globe, which draws by design while shown, is measured apart, in its default and its low
-// performance mode, and the alerts view once more after it), and the window hidden to the tray; and, in the same run, a bare WebKitGTK window
-// showing a blank page as the floor. Each figure is also given as a ratio to the floor.
+// performance mode, and the alerts view once more after it), and the window hidden to the tray;
+// and, in the same run, a bare WebKitGTK window showing a blank page as the floor. Each figure
+// is also given as a ratio to the floor.
 // Targets (software rendering, 1920x1080): live view under 25 %, another view under 5 %,
 // hidden under 2 %. Run by hand: build/page_cost_bench (QUILM_PAGE_COST_SECONDS shortens it;
 // QUILM_PAGE_COST_RANGE=2 measures the live view at the 2-minute range).

@@ -235,7 +235,20 @@ TEST_F(StarlinkView, ShowsTheSeededConstellationAndMatchesTheDishBoresight) {
     EXPECT_EQ(*cleared, "No satellite matched");
 }
 
-// The globe's loop asks for a frame at every display refresh, whether or not it draws: hidden
+// From here on every frame the page asks the display for is counted; `frames_over` (args[0] ms)
+// answers how many.
+void count_frames(UiApp& app) {
+    ASSERT_TRUE(app.run("if (!window.__frames) {\n"
+                        "  const ask = window.requestAnimationFrame.bind(window);\n"
+                        "  window.__frames = { count: 0 };\n"
+                        "  window.requestAnimationFrame = (callback) => { window.__frames.count += 1; return ask(callback); };\n"
+                        "}\n"
+                        "return true;"));
+}
+constexpr const char* frames_over =
+    "window.__frames.count = 0; await new Promise((r) => setTimeout(r, args[0])); return window.__frames.count;";
+
+// In the default mode the globe's loop asks for a frame at every display refresh: hidden
 // behind another view it asks for none, and shown again it draws the present (the scene's clock,
 // which lights the globe, and the satellites propagated to now), not the moment it was hidden.
 TEST_F(StarlinkView, TheGlobeRunsOnlyWhileShownAndShowsThePresentWhenBack) {
@@ -244,15 +257,7 @@ TEST_F(StarlinkView, TheGlobeRunsOnlyWhileShownAndShowsThePresentWhenBack) {
     const std::string state = "(await import('/js/starlink/viewer.js')).starlinkViewerState()";
     auto built = app.wait_for("(async () => " + state + ".built)()", 120000);
     expect_true(built, "the globe built");
-    // Every frame asked for from here on is counted.
-    ASSERT_TRUE(app.run("if (!window.__frames) {\n"
-                        "  const ask = window.requestAnimationFrame.bind(window);\n"
-                        "  window.__frames = { count: 0 };\n"
-                        "  window.requestAnimationFrame = (callback) => { window.__frames.count += 1; return ask(callback); };\n"
-                        "}\n"
-                        "return true;"));
-    const std::string frames_over =
-        "window.__frames.count = 0; await new Promise((r) => setTimeout(r, args[0])); return window.__frames.count;";
+    count_frames(app);
     auto shown = app.run(frames_over, json::array({3000}));
     ASSERT_TRUE(shown) << shown.error();
     EXPECT_GT(shown->get<int>(), 0) << "the globe's loop does not run while shown";
@@ -287,19 +292,17 @@ TEST_F(StarlinkView, TheLowModeAsksForFramesOnlyWhileSomethingMoves) {
     open_view();
     const std::string state = "(await import('/js/starlink/viewer.js')).starlinkViewerState()";
     expect_true(app.wait_for("(async () => " + state + ".built)()", 120000), "the globe built");
-    ASSERT_TRUE(app.run("const viewer = await import('/js/starlink/viewer.js');\n"
-                        "viewer.setPerformanceMode('low', { save: false });\n"
-                        "const ask = window.requestAnimationFrame.bind(window);\n"
-                        "window.__frames = { count: 0 };\n"
-                        "window.requestAnimationFrame = (callback) => { window.__frames.count += 1; return ask(callback); };\n"
+    count_frames(app);
+    ASSERT_TRUE(app.run("(await import('/js/starlink/viewer.js')).setPerformanceMode('low', { save: false });\n"
                         "await new Promise((r) => setTimeout(r, 2500));\n"
                         "return true;"));
-    const std::string frames_over =
-        "window.__frames.count = 0; await new Promise((r) => setTimeout(r, args[0])); return window.__frames.count;";
+    auto frames = [&](int ms) {
+        auto n = app.run(frames_over, json::array({ms}));
+        EXPECT_TRUE(n) << n.error();
+        return n ? n->get<int>() : -1;
+    };
     // Two match steps (every 2 s) each ask for a frame; a display refresh loop would ask ~240.
-    auto idle = app.run(frames_over, json::array({4000}));
-    ASSERT_TRUE(idle) << idle.error();
-    EXPECT_LT(idle->get<int>(), 30) << "frames asked for while nothing moves";
+    EXPECT_LT(frames(4000), 30) << "frames asked for while nothing moves";
 
     auto before = app.run("return " + state + ";");
     ASSERT_TRUE(before) << before.error();
@@ -308,16 +311,12 @@ TEST_F(StarlinkView, TheLowModeAsksForFramesOnlyWhileSomethingMoves) {
                         "canvas.dispatchEvent(new WheelEvent('wheel', { deltaY: -600, deltaMode: 0, bubbles: true,"
                         " cancelable: true, clientX: box.left + box.width / 2, clientY: box.top + box.height / 2 }));\n"
                         "return true;"));
-    auto zooming = app.run(frames_over, json::array({1500}));
-    ASSERT_TRUE(zooming) << zooming.error();
-    EXPECT_GE(zooming->get<int>(), 5) << "no frames while the globe zooms";
+    EXPECT_GE(frames(1500), 5) << "no frames while the globe zooms";
     auto after = app.run("return " + state + ";");
     ASSERT_TRUE(after) << after.error();
     EXPECT_LT((*after)["cameraHeightKm"].get<double>(), (*before)["cameraHeightKm"].get<double>() * 0.95)
         << "the wheel did not zoom: " << before->dump() << " -> " << after->dump();
-    auto settled = app.run(frames_over, json::array({4000}));
-    ASSERT_TRUE(settled) << settled.error();
-    EXPECT_LT(settled->get<int>(), 20) << "the loop kept asking for frames after the zoom";
+    EXPECT_LT(frames(4000), 20) << "the loop kept asking for frames after the zoom";
 }
 
 }  // namespace

@@ -1229,8 +1229,8 @@ function webglAvailable() {
 
 // ---- the render loop ----
 // Cesium's own loop calls render at every display refresh, and even a frame it then decides not
-// to draw walks the globe's tiles (about half a core under software rendering, in the low mode
-// with nothing moving). This one runs at the display's pace only while frames are wanted:
+// to draw walks the globe's tiles (several per cent of a core under software rendering, in the
+// low mode with nothing moving). This one runs at the display's pace only while frames are wanted:
 // rendering is continuous (high, balanced while the clock runs, following), a frame was drawn
 // last time (the camera still gliding, tiles arriving) or asked for, the user moved the globe in
 // the last second, or a flight is under way. The view's being shown is the outer switch.

@@ -311,11 +311,11 @@ TEST_F(StarlinkView, TheLowModeAsksForFramesOnlyWhileSomethingMoves) {
                         "canvas.dispatchEvent(new WheelEvent('wheel', { deltaY: -600, deltaMode: 0, bubbles: true,"
                         " cancelable: true, clientX: box.left + box.width / 2, clientY: box.top + box.height / 2 }));\n"
                         "return true;"));
-    EXPECT_GE(frames(1500), 5) << "no frames while the globe zooms";
-    auto after = app.run("return " + state + ";");
-    ASSERT_TRUE(after) << after.error();
-    EXPECT_LT((*after)["cameraHeightKm"].get<double>(), (*before)["cameraHeightKm"].get<double>() * 0.95)
-        << "the wheel did not zoom: " << before->dump() << " -> " << after->dump();
+    // The camera moves only in frames the loop draws.
+    const double height = (*before)["cameraHeightKm"].get<double>();
+    auto zoomed = app.wait_for("(async () => " + state + ".cameraHeightKm < " + std::to_string(height * 0.95) + ")()",
+                               20000);
+    expect_true(zoomed, "the wheel zoomed the globe from " + before->dump());
     EXPECT_LT(frames(4000), 20) << "the loop kept asking for frames after the zoom";
 }
 

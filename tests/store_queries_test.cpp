@@ -583,10 +583,11 @@ TEST_F(Queries, TelemetryRowsAreTheRecordWritersAnswer) {
     exec("INSERT INTO telemetry_samples (timestamp, device_id, session_id) VALUES "
          "(70, CAST(X'656E632D6261642DFF' AS TEXT), NULL)");
     // Ids far apart and out of time order, as after a backfill: the guess at the row count
-    // that sizes the answer is then far off either way.
+    // that sizes the answer is then far off either way (negative ids: the suite's other rows
+    // take the small positive ones).
     exec("INSERT INTO telemetry_samples (id, timestamp, device_id, download) VALUES "
-         "(1000000, 1, 'enc-span', 1.5), (7, 2, 'enc-span', 2.5), (5000000, 3, 'enc-span', 3.5), "
-         "(900, 4, 'enc-span', 4.5)");
+         "(-4000000, 1, 'enc-span', 1.5), (-9000000, 2, 'enc-span', 2.5), (-1000, 3, 'enc-span', 3.5), "
+         "(-3000000, 4, 'enc-span', 4.5)");
     // Rows far longer than the first, which sizes the answer: it must grow on the way.
     exec("INSERT INTO telemetry_samples (timestamp, device_id, session_id, download) "
          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
@@ -613,7 +614,7 @@ TEST_F(Queries, TelemetryRowsAreTheRecordWritersAnswer) {
         {"enc-\"q\"\\", 0, 100, 100},  {"enc-bad", 0, 30, 100},       {"enc-bad", 0, 100, 100},
         {"enc-frac", 0, 100, 100},     {"enc-blob", 0, 100, 100},     {"enc-text-ts", 0, 100, 100},
         {"enc-bad-\xff", 0, 100, 100}, {"enc-nobody", 0, 100, 100},  {"enc-grow", 0, 1000, 100},
-        {"enc-grow", 0, 1000, 30},     {"enc-span", 0, 10, 100000},   {"enc-span", 0, 3, 100000},
+        {"enc-grow", 0, 1000, 30},     {"enc-span", 0, 10, 100000},   {"enc-span", 0, 2, 100000},
         {"enc-span", 2, 4, 100000},
     };
     for (const Case& c : cases) {

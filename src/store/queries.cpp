@@ -254,8 +254,8 @@ char* put_string(char* p, const unsigned char* text, std::size_t n) {
 // Writes the statement's rows as a JSON array of objects, reading each column once and
 // writing it straight into the answer. `rows` is about how many rows the statement will give,
 // to size the buffer once from the first row: growing many megabytes step by step costs more
-// than writing them (a wrong guess only costs a later growth). Answers nothing where the record readers would refuse a value, or when
-// stepping fails: the caller then runs the record path, which answers the same rows or
+// than writing them (a wrong guess only costs a later growth). Answers nothing where the
+// record readers would refuse a value, or when stepping fails: the caller then runs the record path, which answers the same rows or
 // names the fault in its own words.
 std::optional<std::string> write_rows_direct(Stmt& st, std::span<const Member> members, std::int64_t rows) {
     sqlite3_stmt* s = st.get();
@@ -315,20 +315,33 @@ std::optional<std::string> write_rows_direct(Stmt& st, std::span<const Member> m
     return std::move(out).take();
 }
 
-// query_json for rows that can be written directly, at most `limit` of them; `span_sql` (same
-// bindings) guesses how many from the ids of the range's first and last rows: two index probes,
-// where counting walks every entry of the range (8 ms for a day at 1 Hz). Rows are stored in
-// time order, so the guess is close; rows of other devices in between only make it larger. The
-// record path `map` and `write` answers whatever the direct writer leaves.
+// A guess at how many rows of `table` match `where`, at most `limit` (SQL text, as in the
+// statement's LIMIT): the distance between the ids of the first and the last of them in time,
+// two index probes where counting walks every entry of the range (8 ms for a day at 1 Hz).
+// Rows are stored in time order, so the guess is close; rows of other devices in between only
+// make it larger.
+std::string id_span_sql(std::string_view table, std::string_view where, std::string_view limit) {
+    const std::string probe = std::string("(SELECT id FROM ").append(table).append(" WHERE ").append(where);
+    return std::string("SELECT MIN(")
+        .append(limit)
+        .append(", ")
+        .append(probe)
+        .append(" ORDER BY timestamp DESC LIMIT 1) - ")
+        .append(probe)
+        .append(" ORDER BY timestamp ASC LIMIT 1) + 1)");
+}
+
+// query_json for rows that can be written directly; `span_sql` (same bindings, see
+// id_span_sql) sizes the answer. The record path `map` and `write` answers whatever the
+// direct writer leaves.
 template <class F, class W, class... Binds>
-Result<std::string> query_json_direct(Database& db, const char* sql, const char* span_sql, std::int64_t limit,
-                                      const Prefixes& p, std::span<const Member> members, F&& map, W&& write,
-                                      const Binds&... binds) {
+Result<std::string> query_json_direct(Database& db, const char* sql, std::string_view span_sql, const Prefixes& p,
+                                      std::span<const Member> members, F&& map, W&& write, const Binds&... binds) {
     {
         Conn c = db.lock();
         std::int64_t rows = 0;
         if (auto span = c.cached(span_sql); span && span->bind_all(binds...) && span->step().value_or(false))
-            rows = std::clamp<std::int64_t>(span->col_i64(0).value_or(0), 0, limit);
+            rows = std::max<std::int64_t>(span->col_i64(0).value_or(0), 0);
         auto st = c.cached(sql);
         if (st && st->bind_all(binds...))
             if (auto text = write_rows_direct(*st, members, rows)) return std::move(*text);
@@ -483,16 +496,14 @@ std::string write_ping_buckets_json(const std::vector<PingBucket>& rows) {
 
 Result<std::string> query_telemetry(Database& db, const std::string& device_id, std::int64_t from_ms,
                                     std::int64_t to_ms, std::uint32_t limit) {
+    static const std::string span =
+        id_span_sql("telemetry_samples", "device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3", "?4");
     return query_json_direct(db,
                              "SELECT id, timestamp, device_id, session_id, download, upload, latency, drop_rate, "
                              "power, satellites, obstruction, gps_lat, gps_lon, gps_alt FROM telemetry_samples "
                              "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
                              "ORDER BY timestamp ASC LIMIT ?4",
-                             "SELECT MIN(?4, (SELECT id FROM telemetry_samples WHERE device_id = ?1 AND "
-                             "timestamp >= ?2 AND timestamp <= ?3 ORDER BY timestamp DESC LIMIT 1) - (SELECT id "
-                             "FROM telemetry_samples WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
-                             "ORDER BY timestamp ASC LIMIT 1) + 1)",
-                             limit, {"Prepare query failed: ", "Query telemetry failed: ", "Row collection failed: "},
+                             span, {"Prepare query failed: ", "Query telemetry failed: ", "Row collection failed: "},
                              kTelemetryMembers, map_telemetry_row, write_telemetry_rows_json, device_id, from_ms,
                              to_ms, static_cast<std::int64_t>(limit));
 }
@@ -505,16 +516,14 @@ Result<std::string> query_telemetry_bounds(Database& db, const std::string& devi
 
 Result<std::string> query_router_metrics(Database& db, const std::string& device_id, std::int64_t from_ms,
                                          std::int64_t to_ms) {
+    static const std::string span =
+        id_span_sql("router_metrics", "device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3", "90000");
     return query_json_direct(db,
                              "SELECT timestamp, dish_latency, pop_latency, pop_ipv6_latency, internet_latency, "
                              "dish_drop, pop_drop, pop_ipv6_drop, internet_drop FROM router_metrics "
                              "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 "
                              "ORDER BY timestamp LIMIT 90000",
-                             "SELECT (SELECT id FROM router_metrics WHERE device_id = ?1 AND timestamp >= ?2 "
-                             "AND timestamp < ?3 ORDER BY timestamp DESC LIMIT 1) - (SELECT id FROM router_metrics "
-                             "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 ORDER BY timestamp ASC "
-                             "LIMIT 1) + 1",
-                             90000, kRangePrefixes, kRouterMetricsMembers, map_router_metrics_row,
+                             span, kRangePrefixes, kRouterMetricsMembers, map_router_metrics_row,
                              write_router_metrics_json, device_id, from_ms, to_ms);
 }
 
@@ -537,16 +546,14 @@ Result<std::string> query_router_snapshots(Database& db, const std::string& devi
 
 Result<std::string> query_ping_samples(Database& db, const std::string& device_id, std::int64_t from_ms,
                                        std::int64_t to_ms) {
+    static const std::string span =
+        id_span_sql("ping_samples", "device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3", "100000");
     return query_json_direct(db,
                              "SELECT id, timestamp, device_id, session_id, address, target_key, service, location, "
                              "latency_ms, success FROM ping_samples "
                              "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
                              "ORDER BY timestamp ASC LIMIT 100000",
-                             "SELECT (SELECT id FROM ping_samples WHERE device_id = ?1 AND timestamp >= ?2 "
-                             "AND timestamp <= ?3 ORDER BY timestamp DESC LIMIT 1) - (SELECT id FROM ping_samples "
-                             "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 ORDER BY timestamp ASC "
-                             "LIMIT 1) + 1",
-                             100000, {"Prepare ping query failed: ", "Query ping samples failed: ", "Row collection failed: "},
+                             span, {"Prepare ping query failed: ", "Query ping samples failed: ", "Row collection failed: "},
                              kPingSampleMembers, map_ping_sample_row, write_ping_samples_json, device_id, from_ms,
                              to_ms);
 }

@@ -255,8 +255,8 @@ char* put_string(char* p, const unsigned char* text, std::size_t n) {
 // writing it straight into the answer. `rows` is about how many rows the statement will give,
 // to size the buffer once from the first row: growing many megabytes step by step costs more
 // than writing them (a wrong guess only costs a later growth). Answers nothing where the
-// record readers would refuse a value, or when stepping fails: the caller then runs the record path, which answers the same rows or
-// names the fault in its own words.
+// record readers would refuse a value, or when stepping fails: the caller then runs the record
+// path, which answers the same rows or names the fault in its own words.
 std::optional<std::string> write_rows_direct(Stmt& st, std::span<const Member> members, std::int64_t rows) {
     sqlite3_stmt* s = st.get();
     const std::size_t fixed = 2 + members.size() * (Member::kRoom + kNumberRoom);

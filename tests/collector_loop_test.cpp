@@ -258,13 +258,18 @@ TEST_F(CollectorLoop, PollsStoresFlushesAtTenSecondsAndWritesBuffersAtStop) {
     collector::set_glance_actions(actions);
     start(1000);
     run_to(9'900);
-    EXPECT_EQ(samples(), 3);  // only the history seeded at the first poll, before the first flush
+    // Only the history seeded at the first poll, before the first flush: its two older seconds.
+    // Its newest second is the one the first live sample (T0 + 1 s) holds, with other figures.
+    EXPECT_EQ(samples(), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM telemetry_samples WHERE device_id = ?1 AND session_id IS NULL AND "
                     "timestamp BETWEEN ?2 AND ?3",
-                    device_id, T0 - 1'000, T0 + 1'000),
-              3);
+                    device_id, T0 - 1'000, T0),
+              2);
     run_to(10'000);
-    EXPECT_EQ(samples(), 13);
+    EXPECT_EQ(samples(), 12);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM telemetry_samples WHERE device_id = ?1 AND timestamp = ?2 AND download = 125",
+                    device_id, T0 + 1'000),
+              1);
     {
         auto c = store::peek_database()->lock();
         auto st = c.prepare(
@@ -292,7 +297,7 @@ TEST_F(CollectorLoop, PollsStoresFlushesAtTenSecondsAndWritesBuffersAtStop) {
     }
     run_to(13'000);
     std::string out = stop();
-    EXPECT_EQ(samples(), 16);  // the stop wrote what the buffer held
+    EXPECT_EQ(samples(), 15);  // the stop wrote what the buffer held
     EXPECT_EQ(payloads("collector:dish").size(), 13u);
     EXPECT_EQ(json::parse(payloads("collector:dish")[0])["dishGetStatus"]["deviceInfo"]["id"], device_id);
     EXPECT_EQ(payloads("collector:power").front(), "44.25");
@@ -316,10 +321,11 @@ TEST_F(CollectorLoop, PollsStoresFlushesAtTenSecondsAndWritesBuffersAtStop) {
                                    R"(,"online":true,"download":125.0,"upload":9.0,"latency":31.5,"dropRate":25.0,)"
                                    R"("obstruction":12.5,"power":44.25},"state":"ONLINE"})");
 
-    // The seeded history (3 points) and one point per sample, oldest first.
+    // The seeded history (2 points) and one point per sample, oldest first.
     auto ring = collector::glance_state().points.write([](collector::PointRing& r) { return r.to_vector(); });
-    ASSERT_EQ(ring.size(), 16u);
-    EXPECT_EQ(ring[3].t, T0 + 1'000);
+    ASSERT_EQ(ring.size(), 15u);
+    EXPECT_EQ(ring[1].t, T0);
+    EXPECT_EQ(ring[2].t, T0 + 1'000);
     EXPECT_EQ(ring.back().download, 125.0);
     EXPECT_TRUE(collector::glance_state().collecting.load() == false);  // the stop cleared it
 
@@ -338,9 +344,40 @@ TEST_F(CollectorLoop, PollsStoresFlushesAtTenSecondsAndWritesBuffersAtStop) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("[Collector] Stop requested\n"), std::string::npos);
-    EXPECT_NE(out.find("[Collector] Seeded 3 sample(s) from the dish history buffer (2s of gap)\n"), std::string::npos);
-    EXPECT_NE(out.find("[Glance] Seeded 3 sample(s) from the dish history buffer\n"), std::string::npos);
+    EXPECT_NE(out.find("[Collector] Seeded 2 sample(s) from the dish history buffer (1s of gap)\n"), std::string::npos);
+    EXPECT_NE(out.find("[Glance] Seeded 2 sample(s) from the dish history buffer\n"), std::string::npos);
     EXPECT_EQ(occurrences(out, "[Collector] Thread exited\n"), 1u);
+}
+
+// A dish that names itself only at the third poll: the history seeded then reaches back over
+// the two live samples still in the buffer, whose seconds it must not store a second time.
+TEST_F(CollectorLoop, HistorySeedStopsWhereTheBufferedLiveSamplesBegin) {
+    dish->set_behaviour("get_history", Behaviour{});  // three seconds, 1 to 3 Mbps
+    for (int i = 0; i < 2; ++i) dish->queue_behaviour("get_status", Behaviour::answer_json(status_json("")));
+    StartRequest req;
+    req.poll_ms = 1000;
+    ASSERT_TRUE(start_collector(req, handle()));
+    run_to(10'000);
+    std::string out = stop();
+    std::vector<std::pair<std::int64_t, double>> rows;
+    {
+        auto c = store::peek_database()->lock();
+        auto st = c.prepare("SELECT timestamp, download FROM telemetry_samples WHERE device_id = ?1 ORDER BY timestamp");
+        ASSERT_TRUE(st && st->bind_all(device_id));
+        while (*st->step()) rows.emplace_back(*st->col_i64(0), *st->col_f64(1));
+    }
+    ASSERT_EQ(rows.size(), 10u);  // one live sample a second, nothing from the history
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].first, T0 + 1'000 * static_cast<std::int64_t>(i + 1));
+        EXPECT_EQ(rows[i].second, 125.0);
+    }
+    EXPECT_EQ(out.find("[Collector] Seeded"), std::string::npos) << out;
+    // The card's ring was seeded at the first poll: the history up to the second before it.
+    auto ring = collector::glance_state().points.write([](collector::PointRing& r) { return r.to_vector(); });
+    ASSERT_EQ(ring.size(), 12u);
+    for (std::size_t i = 1; i < ring.size(); ++i) EXPECT_GE(ring[i].t - ring[i - 1].t, 1'000) << i;
+    EXPECT_EQ(ring[0].t, T0 - 1'000);
+    EXPECT_EQ(ring[2].download, 125.0);
 }
 
 TEST_F(CollectorLoop, FlushNowPingNowAndClampedInterval) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -284,12 +285,23 @@ void track_firmware(const std::string& version) {
     st.firmware_version.set(version);
 }
 
-void seed_glance(const base::AppHandle* handle, const json& answer, std::int64_t now) {
+// The history's newest seconds are the ones this run's live samples hold already (the one being
+// made included, taken a moment before the history was asked for): a history point within half
+// a second of the oldest of them, or later, would store the same second twice with other figures.
+std::int64_t history_ends_before(CollectorLoopState& ls) {
+    std::int64_t oldest_live = ls.telemetry_buffer.read([&](const std::vector<TelemetrySample>& rows) {
+        return rows.empty() ? ls.sample.timestamp : std::min(rows.front().timestamp, ls.sample.timestamp);
+    });
+    return oldest_live - 500;
+}
+
+void seed_glance(const base::AppHandle* handle, const json& answer, std::int64_t now, std::int64_t ends_before) {
     auto samples = parse_dish_history(answer, now);
     std::size_t inserted = 0;
     collector::glance_state().points.write([&](collector::PointRing& ring) {
         std::int64_t oldest =
             ring.size() == 0 ? std::numeric_limits<std::int64_t>::max() : ring.at(0).t;
+        oldest = std::min(oldest, ends_before);
         for (auto it = samples.rbegin(); it != samples.rend(); ++it) {  // newest first
             if (it->timestamp < now - 300'000 || it->timestamp >= oldest) continue;
             collector::GlancePoint p;
@@ -310,7 +322,7 @@ void seed_glance(const base::AppHandle* handle, const json& answer, std::int64_t
         handle->emit("glance", "glance:refresh", "null");
 }
 
-void backfill_store(const json& answer, std::int64_t now) {
+void backfill_store(const json& answer, std::int64_t now, std::int64_t ends_before) {
     std::string device = collector_state().device_id.get();
     store::Database* db = store::peek_database();
     auto samples = parse_dish_history(answer, now);
@@ -323,7 +335,7 @@ void backfill_store(const json& answer, std::int64_t now) {
     }
     std::vector<TelemetrySample> keep;
     for (auto& s : samples)
-        if (s.timestamp > bounds->second + 500) keep.push_back(std::move(s));
+        if (s.timestamp > bounds->second + 500 && s.timestamp < ends_before) keep.push_back(std::move(s));
     if (keep.empty()) return;
     auto r = store::insert_telemetry_samples(*db, device, keep);
     if (r)
@@ -449,11 +461,11 @@ asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
             if (!ls.glance_seeded) {
                 ls.glance_seeded = true;
                 auto handle = st.application_handle.get();
-                seed_glance(handle ? &*handle : nullptr, whole_history(), now);
+                seed_glance(handle ? &*handle : nullptr, whole_history(), now, history_ends_before(ls));
             }
             if (!ls.history_stored && !st.device_id.get().empty() && store::peek_database()) {
                 ls.history_stored = true;
-                backfill_store(whole_history(), now);
+                backfill_store(whole_history(), now, history_ends_before(ls));
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <asio.hpp>
@@ -33,6 +34,12 @@ struct Buffer {
     std::size_t size() {
         std::lock_guard lock(mutex);
         return rows.size();
+    }
+    // `f(rows)` under the lock, for a look that takes nothing.
+    template <class F>
+    auto read(F&& f) {
+        std::lock_guard lock(mutex);
+        return f(std::as_const(rows));
     }
 };
 

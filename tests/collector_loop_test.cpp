@@ -380,6 +380,41 @@ TEST_F(CollectorLoop, HistorySeedStopsWhereTheBufferedLiveSamplesBegin) {
     EXPECT_EQ(ring[2].download, 125.0);
 }
 
+// The store refuses the flushes (read-only here): the page and the tray are told why, once;
+// every failed flush counts the samples it lost; the first flush written clears it all.
+TEST_F(CollectorLoop, AStoreThatRefusesFlushesIsReportedUntilOneIsWritten) {
+    auto query_only = [](bool on) {
+        auto c = store::peek_database()->lock();
+        ASSERT_TRUE(c.exec(on ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0"));
+    };
+    auto tray_title = [] { return collector::glance_state().applied_tray_texts.get().title.value_or(""); };
+    start(1000);
+    run_to(1'000);
+    query_only(true);
+    run_to(10'000);
+    EXPECT_EQ(payloads("collector:store"), std::vector<std::string>{R"({"cause":"readOnly"})"});
+    EXPECT_EQ(json::parse(get_collector_status())["storeFault"], "readOnly");
+    EXPECT_TRUE(tray_title().starts_with("\u26a0 Not saving  32ms")) << tray_title();
+    run_to(20'000);
+    EXPECT_EQ(payloads("collector:store").size(), 1u) << "the same cause is told once";
+    query_only(false);
+    run_to(30'000);
+    EXPECT_EQ(payloads("collector:store"), (std::vector<std::string>{R"({"cause":"readOnly"})", R"({"cause":null})"}));
+    EXPECT_TRUE(json::parse(get_collector_status())["storeFault"].is_null());
+    EXPECT_TRUE(tray_title().starts_with("32ms")) << tray_title();
+    std::string out = stop();
+    EXPECT_EQ(samples(), 10);  // the ten of the flush at 30 s; the stop had none left
+    EXPECT_NE(out.find("[Collector] Telemetry flush failed: Insert sample failed: attempt to write a readonly database "
+                       "(10 sample(s) not saved, 10 since the store began failing)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("(10 sample(s) not saved, 20 since the store began failing)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[Collector] Router metrics flush failed: "), std::string::npos) << out;
+    EXPECT_NE(out.find("[Collector] The store takes measurements again (20 sample(s) were not saved)\n"),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(CollectorLoop, FlushNowPingNowAndClampedInterval) {
     ASSERT_TRUE(set_collector_ping_targets(
         R"([{"key":"lo","address":"127.0.0.1","service":"loop"},{"key":"bad","address":"-x"}])"));

@@ -10,7 +10,7 @@ using nlohmann::json;
 
 TEST(CollectorControl, StatusBeforeAnythingElse) {
     EXPECT_EQ(get_collector_status(),
-              R"({"deviceId":"","pollIntervalMs":1000,"running":false,"sessionId":null,"targetCount":0})");
+              R"({"deviceId":"","pollIntervalMs":1000,"running":false,"sessionId":null,"storeFault":null,"targetCount":0})");
 }
 
 TEST(CollectorControl, PollIntervalClamps) {

@@ -314,6 +314,70 @@ TEST(StoreWriters, FailingRecordRollsBackTheWholeBatch) {
     EXPECT_EQ(*insert_telemetry_samples(*db, "d", {}), 0u);
 }
 
+// What a failed batch met, in the terms the user is told of it; after each fault is mended the
+// same connection writes again.
+TEST(StoreWriters, FailedBatchesSayWhatTheyMet) {
+    testsupport::TempDir tmp;
+    auto db = fresh_db(tmp.path() / "quilm.db");
+    std::vector<TelemetrySample> rows(200);
+    for (int i = 0; i < 200; ++i) {
+        rows[i].timestamp = i;
+        rows[i].session_id = std::string(300, 'a' + i % 26);  // more than the free room of a page
+    }
+    struct Case {
+        const char* name;
+        std::string make, mend;
+        WriteFault fault;
+        const char* error;
+    } cases[] = {
+        {"read-only connection", "PRAGMA query_only = 1", "PRAGMA query_only = 0", WriteFault::read_only,
+         "attempt to write a readonly database"},
+        {"no room to grow", "PRAGMA max_page_count = " + std::to_string(query_int(*db, "PRAGMA page_count")),
+         "PRAGMA max_page_count = 1000000", WriteFault::disk_full, "database or disk is full"},
+        {"a refusal of the store itself",
+         "CREATE TEMP TRIGGER no BEFORE INSERT ON telemetry_samples BEGIN SELECT RAISE(ABORT, 'no'); END",
+         "DROP TRIGGER no", WriteFault::other, "no"},
+    };
+    for (const auto& cs : cases) {
+        exec(*db, cs.make);
+        auto r = insert_telemetry_samples(*db, "d", rows);
+        ASSERT_FALSE(r) << cs.name;
+        EXPECT_NE(r.error().find(cs.error), std::string::npos) << cs.name << ": " << r.error();
+        EXPECT_EQ(last_batch_fault(), cs.fault) << cs.name;
+        exec(*db, cs.mend);
+        EXPECT_EQ(*insert_telemetry_samples(*db, "d", {rows[0]}), 1u) << cs.name;
+        exec(*db, "DELETE FROM telemetry_samples");
+    }
+}
+
+// A store made read-only under the open connection (the files and their directory immutable, as
+// an administrator might) fails its writes as I/O errors; the files say it is read-only.
+TEST(StoreWriters, StoreMadeImmutableUnderTheConnectionReadsAsReadOnly) {
+    testsupport::TempDir tmp;
+    auto db = fresh_db(tmp.path() / "quilm.db");
+    std::vector<TelemetrySample> rows(3);
+    for (int i = 0; i < 3; ++i) rows[i].timestamp = i + 1;
+    ASSERT_EQ(*insert_telemetry_samples(*db, "d", rows), 3u);
+    // Not the -shm: the connection maps it, and an immutable mapping ends the writer with SIGBUS.
+    const std::vector<std::filesystem::path> files{tmp.path() / "quilm.db-wal", tmp.path() / "quilm.db", tmp.path()};
+    std::vector<std::filesystem::path> locked;
+    for (const auto& f : files) {
+        if (!testsupport::set_immutable(f, true)) break;
+        locked.push_back(f);
+    }
+    if (locked.size() != files.size()) {
+        for (const auto& f : locked) testsupport::set_immutable(f, false);
+        GTEST_SKIP() << "this file system or user cannot make files immutable";
+    }
+    for (auto& row : rows) row.timestamp += 10;
+    auto r = insert_telemetry_samples(*db, "d", rows);
+    const WriteFault fault = last_batch_fault();
+    for (const auto& f : locked) EXPECT_TRUE(testsupport::set_immutable(f, false)) << f;
+    ASSERT_FALSE(r);
+    EXPECT_EQ(fault, WriteFault::read_only) << r.error();
+    EXPECT_EQ(*insert_telemetry_samples(*db, "d", rows), 3u);
+}
+
 TEST(StoreWriters, SingleRowWriters) {
     testsupport::TempDir tmp;
     auto db = fresh_db(tmp.path() / "quilm.db");

@@ -1,8 +1,15 @@
 // The telemetry feed and the charts inside the real program, against the loopback dish and a
 // real store: collector events reaching LiveTelemetry, the lost/restored banner, a dish switch,
 // streaming points and the history backfill, bucketed snapshots and the archive with its zoom.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -404,4 +411,88 @@ TEST(UiFeed, SnapshotAndArchiveFromStoreRowsPlainTimeScalesStayPlain) {
     EXPECT_DOUBLE_EQ(se["yMax"].get<double>(), 300.0) << "the suggested maximum wins over 1.1 x 159";
     EXPECT_EQ(se["nullKept"], true);
     EXPECT_EQ(se["markers"], json::array({"marker0"}));
+}
+
+namespace {
+
+// The application data directory on a small file system of the test's own (in a mount
+// namespace of this thread, which the driver and the program started from it share).
+class SmallFileSystem {
+public:
+    static bool enter_namespace() {
+        return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }
+    bool mount_on(const std::filesystem::path& dir) {
+        if (mount("quilm-test", dir.c_str(), "tmpfs", 0, "size=16m,mode=0700") != 0) return false;
+        dir_ = dir;
+        return true;
+    }
+    ~SmallFileSystem() {
+        if (!dir_.empty()) umount2(dir_.c_str(), MNT_DETACH);
+    }
+    // Takes every free byte; answers how many it took.
+    std::size_t fill() {
+        int fd = open((dir_ / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return 0;
+        const std::string block(64 * 1024, 'x');
+        std::size_t taken = 0;
+        for (;;) {
+            ssize_t n = write(fd, block.data(), block.size());
+            if (n <= 0) break;
+            taken += std::size_t(n);
+        }
+        close(fd);
+        return taken;
+    }
+    void free_space() { std::filesystem::remove(dir_ / "filler"); }
+
+private:
+    std::filesystem::path dir_;
+};
+
+constexpr const char* kStoreBanner = R"JS((() => {
+    const banner = document.getElementById('store-banner');
+    const box = banner?.getBoundingClientRect();
+    return banner && !banner.hidden && box.height > 0 ? banner.querySelector('.store-banner-text').textContent : null; })())JS";
+
+}  // namespace
+
+// The store on a file system that fills up while the collector records: the dashboard says so in
+// words for as long as it lasts, and the banner goes once a flush is written again.
+TEST(UiFeed, AFullDiskShowsItsBannerUntilMeasurementsAreSavedAgain) {
+    if (!SmallFileSystem::enter_namespace()) GTEST_SKIP() << "no mount namespace here: " << std::strerror(errno);
+    SmallFileSystem disk;
+    bool mounted = false;
+    testsupport::UiAppOptions options;
+    options.prepare_data = [&](const std::filesystem::path& dir) { mounted = disk.mount_on(dir); };
+    auto started = testsupport::UiApp::start(options);
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    ASSERT_TRUE(mounted) << std::strerror(errno);
+    ASSERT_TRUE(app.enter_dashboard());
+    auto stored = app.wait_for("JSON.parse(await window.__QUILM__.core.invoke('get_collector_status')).deviceId");
+    ASSERT_TRUE(stored) << stored.error();
+    auto none = app.run(std::string("return ") + kStoreBanner + ";");
+    ASSERT_TRUE(none) << none.error();
+    EXPECT_TRUE(none->is_null()) << *none;
+
+    ASSERT_GT(disk.fill(), 0u);
+    ASSERT_TRUE(app.invoke("collector_flush_now"));
+    auto full = app.wait_for(kStoreBanner);
+    ASSERT_TRUE(full) << full.error();
+    EXPECT_EQ(*full, "The disk is full: measurements are not being saved");
+    auto status = app.invoke("get_collector_status");
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(json::parse(status->get<std::string>())["storeFault"], "diskFull");
+    app.keep_screenshot("store-disk-full");
+
+    disk.free_space();
+    ASSERT_TRUE(app.invoke("collector_flush_now"));
+    auto cleared = app.wait_for(std::string("!") + kStoreBanner);
+    ASSERT_TRUE(cleared) << cleared.error();
+    EXPECT_EQ(*cleared, true);
+    auto logs = app.run("const { getLogs } = await import('/js/activity-log.js');\n"
+                        "return getLogs().map((e) => e.message).filter((m) => /disk|saved/.test(m));");
+    ASSERT_TRUE(logs) << logs.error();
+    EXPECT_EQ(*logs, (json{"The disk is full: measurements are not being saved", "Measurements are being saved again"}));
 }

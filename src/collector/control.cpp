@@ -65,6 +65,8 @@ std::string get_collector_status() {
     j["sessionId"] = session ? nlohmann::json(*session) : nlohmann::json(nullptr);
     j["targetCount"] = st.ping_targets.read([](const auto& t) { return t.size(); });
     j["deviceId"] = st.device_id.get();
+    auto fault = st.store_fault.get();
+    j["storeFault"] = fault ? nlohmann::json(fault->cause) : nlohmann::json(nullptr);
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -47,6 +47,13 @@ GlanceState& glance_state() {
     return *state;
 }
 
+std::string glance_string(const std::string& key, std::string_view fallback) {
+    return glance_state().strings.read([&](const std::map<std::string, std::string>& strings) {
+        auto it = strings.find(key);
+        return it != strings.end() && !it->second.empty() ? it->second : std::string(fallback);
+    });
+}
+
 void push_glance_point(const GlancePoint& p) {
     glance_state().points.write([&](PointRing& ring) { ring.push_back(p); });
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/locked.hpp"
@@ -79,6 +80,10 @@ struct GlanceState {
 
 // Built on first access from any thread, never destroyed.
 GlanceState& glance_state();
+
+// The page's text for `key` in the user's language (the page sends them with the card's), or
+// `fallback` until it has.
+std::string glance_string(const std::string& key, std::string_view fallback);
 
 void push_glance_point(const GlancePoint& p);
 // Inserts a point older than every point held (used when seeding from the dish history).

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.hpp"
+#include "collector/state.hpp"
 
 namespace collector {
 
@@ -74,6 +75,11 @@ void update_tray_status_text(const base::AppHandle& handle) {
     collector::TrayTexts texts = g.tray_texts.get();
     std::optional<std::string> title =
         g.tray_title_enabled.load() ? texts.title : std::optional<std::string>{};
+    // A store that refuses the measurements shows beside the icon, whatever the title setting.
+    if (collector_state().store_fault.read([](const auto& fault) { return fault.has_value(); })) {
+        std::string warning = "\u26a0 " + glance_string("notSaving", "Not saving");
+        title = title && !title->empty() ? warning + "  " + *title : warning;
+    }
     std::optional<std::string> tooltip;
     if (texts.tooltip) tooltip = base::cut_utf8_chars(*texts.tooltip, 127);
     bool changed = g.applied_tray_texts.write([&](collector::TrayTexts& applied) {

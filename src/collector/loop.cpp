@@ -10,10 +10,12 @@
 #include "base/no_destructor.hpp"
 #include "collector/async_wait.hpp"
 #include "collector/control.hpp"
+#include "collector/events.hpp"
 #include "collector/glance_feed.hpp"
 #include "collector/snapshots.hpp"
 #include "collector/state.hpp"
 #include "store/database.hpp"
+#include "store/writers.hpp"
 
 namespace collector {
 
@@ -69,6 +71,64 @@ asio::awaitable<void> tick_sleep() {
     co_await t.async_wait(asio::use_awaitable);
 }
 
+const char* fault_word(store::WriteFault fault) {
+    switch (fault) {
+        case store::WriteFault::disk_full:
+            return "diskFull";
+        case store::WriteFault::read_only:
+            return "readOnly";
+        case store::WriteFault::io_error:
+            return "ioError";
+        case store::WriteFault::other:
+            break;
+    }
+    return "failed";
+}
+
+// What one flush's batch writes met.
+struct FlushOutcome {
+    bool wrote = false;
+    std::optional<store::WriteFault> fault;  // the first failure
+    std::size_t lost_samples = 0;
+
+    void failed(std::size_t samples = 0) {
+        if (!fault) fault = store::last_batch_fault();
+        lost_samples += samples;
+    }
+};
+
+// The store counts as failing from a flush with a failed batch until one that wrote everything
+// it had. A change goes to the page (its banner) and the tray; answers the samples lost since
+// the store began failing.
+std::uint64_t settle_store_state(const FlushOutcome& outcome) {
+    auto& st = collector_state();
+    std::uint64_t lost = 0;
+    std::optional<std::string> cause;
+    bool changed = st.store_fault.write([&](std::optional<StoreFault>& fault) {
+        if (outcome.fault) {
+            const std::string word = fault_word(*outcome.fault);
+            bool differs = !fault || fault->cause != word;
+            if (!fault) fault.emplace();
+            fault->cause = word;
+            fault->unsaved += outcome.lost_samples;
+            lost = fault->unsaved;
+            cause = word;
+            return differs;
+        }
+        if (!outcome.wrote || !fault) return false;
+        lost = fault->unsaved;
+        fault.reset();
+        return true;
+    });
+    if (!changed) return lost;
+    if (!cause)
+        std::cerr << "[Collector] The store takes measurements again (" << lost
+                  << " sample(s) were not saved)" << std::endl;
+    emit_to_main("collector:store", cause ? "{\"cause\":\"" + *cause + "\"}" : "{\"cause\":null}");
+    if (auto handle = st.application_handle.get()) update_tray_status_text(*handle);
+    return lost;
+}
+
 }  // namespace
 
 void telemetry_flush(CollectorLoopState& ls) {
@@ -87,11 +147,15 @@ void telemetry_flush(CollectorLoopState& ls) {
     }
     store::Database* db = store::peek_database();
     if (!db) return;
+    FlushOutcome outcome;
+    std::optional<std::string> telemetry_error;
     if (!samples.empty()) {
         auto r = store::insert_telemetry_samples(*db, device, samples);
         if (!r) {
-            std::cerr << "[Collector] Telemetry flush failed: " << r.error() << std::endl;
+            outcome.failed(samples.size());
+            telemetry_error = r.error();
         } else {
+            outcome.wrote = true;
             ls.samples_written += samples.size();
             if (!ls.recording_announced) {
                 ls.recording_announced = true;
@@ -102,12 +166,28 @@ void telemetry_flush(CollectorLoopState& ls) {
     }
     if (!snapshots.empty()) {
         auto r = store::insert_router_snapshots(*db, device, session, snapshots);
-        if (!r) std::cerr << "[Collector] Router snapshot flush failed: " << r.error() << std::endl;
+        if (!r) {
+            outcome.failed();
+            std::cerr << "[Collector] Router snapshot flush failed: " << r.error() << " (" << snapshots.size()
+                      << " snapshot(s) not saved)" << std::endl;
+        } else {
+            outcome.wrote = true;
+        }
     }
     if (!metrics.empty()) {
         auto r = store::insert_router_metrics(*db, device, metrics);
-        if (!r) std::cerr << "[Collector] Router metrics flush failed: " << r.error() << std::endl;
+        if (!r) {
+            outcome.failed();
+            std::cerr << "[Collector] Router metrics flush failed: " << r.error() << " (" << metrics.size()
+                      << " row(s) not saved)" << std::endl;
+        } else {
+            outcome.wrote = true;
+        }
     }
+    std::uint64_t lost = settle_store_state(outcome);
+    if (telemetry_error)
+        std::cerr << "[Collector] Telemetry flush failed: " << *telemetry_error << " (" << samples.size()
+                  << " sample(s) not saved, " << lost << " since the store began failing)" << std::endl;
 }
 
 void ping_flush(CollectorLoopState& ls) {
@@ -123,7 +203,15 @@ void ping_flush(CollectorLoopState& ls) {
     store::Database* db = store::peek_database();
     if (!db) return;
     auto r = store::insert_ping_samples(*db, device, rows);
-    if (!r) std::cerr << "[Collector] Ping flush failed: " << r.error() << std::endl;
+    FlushOutcome outcome;
+    if (r) {
+        outcome.wrote = true;
+    } else {
+        outcome.failed();
+        std::cerr << "[Collector] Ping flush failed: " << r.error() << " (" << rows.size()
+                  << " ping result(s) not saved)" << std::endl;
+    }
+    settle_store_state(outcome);
 }
 
 void visibility_accounting(CollectorLoopState& ls) {

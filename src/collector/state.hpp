@@ -32,6 +32,13 @@ struct ManualPosition {
     std::optional<double> lat, lon;
 };
 
+// The store refuses the collector's rows: why ("diskFull", "readOnly", "ioError", "failed")
+// and how many samples were lost since it began.
+struct StoreFault {
+    std::string cause;
+    std::uint64_t unsaved = 0;
+};
+
 struct CollectorState {
     base::Locked<SpeedTestTracker> speed_test;
     base::Locked<std::optional<std::string>> session_id;
@@ -50,6 +57,8 @@ struct CollectorState {
     std::atomic<bool> auto_session{false};
     std::atomic<bool> ui_events{true};
     std::atomic<bool> flush_now{false};
+    // Set by a flush that failed, cleared by one that wrote all it had.
+    base::Locked<std::optional<StoreFault>> store_fault;
     // Bumped by every stop and every start that launches a thread: a loop whose generation is
     // no longer current retires, so a quick stop-start never leaves two loops running.
     std::atomic<std::uint64_t> loop_generation{0};

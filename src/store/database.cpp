@@ -1,6 +1,10 @@
 #include "store/database.hpp"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <iostream>
 #include <limits>
@@ -192,6 +196,36 @@ void Database::let_waiters_in() {
 
 sqlite3* Conn::handle() const { return db_.db_; }
 std::string Conn::errmsg() const { return sqlite3_errmsg(db_.db_); }
+
+namespace {
+
+// SQLite keeps no dependable operating-system error for a failed file operation (its own is read
+// from errno after the fact): the store's files and their file system say what is wrong now.
+WriteFault file_fault(const char* db_file) {
+    if (!db_file || !*db_file) return WriteFault::io_error;
+    const std::filesystem::path file(db_file);
+    std::filesystem::path wal = file;
+    wal += "-wal";
+    for (const auto& path : {file, wal, file.parent_path()}) {
+        if (access(path.c_str(), W_OK) == 0) continue;
+        // Made immutable, mounted read-only, or not the user's to write.
+        if (errno == EPERM || errno == EROFS || errno == EACCES) return WriteFault::read_only;
+    }
+    struct statvfs fs {};
+    if (statvfs(file.parent_path().c_str(), &fs) == 0 && (geteuid() == 0 ? fs.f_bfree : fs.f_bavail) == 0)
+        return WriteFault::disk_full;
+    return WriteFault::io_error;
+}
+
+}  // namespace
+
+WriteFault write_fault(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db) & 0xff;
+    if (code == SQLITE_FULL) return WriteFault::disk_full;
+    if (code == SQLITE_READONLY) return WriteFault::read_only;
+    if (code != SQLITE_IOERR && code != SQLITE_CANTOPEN) return WriteFault::other;
+    return file_fault(sqlite3_db_filename(db, "main"));
+}
 
 Result<Stmt> Conn::cached(std::string_view sql) {
     std::string key(sql);

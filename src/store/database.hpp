@@ -95,6 +95,14 @@ private:
     std::string key_;
 };
 
+// The kind of fault behind a failed write, as the user is told of it.
+enum class WriteFault { disk_full, read_only, io_error, other };
+
+// The fault of the connection's last failed call: its result code and, where a file operation
+// failed, what the store's files and their file system say (a store made read-only under an
+// open connection fails its writes as I/O errors).
+WriteFault write_fault(sqlite3* db);
+
 // Locked access to the connection; the mutex is held for this object's lifetime.
 class Conn {
 public:
@@ -102,6 +110,7 @@ public:
 
     sqlite3* handle() const;
     std::string errmsg() const;
+    WriteFault fault() const { return write_fault(handle()); }
 
     // A statement from the cache keyed by its text (prepared on first use).
     Result<Stmt> cached(std::string_view sql);

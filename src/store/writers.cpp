@@ -4,6 +4,8 @@ namespace store {
 
 namespace {
 
+thread_local WriteFault batch_fault = WriteFault::other;
+
 struct Leads {
     const char* prepare;
     const char* insert;
@@ -15,17 +17,23 @@ Result<std::size_t> write_batch(Database& db, const std::vector<Row>& rows, cons
                                 Bind&& bind_row) {
     if (rows.empty()) return 0;
     Conn c = db.lock();
-    if (auto r = c.exec("BEGIN DEFERRED"); !r) return fail("Transaction begin failed: " + r.error());
+    // Each failure is classified at once: the rollback that follows resets the connection's error.
+    if (auto r = c.exec("BEGIN DEFERRED"); !r) {
+        batch_fault = c.fault();
+        return fail("Transaction begin failed: " + r.error());
+    }
     auto rollback = [&] { (void)c.exec("ROLLBACK"); };
     std::optional<std::string> error;
     {
         auto st = c.cached(sql);
         if (!st) {
+            batch_fault = c.fault();
             error = std::string(leads.prepare) + st.error();
         } else {
             for (const Row& row : rows) {
                 Result<void> r = bind_row(*st, row);
                 if (r) r = st->run();
+                if (!r) batch_fault = c.fault();
                 st->reset();
                 if (!r) {
                     error = std::string(leads.insert) + r.error();
@@ -39,6 +47,7 @@ Result<std::size_t> write_batch(Database& db, const std::vector<Row>& rows, cons
         return fail(*error);
     }
     if (auto r = c.exec("COMMIT"); !r) {
+        batch_fault = c.fault();
         rollback();
         return fail("Transaction commit failed: " + r.error());
     }
@@ -46,6 +55,8 @@ Result<std::size_t> write_batch(Database& db, const std::vector<Row>& rows, cons
 }
 
 }  // namespace
+
+WriteFault last_batch_fault() { return batch_fault; }
 
 Result<std::size_t> insert_telemetry_samples(Database& db, const std::string& device_id,
                                              const std::vector<TelemetrySample>& samples) {

@@ -67,6 +67,9 @@ Result<std::size_t> insert_router_snapshots(Database& db, const std::string& dev
 Result<std::size_t> insert_router_metrics(Database& db, const std::string& device_id,
                                           const std::vector<RouterMetricsRow>& rows);
 
+// What the calling thread's last failed batch insert above met; read right after the failure.
+WriteFault last_batch_fault();
+
 Result<void> insert_connection_event(Database& db, const std::string& device_id, std::int64_t timestamp,
                                      const std::string& event_type, const std::optional<std::string>& cause);
 

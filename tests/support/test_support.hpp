@@ -29,6 +29,10 @@ void isolate_home(const std::filesystem::path& root);
 // that opens the pictures it saves).
 void stub_image_viewer(const std::filesystem::path& root);
 
+// Sets or clears the file system's immutable flag of `path` (a file or a directory; it takes
+// root and a file system that keeps the flag). Answers whether it took.
+bool set_immutable(const std::filesystem::path& path, bool on);
+
 // Runs a registered command's body on this thread with `payload`, as the dispatcher would
 // (registering every command first); decoding failures come back as failure answers.
 base::Answer call_command(const std::string& name, const nlohmann::json& payload = nlohmann::json::object());

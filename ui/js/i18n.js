@@ -133,6 +133,16 @@ export function glanceStrings() {
   return Object.fromEntries(GLANCE_KEYS.map((key) => [key, t(`glance.${key}`, { n: '{{n}}' })]));
 }
 
+// Texts the backend shows itself, beside the tray icon (a store that refuses the
+// measurements); sent with the glance card's.
+export const NATIVE_TEXTS = Object.freeze({
+  notSaving: 'connection.notSaving',
+});
+
+export function nativeStrings() {
+  return Object.fromEntries(Object.entries(NATIVE_TEXTS).map(([name, key]) => [name, t(key)]));
+}
+
 export function pushGlanceStrings() {
-  return setGlanceStrings(glanceStrings()).catch(() => {});
+  return setGlanceStrings({ ...glanceStrings(), ...nativeStrings() }).catch(() => {});
 }

@@ -17,7 +17,8 @@ export const SELF_TEST_PERIOD_MS = 300000;
 export const PUBLIC_IP_COOLDOWN_MS = 30000;
 export const RESTORED_HIDE_MS = 10000;
 
-const DISH_EVENTS = ['collector:dish', 'collector:dish-offline', 'collector:router', 'collector:gps', 'collector:power'];
+const DISH_EVENTS = ['collector:dish', 'collector:dish-offline', 'collector:router', 'collector:gps', 'collector:power',
+  'collector:store'];
 
 function parsePayload(payload) {
   if (typeof payload !== 'string') return payload;
@@ -33,7 +34,7 @@ function parsePayload(payload) {
 // config() -> {pollMs, routerAbsent}, t(key, params), log(level, message), announce(text, priority),
 // charts {pushLiveChartSample, updateChartValueLabels, backfillLiveCharts, resetLiveCharts,
 // clearMiniCharts, pauseRealtimeCharts, refreshSnapshotCharts, isLiveBackfilled, setChartDeviceId},
-// banner {lost(), restored(), hide()}, registerTerminal(id, hw), displayName(id, hw),
+// banner {lost(), restored(), hide()}, storeBanner {show(cause)}, registerTerminal(id, hw), displayName(id, hw),
 // isRecording(), onFocus(handler), onVisibility(handler), startGps(),
 // recordConnectionPoll(dishOnline, routerOnline) (usage statistics).
 export function createTelemetryFeed(deps) {
@@ -63,6 +64,8 @@ export function createTelemetryFeed(deps) {
     selfTestTimer: null,
     restoredTimer: null,
     unlisten: [],
+    // Why the store refuses measurements (the collector's word), null while it takes them.
+    storeFault: null,
   };
 
   // Console errors, rate-limited per context and message head.
@@ -163,6 +166,42 @@ export function createTelemetryFeed(deps) {
       .catch(() => {
         if (s.glanceSent === name) s.glanceSent = null;
       });
+  }
+
+  // ---- the store ----
+
+  function applyStoreFault(cause) {
+    const next = typeof cause === 'string' && cause ? cause : null;
+    if (next === s.storeFault) return;
+    const was = s.storeFault;
+    s.storeFault = next;
+    d.storeBanner?.show(next);
+    if (next) d.log?.('error', d.t(d.storeFaultKey?.(next) ?? 'connection.storeFailed'));
+    else if (was) d.log?.('success', d.t('connection.storeRecovered'));
+    d.emit('telemetry:store', { cause: next });
+  }
+
+  function onStoreEvent(payload) {
+    const parsed = parsePayload(payload);
+    if (!parsed || typeof parsed !== 'object') {
+      feedError('Store event parse error', typeof payload === 'string' ? payload.slice(0, 80) : typeof payload);
+      return;
+    }
+    applyStoreFault(parsed.cause);
+  }
+
+  // The collector as it stands (its events may have been muted, or the page is new to it).
+  async function readCollectorStatus() {
+    try {
+      const status = parsePayload(await d.invoke('get_collector_status'));
+      if (status && typeof status === 'object') {
+        applyStoreFault(status.storeFault);
+        return status;
+      }
+    } catch (e) {
+      feedError('get_collector_status', errorText(e));
+    }
+    return null;
   }
 
   // ---- dish events ----
@@ -399,6 +438,7 @@ export function createTelemetryFeed(deps) {
     if (s.refreshing) return;
     s.refreshing = true;
     try {
+      readCollectorStatus();
       refreshLiveDisplays();
       hooks.onObstructionUpdate?.();
       fetchObstructionMap();
@@ -433,6 +473,7 @@ export function createTelemetryFeed(deps) {
       'collector:router': (e) => onRouterEvent(e?.payload),
       'collector:gps': (e) => onGpsEvent(e?.payload),
       'collector:power': (e) => onPowerEvent(e?.payload),
+      'collector:store': (e) => onStoreEvent(e?.payload),
     };
     for (const name of DISH_EVENTS) {
       try {
@@ -443,6 +484,7 @@ export function createTelemetryFeed(deps) {
     }
     d.on?.('telemetry:catchup', onCatchup);
     s.selfTestTimer = d.setInterval(() => checkSelfTest(), SELF_TEST_PERIOD_MS);
+    await readCollectorStatus();
     await startCollector(s.passedId);
     refreshPublicIp(true);
     d.onFocus?.(() => refreshPublicIp(false));
@@ -458,6 +500,7 @@ export function createTelemetryFeed(deps) {
     getTelemetry: () => telemetry,
     getPublicIp: () => s.publicIp,
     isStarted: () => s.started,
+    getStoreFault: () => s.storeFault,
     restartPolling: () => (s.started ? d.invoke('set_collector_intervals', { pollMs: d.config().pollMs }) : Promise.resolve(null)),
     refreshLiveDisplays,
     fetchObstructionMap,
@@ -473,6 +516,7 @@ export function createTelemetryFeed(deps) {
     _onDishOffline: onDishOffline,
     _onRouterEvent: onRouterEvent,
     _onPowerEvent: onPowerEvent,
+    _onStoreEvent: onStoreEvent,
     _state: s,
   };
 }
@@ -491,6 +535,7 @@ async function pageDeps() {
   const { displayName } = await import('./format.js');
   const charts = await import('./charts/index.js');
   const banner = await import('./offline-banner.js');
+  const storeBanner = await import('./store-banner.js');
   let addLog = null;
   import('./activity-log.js').then((m) => (addLog = m.addLog ?? null)).catch(() => {});
   let recordConnectionPoll = null;
@@ -519,6 +564,8 @@ async function pageDeps() {
     announce,
     charts,
     banner,
+    storeBanner,
+    storeFaultKey: storeBanner.storeFaultKey,
     registerTerminal: (id, hw) => (config.currentConfig ? config.registerTerminal(id, hw) : undefined),
     displayName: (id, hw) => displayName(id, hw),
     isRecording: () => Boolean(appState.get('session.recording', false)),

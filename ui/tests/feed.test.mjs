@@ -14,7 +14,8 @@ before(async () => {
 
 const settle = () => new Promise((r) => setImmediate(r));
 
-function harness({ visible = true, recording = false, diagnostics = [], publicIp = { ip: '203.0.113.7', country: 'NZ' } } = {}) {
+function harness({ visible = true, recording = false, diagnostics = [], publicIp = { ip: '203.0.113.7', country: 'NZ' },
+  status = null } = {}) {
   const clock = fakeClock();
   const calls = [];
   const events = [];
@@ -28,6 +29,7 @@ function harness({ visible = true, recording = false, diagnostics = [], publicIp
     invoke: async (cmd, args) => {
       calls.push([cmd, args]);
       if (cmd === 'fetch_public_ip') return JSON.stringify(publicIp);
+      if (cmd === 'get_collector_status') return status ? JSON.stringify(status()) : null;
       return null;
     },
     listen: async (name, handler) => {
@@ -47,6 +49,8 @@ function harness({ visible = true, recording = false, diagnostics = [], publicIp
     log: (level, message) => logs.push([level, message]),
     announce: () => {},
     banner: { lost: () => banner.push('lost'), restored: () => banner.push('restored'), hide: () => banner.push('hide') },
+    storeBanner: { show: (cause) => banner.push(`store ${cause}`) },
+    storeFaultKey: (cause) => `fault.${cause}`,
     charts: {
       pushLiveChartSample: (s) => pushed.push(s ? s.download : null),
       updateChartValueLabels: () => {},
@@ -320,4 +324,32 @@ test('public address: forced at start, focus fetches honour the 30 s cool-down, 
   h.clock.advance(30000);
   await h.feed.refreshPublicIp(false);
   assert.equal(h.calls.filter(([c]) => c === 'fetch_public_ip').length, 2);
+});
+
+test('store: a refusing store shows its cause from the event or the status, and clears once writes succeed', async () => {
+  let fault = 'readOnly';
+  const h = harness({ status: () => ({ running: false, deviceId: '', storeFault: fault }) });
+  await h.feed.start();
+  assert.deepEqual(h.banner, ['store readOnly'], 'read from the status at start');
+  assert.ok(h.logs.some(([l, m]) => l === 'error' && m === 'fault.readOnly'));
+  h.fire('collector:store', JSON.stringify({ cause: 'readOnly' }));
+  assert.deepEqual(h.banner, ['store readOnly'], 'the same cause changes nothing');
+  h.fire('collector:store', '{"cause":"diskFull"}');
+  h.fire('collector:store', 'not json');
+  assert.equal(h.feed.getStoreFault(), 'diskFull');
+  h.fire('collector:store', JSON.stringify({ cause: null }));
+  assert.deepEqual(h.banner, ['store readOnly', 'store diskFull', 'store null']);
+  assert.ok(h.logs.some(([l, m]) => l === 'success' && m === 'connection.storeRecovered'));
+  assert.deepEqual(h.events.filter(([n]) => n === 'telemetry:store').map(([, p]) => p.cause), ['readOnly', 'diskFull', null]);
+
+  // Events are muted while hidden: the page reads the state again when it is seen.
+  fault = 'ioError';
+  h.setVisible(false);
+  await h.feed.onVisibilityChange();
+  h.setVisible(true);
+  const shown = h.feed.onVisibilityChange();
+  await settle();
+  assert.equal(h.feed.getStoreFault(), 'ioError');
+  await h.clock.advanceSettling(300);
+  await shown;
 });

@@ -91,6 +91,16 @@ test('glance texts keep the number placeholder', async () => {
   assert.equal(strings.open, 'Open Quilm Telemetry');
 });
 
+test('the texts the backend shows itself follow the language', async () => {
+  await i18n.initI18n('de');
+  const strings = i18n.nativeStrings();
+  assert.deepEqual(Object.keys(strings), Object.keys(i18n.NATIVE_TEXTS));
+  assert.equal(strings.notSaving, 'Speichert nicht');
+  // Each found in the table, not its key echoed back.
+  for (const [name, key] of Object.entries(i18n.NATIVE_TEXTS)) assert.notEqual(strings[name], key, name);
+  await i18n.changeLanguage('en');
+});
+
 // ---- the table check ----
 
 function flatten(table, prefix = '', out = new Map()) {

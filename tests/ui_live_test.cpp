@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <algorithm>
+#include <regex>
 #include <thread>
 
 #include "support/ui_app.hpp"
@@ -452,4 +453,47 @@ TEST(UiLive, ChartsScrolledBetweenSamplesMatchAFullDraw) {
             }
         }
     }
+}
+
+// A dish that stops answering (its requests hang until their time-out): after three poll
+// intervals without an answer the strip's figures are dimmed with their age and the "LIVE"
+// badge turns grey, long before the time-outs declare the dish offline; its next answer makes
+// them live again.
+TEST(UiLive, ADishThatStopsAnsweringIsDimmedWithItsAgeUntilItAnswersAgain) {
+    auto started = UiApp::start();
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    ASSERT_TRUE(app.enter_dashboard());
+    auto live = app.wait_for("document.getElementById('health-score')?.textContent !== '--'");
+    ASSERT_TRUE(live) << live.error();
+    constexpr const char* kLook = R"JS((() => {
+        const strip = document.getElementById('telemetry-strip');
+        return { stale: strip.classList.contains('is-stale'),
+                 badge: document.getElementById('live-indicator').classList.contains('is-stale'),
+                 age: document.getElementById('strip-stale-age').hidden ? null
+                      : document.getElementById('strip-stale-age').textContent,
+                 download: getComputedStyle(document.getElementById('strip-download')).opacity,
+                 chart: getComputedStyle(document.getElementById('live-chart-download-value')).opacity,
+                 location: getComputedStyle(document.getElementById('strip-location')).opacity }; })())JS";
+    auto before = app.run(std::string("return ") + kLook + ";");
+    ASSERT_TRUE(before) << before.error();
+    EXPECT_EQ(*before, (json{{"stale", false}, {"badge", false}, {"age", nullptr}, {"download", "1"}, {"chart", "1"},
+                             {"location", "1"}}));
+
+    app.dish()->set_behaviour("get_status", fakes::Behaviour::silent());
+    auto dimmed = app.wait_for(std::string("(() => { const l = ") + kLook + "; return l.stale && l.age && l; })()");
+    ASSERT_TRUE(dimmed) << dimmed.error();
+    ASSERT_TRUE(dimmed->is_object()) << *dimmed;
+    EXPECT_EQ((*dimmed)["badge"], true);
+    EXPECT_EQ((*dimmed)["download"], "0.4");
+    EXPECT_EQ((*dimmed)["chart"], "0.4");
+    EXPECT_EQ((*dimmed)["location"], "1") << "the position does not come from the dish's answers";
+    EXPECT_TRUE(std::regex_match((*dimmed)["age"].get<std::string>(), std::regex("No answer for [0-9]+ s")))
+        << (*dimmed)["age"];
+    app.keep_screenshots("live-stale");
+
+    app.dish()->set_behaviour("get_status", fakes::Behaviour{});
+    auto back = app.wait_for(std::string("(() => { const l = ") + kLook + "; return !l.stale && !l.badge && !l.age; })()");
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, true);
 }

@@ -234,6 +234,14 @@ export function speedTestSummary(result, liveLatency) {
   return t('live.speedTest.result', { down: down.toFixed(1), up: up.toFixed(1), latency: latency.toFixed(0) });
 }
 
+// How old the strip's figures are once the dish has stopped answering (`ageMs`): whole seconds,
+// from two minutes on whole minutes.
+export function staleAgeText(ageMs) {
+  const seconds = Math.max(0, Math.floor(Number(ageMs) / 1000) || 0);
+  if (seconds < 120) return t('strip.staleSeconds', { seconds });
+  return t('strip.staleMinutes', { minutes: Math.floor(seconds / 60) });
+}
+
 // ---- SNR grid ----
 
 export function snrColour(value) {

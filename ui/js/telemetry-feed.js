@@ -16,6 +16,10 @@ export const CATCHUP_LOG_GAP_MS = 60000;
 export const SELF_TEST_PERIOD_MS = 300000;
 export const PUBLIC_IP_COOLDOWN_MS = 30000;
 export const RESTORED_HIDE_MS = 10000;
+// The figures count as stale once no dish answer has come for this many poll intervals (a dish
+// that hangs is declared offline only after its request time-outs, up to half a minute later).
+export const STALE_POLLS = 3;
+export const STALE_TICK_MS = 1000;
 
 const DISH_EVENTS = ['collector:dish', 'collector:dish-offline', 'collector:router', 'collector:gps', 'collector:power',
   'collector:store'];
@@ -64,6 +68,12 @@ export function createTelemetryFeed(deps) {
     selfTestTimer: null,
     restoredTimer: null,
     unlisten: [],
+    // Dish answers: when the last one arrived, the timer that marks the figures stale, and,
+    // while they are, the timer that keeps their age current.
+    lastAnswerAt: null,
+    staleTimer: null,
+    staleTicker: null,
+    stale: false,
     // Why the store refuses measurements (the collector's word), null while it takes them.
     storeFault: null,
   };
@@ -168,6 +178,46 @@ export function createTelemetryFeed(deps) {
       });
   }
 
+  // ---- stale figures ----
+
+  function staleAfterMs() {
+    const pollMs = Number(d.config().pollMs);
+    return STALE_POLLS * (Number.isFinite(pollMs) && pollMs > 0 ? pollMs : 1000);
+  }
+
+  function stopStaleTimers() {
+    if (s.staleTimer) d.clearTimeout(s.staleTimer);
+    if (s.staleTicker) d.clearInterval(s.staleTicker);
+    s.staleTimer = null;
+    s.staleTicker = null;
+  }
+
+  function markStale() {
+    stopStaleTimers();
+    s.stale = true;
+    const tell = () => hooks.onStale?.(d.now() - s.lastAnswerAt);
+    tell();
+    s.staleTicker = d.setInterval(tell, STALE_TICK_MS);
+  }
+
+  // Looks again from `s.lastAnswerAt`: stale now, or a timer for when it would be.
+  function armStaleCheck() {
+    stopStaleTimers();
+    if (s.lastAnswerAt === null) return;
+    const left = staleAfterMs() - (d.now() - s.lastAnswerAt);
+    if (left <= 0) markStale();
+    else s.staleTimer = d.setTimeout(markStale, left);
+  }
+
+  function noteAnswer(now) {
+    s.lastAnswerAt = now;
+    if (s.stale) {
+      s.stale = false;
+      hooks.onStale?.(null);
+    }
+    armStaleCheck();
+  }
+
   // ---- the store ----
 
   function applyStoreFault(cause) {
@@ -208,6 +258,7 @@ export function createTelemetryFeed(deps) {
 
   function onDishEvent(payload) {
     const now = d.now();
+    noteAnswer(now);
     if (s.lastProcessedAt !== null && now - s.lastProcessedAt < THROTTLE_MS) {
       s.pending = payload;
       if (!s.pendingTimer) {
@@ -433,7 +484,18 @@ export function createTelemetryFeed(deps) {
     const visible = d.isVisible();
     d.charts?.pauseRealtimeCharts(!visible);
     setUiEvents(visible);
-    if (!visible) return;
+    // Hidden, the collector sends nothing unless a session records: silence then is no sign of
+    // a dish that stopped answering, and the age counts again from the moment the page is seen.
+    const muted = !d.isRecording?.();
+    if (!visible) {
+      stopStaleTimers();
+      return;
+    }
+    if (s.stale) markStale();
+    else {
+      if (muted && s.lastAnswerAt !== null) s.lastAnswerAt = d.now();
+      armStaleCheck();
+    }
     s.previousEventAt = null;
     if (s.refreshing) return;
     s.refreshing = true;
@@ -500,6 +562,7 @@ export function createTelemetryFeed(deps) {
     getTelemetry: () => telemetry,
     getPublicIp: () => s.publicIp,
     isStarted: () => s.started,
+    isStale: () => s.stale,
     getStoreFault: () => s.storeFault,
     restartPolling: () => (s.started ? d.invoke('set_collector_intervals', { pollMs: d.config().pollMs }) : Promise.resolve(null)),
     refreshLiveDisplays,
@@ -586,7 +649,7 @@ function pageFeed() {
 // Starts the feed once: listeners first, then the collector. `callbacks` are the live view's
 // and the session's hooks (onDisplaysRefresh, onTelemetryUpdate, onBackfill, onReconnect,
 // onTerminalSwitch, stopRecording, onObstructionUpdate, onPublicIp, onIdentity, onPingBackfill,
-// onRouterBackfill, onRouterUpdate, startGps).
+// onRouterBackfill, onRouterUpdate, onStale, startGps).
 export async function startTelemetryFeed(callbacks = {}) {
   const f = await pageFeed();
   if (callbacks.startGps) f.setHooks({ startGps: callbacks.startGps });

@@ -326,6 +326,66 @@ test('public address: forced at start, focus fetches honour the 30 s cool-down, 
   assert.equal(h.calls.filter(([c]) => c === 'fetch_public_ip').length, 2);
 });
 
+test('stale: three poll intervals without an answer dim the figures with their age; an answer clears them', async () => {
+  const h = harness();
+  const ages = [];
+  await h.feed.start({ onStale: (age) => ages.push(age) });
+  h.clock.advance(10000);
+  assert.deepEqual(ages, [], 'nothing is shown before the first answer');
+  h.fire('collector:dish', h.dish('A'));
+  h.clock.advance(1000);
+  h.fire('collector:dish', h.dish('A'));
+  h.clock.advance(2999);
+  assert.deepEqual(ages, [], 'answers a poll apart keep the figures live');
+  h.clock.advance(1);
+  assert.deepEqual(ages, [3000]);
+  assert.equal(h.feed.isStale(), true);
+  h.clock.advance(2000);
+  assert.deepEqual(ages, [3000, 4000, 5000], 'the age follows every second');
+  h.fire('collector:dish-offline', '');
+  h.clock.advance(1000);
+  assert.deepEqual(ages.at(-1), 6000, 'offline figures stay marked');
+  h.fire('collector:dish', h.dish('A'));
+  assert.deepEqual(ages.at(-1), null);
+  assert.equal(h.feed.isStale(), false);
+  h.clock.advance(5000);
+  assert.deepEqual(ages.slice(ages.indexOf(null)), [null, 3000, 4000, 5000], 'marked again three intervals on');
+});
+
+test('stale: a hidden page hears nothing from the collector, which is no silence of the dish', async () => {
+  const h = harness();
+  const ages = [];
+  await h.feed.start({ onStale: (age) => ages.push(age) });
+  h.fire('collector:dish', h.dish('A'));
+  h.setVisible(false);
+  await h.feed.onVisibilityChange();
+  h.clock.advance(60000);
+  assert.deepEqual(ages, [], 'muted while hidden');
+  h.setVisible(true);
+  const shown = h.feed.onVisibilityChange();
+  await settle();
+  await h.clock.advanceSettling(300);
+  await shown;
+  assert.deepEqual(ages, [], 'the age counts from the moment the page is seen');
+  h.clock.advance(3000);
+  assert.deepEqual(ages, [3000]);
+
+  // While a session records the collector keeps talking: silence then counts, hidden or not.
+  const r = harness({ recording: true });
+  const recorded = [];
+  await r.feed.start({ onStale: (age) => recorded.push(age) });
+  r.fire('collector:dish', r.dish('A'));
+  r.setVisible(false);
+  await r.feed.onVisibilityChange();
+  r.clock.advance(5000);
+  r.setVisible(true);
+  const back = r.feed.onVisibilityChange();
+  await settle();
+  assert.deepEqual(recorded, [5000], 'stale at once, with the real age');
+  await r.clock.advanceSettling(300);
+  await back;
+});
+
 test('store: a refusing store shows its cause from the event or the status, and clears once writes succeed', async () => {
   let fault = 'readOnly';
   const h = harness({ status: () => ({ running: false, deviceId: '', storeFault: fault }) });

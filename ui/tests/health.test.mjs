@@ -202,6 +202,9 @@ test('alerts banner: events of the last hour after the last visit, GPS-epoch out
 test('speed-test result line', () => {
   assert.equal(h.speedTestSummary({ download: 168.58, upload: 21.25 }, 31.5), 'Speed test: 168.6↓ 21.3↑ Mbps, 32ms');
   assert.equal(h.speedTestSummary({ download: null, upload: 'x', latency: 40.4 }, 10), 'Speed test: 0.0↓ 0.0↑ Mbps, 40ms');
+  const ages = [[3000, 'No answer for 3 s'], [119_999, 'No answer for 119 s'], [120_000, 'No answer for 2 min'],
+    [3_599_000, 'No answer for 59 min'], [-5, 'No answer for 0 s'], [NaN, 'No answer for 0 s']];
+  for (const [ms, text] of ages) assert.equal(h.staleAgeText(ms), text, String(ms));
 });
 
 test('SNR colour scale and cell classes', () => {

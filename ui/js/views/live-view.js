@@ -30,6 +30,7 @@ import {
   recentEventCount,
   alertsBannerText,
   speedTestSummary,
+  staleAgeText,
 } from '../health.js';
 import { drawObstructionThumbnail, ensureLiveStyles, trackUsage, initObstructionView } from './obstruction-view.js';
 import { initLiveChartsView, setLiveChartsShown } from '../charts/index.js';
@@ -493,6 +494,19 @@ export function onObstructionUpdate() {
   drawObstructionThumbnail(false);
 }
 
+// The dish's figures dimmed with their age while no answer comes (`ageMs`), or shown as live
+// again (null): nothing that stopped should look live.
+export function onStale(ageMs) {
+  const stale = ageMs !== null && ageMs !== undefined;
+  for (const id of ['telemetry-strip', 'live-indicator', 'live-view']) {
+    const el = byId(id);
+    if (el && el.classList.contains('is-stale') !== stale) el.classList.toggle('is-stale', stale);
+  }
+  const age = byId('strip-stale-age');
+  setHidden(age, !stale);
+  if (stale) setText('strip-stale-age', staleAgeText(ageMs));
+}
+
 // The hooks the telemetry feed calls.
 export const liveViewHooks = Object.freeze({
   onDisplaysRefresh,
@@ -501,6 +515,7 @@ export const liveViewHooks = Object.freeze({
   onBackfill: applyBackfill,
   onPublicIp,
   onTerminalSwitch,
+  onStale,
 });
 
 // ---- speed test ----

@@ -4,4 +4,6 @@ export default {
   uptime: 'Време на работа',
   wan: 'WAN',
   public: 'Публичен',
+  staleSeconds: 'Няма отговор от {{seconds}} сек',
+  staleMinutes: 'Няма отговор от {{minutes}} мин',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Doba provozu',
   wan: 'WAN',
   public: 'Veřejná',
+  staleSeconds: 'Bez odpovědi {{seconds}} s',
+  staleMinutes: 'Bez odpovědi {{minutes}} min',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Oppetid',
   wan: 'WAN',
   public: 'Offentlig',
+  staleSeconds: 'Intet svar i {{seconds}} s',
+  staleMinutes: 'Intet svar i {{minutes}} min',
 };

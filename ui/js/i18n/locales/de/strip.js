@@ -4,4 +4,6 @@ export default {
   uptime: 'Laufzeit',
   wan: 'WAN',
   public: 'Öffentlich',
+  staleSeconds: 'Seit {{seconds}} s keine Antwort',
+  staleMinutes: 'Seit {{minutes}} Min. keine Antwort',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Χρόνος λειτουργίας',
   wan: 'WAN',
   public: 'Δημόσια',
+  staleSeconds: 'Καμία απάντηση για {{seconds}} δευτ.',
+  staleMinutes: 'Καμία απάντηση για {{minutes}} λεπ.',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Uptime',
   wan: 'WAN',
   public: 'Public',
+  staleSeconds: 'No answer for {{seconds}} s',
+  staleMinutes: 'No answer for {{minutes}} min',
 };

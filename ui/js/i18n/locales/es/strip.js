@@ -4,4 +4,6 @@ export default {
   uptime: 'Tiempo activo',
   wan: 'WAN',
   public: 'Pública',
+  staleSeconds: 'Sin respuesta desde hace {{seconds}} s',
+  staleMinutes: 'Sin respuesta desde hace {{minutes}} min',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Tööaeg',
   wan: 'WAN',
   public: 'Avalik',
+  staleSeconds: 'Vastust pole {{seconds}} s',
+  staleMinutes: 'Vastust pole {{minutes}} min',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Käyttöaika',
   wan: 'WAN',
   public: 'Julkinen',
+  staleSeconds: 'Ei vastausta {{seconds}} s',
+  staleMinutes: 'Ei vastausta {{minutes}} min',
 };

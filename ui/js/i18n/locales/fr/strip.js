@@ -4,4 +4,6 @@ export default {
   uptime: 'Disponibilité',
   wan: 'WAN',
   public: 'Publique',
+  staleSeconds: 'Aucune réponse depuis {{seconds}} s',
+  staleMinutes: 'Aucune réponse depuis {{minutes}} min',
 };

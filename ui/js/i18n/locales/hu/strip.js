@@ -4,4 +4,6 @@ export default {
   uptime: 'Üzemidő',
   wan: 'WAN',
   public: 'Nyilvános',
+  staleSeconds: '{{seconds}} mp óta nincs válasz',
+  staleMinutes: '{{minutes}} perce nincs válasz',
 };

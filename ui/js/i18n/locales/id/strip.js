@@ -4,4 +4,6 @@ export default {
   uptime: 'Waktu aktif',
   wan: 'WAN',
   public: 'Publik',
+  staleSeconds: 'Tidak ada jawaban selama {{seconds}} dtk',
+  staleMinutes: 'Tidak ada jawaban selama {{minutes}} mnt',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Uppitími',
   wan: 'WAN',
   public: 'Opinber',
+  staleSeconds: 'Ekkert svar í {{seconds}} sek.',
+  staleMinutes: 'Ekkert svar í {{minutes}} mín.',
 };

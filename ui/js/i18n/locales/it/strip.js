@@ -4,4 +4,6 @@ export default {
   uptime: 'Attività',
   wan: 'WAN',
   public: 'Pubblico',
+  staleSeconds: 'Nessuna risposta da {{seconds}} s',
+  staleMinutes: 'Nessuna risposta da {{minutes}} min',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: '가동 시간',
   wan: 'WAN',
   public: '공인',
+  staleSeconds: '{{seconds}}초 동안 응답 없음',
+  staleMinutes: '{{minutes}}분 동안 응답 없음',
 };

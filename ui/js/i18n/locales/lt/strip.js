@@ -4,4 +4,6 @@ export default {
   uptime: 'Veikimo laikas',
   wan: 'WAN',
   public: 'Viešasis',
+  staleSeconds: 'Nėra atsakymo {{seconds}} s',
+  staleMinutes: 'Nėra atsakymo {{minutes}} min.',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Darbības laiks',
   wan: 'WAN',
   public: 'Publiskā',
+  staleSeconds: 'Nav atbildes {{seconds}} s',
+  staleMinutes: 'Nav atbildes {{minutes}} min',
 };

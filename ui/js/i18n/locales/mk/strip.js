@@ -4,4 +4,6 @@ export default {
   uptime: 'Време на работа',
   wan: 'WAN',
   public: 'Јавна',
+  staleSeconds: 'Нема одговор {{seconds}} с',
+  staleMinutes: 'Нема одговор {{minutes}} мин',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Masa hidup',
   wan: 'WAN',
   public: 'Awam',
+  staleSeconds: 'Tiada jawapan selama {{seconds}}s',
+  staleMinutes: 'Tiada jawapan selama {{minutes}}m',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Oppetid',
   wan: 'WAN',
   public: 'Offentlig',
+  staleSeconds: 'Ikke svar på {{seconds}} s',
+  staleMinutes: 'Ikke svar på {{minutes}} min',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Uptime',
   wan: 'WAN',
   public: 'Publiek',
+  staleSeconds: 'Al {{seconds}} s geen antwoord',
+  staleMinutes: 'Al {{minutes}} min geen antwoord',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Czas pracy',
   wan: 'WAN',
   public: 'Publiczny',
+  staleSeconds: 'Brak odpowiedzi od {{seconds}} s',
+  staleMinutes: 'Brak odpowiedzi od {{minutes}} min',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Tempo ativo',
   wan: 'WAN',
   public: 'Público',
+  staleSeconds: 'Sem resposta há {{seconds}}s',
+  staleMinutes: 'Sem resposta há {{minutes}}min',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Timp de funcționare',
   wan: 'WAN',
   public: 'Public',
+  staleSeconds: 'Niciun răspuns de {{seconds}}s',
+  staleMinutes: 'Niciun răspuns de {{minutes}}m',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Doba prevádzky',
   wan: 'WAN',
   public: 'Verejná',
+  staleSeconds: 'Bez odpovede {{seconds}} s',
+  staleMinutes: 'Bez odpovede {{minutes}} min',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Čas delovanja',
   wan: 'WAN',
   public: 'Javni',
+  staleSeconds: 'Ni odgovora {{seconds}} s',
+  staleMinutes: 'Ni odgovora {{minutes}} min',
 };

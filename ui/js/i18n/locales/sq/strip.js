@@ -4,4 +4,6 @@ export default {
   uptime: 'Koha në punë',
   wan: 'WAN',
   public: 'Publike',
+  staleSeconds: 'Asnjë përgjigje prej {{seconds}} s',
+  staleMinutes: 'Asnjë përgjigje prej {{minutes}} min',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Vreme rada',
   wan: 'WAN',
   public: 'Javna',
+  staleSeconds: 'Nema odgovora {{seconds}} s',
+  staleMinutes: 'Nema odgovora {{minutes}} min',
 };

@@ -4,4 +4,6 @@ export default {
   uptime: 'Drifttid',
   wan: 'WAN',
   public: 'Offentlig',
+  staleSeconds: 'Inget svar på {{seconds}} s',
+  staleMinutes: 'Inget svar på {{minutes}} min',
 };

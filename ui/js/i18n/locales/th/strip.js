@@ -4,4 +4,6 @@ export default {
   uptime: 'เวลาทำงาน',
   wan: 'WAN',
   public: 'สาธารณะ',
+  staleSeconds: 'ไม่มีการตอบกลับ {{seconds}} วินาที',
+  staleMinutes: 'ไม่มีการตอบกลับ {{minutes}} นาที',
 };

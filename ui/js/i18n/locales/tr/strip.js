@@ -4,4 +4,6 @@ export default {
   uptime: 'Çalışma süresi',
   wan: 'WAN',
   public: 'Genel',
+  staleSeconds: 'Yanıt yok: {{seconds}} sn',
+  staleMinutes: 'Yanıt yok: {{minutes}} dk',
 };

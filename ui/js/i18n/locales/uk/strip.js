@@ -4,4 +4,6 @@ export default {
   uptime: 'Час роботи',
   wan: 'WAN',
   public: 'Публічна',
+  staleSeconds: 'Немає відповіді {{seconds}} с',
+  staleMinutes: 'Немає відповіді {{minutes}} хв',
 };

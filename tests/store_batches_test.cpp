@@ -14,6 +14,7 @@
 #include "store/database.hpp"
 #include "store/queries.hpp"
 #include "store/retention.hpp"
+#include "store/rollups.hpp"
 #include "store/writers.hpp"
 #include "support/store_fixture.hpp"
 #include "support/test_support.hpp"
@@ -71,9 +72,9 @@ milliseconds one_statement_jobs(store::Database& db, std::int64_t now, std::int3
     const std::int64_t five_end = std::min(last + 1, now / 300'000 * 300'000);
     const std::int64_t hour_end = std::min(last + 1, now / H * H);
     timed([&] { ASSERT_TRUE(store::rollup_telemetry_5min(db, dev, first, five_end)); });
-    timed([&] { ASSERT_TRUE(collector::insert_hourly_telemetry(db, dev, first, hour_end)); });
+    timed([&] { ASSERT_TRUE(store::insert_hourly_telemetry(db, dev, first, hour_end)); });
     for (std::int64_t b = first / H * H; b < hour_end; b += H)
-        EXPECT_TRUE(collector::fill_p95_latency(db, dev, b, {"", ""}));
+        EXPECT_TRUE(store::fill_p95_latency(db, dev, b, {"", ""}));
     const std::string cutoff = std::to_string(now - days * D);
     const std::string expiring = "(SELECT id FROM sessions WHERE type = 'auto' AND start_time < " + cutoff + ")";
     for (const std::string& sql : {

@@ -11,6 +11,7 @@
 #include "collector/loop.hpp"
 #include "collector/rollups.hpp"
 #include "platform/runtime.hpp"
+#include "store/rollups.hpp"
 #include "store/writers.hpp"
 
 namespace collector {
@@ -141,7 +142,7 @@ Result<void> run_backfill(store::Database& db) {
         }
         if (std::int64_t end = std::min(last + 1, hour_start); start < end) {
             auto r = by_hours(db, device, start, end, [&](std::int64_t from, std::int64_t to) {
-                return insert_hourly_telemetry(db, device, from, to);
+                return store::insert_hourly_telemetry(db, device, from, to);
             });
             if (!r) return fail("Hourly backfill failed: " + r.error());
             hourly_total += *r;
@@ -154,7 +155,7 @@ Result<void> run_backfill(store::Database& db) {
                               since, store::map_device_bucket_row, "p95 sweep query failed: ");
     if (!missing) return fail(missing.error());
     for (const auto& [device, bucket] : *missing) {
-        auto r = fill_p95_latency(db, device, bucket,
+        auto r = store::fill_p95_latency(db, device, bucket,
                                   {"p95 backfill query failed: ", "p95 backfill update failed: "});
         if (!r) return fail(r.error());
         db.let_waiters_in();

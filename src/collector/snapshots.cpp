@@ -16,6 +16,7 @@
 #include "position/weather.hpp"
 #include "store/database.hpp"
 #include "store/sessions.hpp"
+#include "store/snapshots.hpp"
 
 namespace collector {
 
@@ -37,18 +38,8 @@ void adopt_auto_session(CollectorLoopState& ls, const std::string& id,
     ls.auto_session_retry_at.reset();
 }
 
-std::int64_t session_sample_count(store::Database& db, const std::string& session) {
-    auto c = db.lock();
-    auto st = c.cached("SELECT COUNT(*) FROM telemetry_samples WHERE session_id = ?1");
-    if (!st || !st->bind_all(session)) return 0;
-    auto row = st->step();
-    if (!row || !*row) return 0;
-    auto n = st->col_i64(0);
-    return n ? *n : 0;
-}
-
 void close_auto_session(store::Database& db, const std::string& id) {
-    std::int64_t n = session_sample_count(db, id);
+    std::int64_t n = store::session_sample_count(db, id);
     store::SessionUpdate u;
     u.status = "complete";
     u.end_time = now_ms();
@@ -199,15 +190,7 @@ asio::awaitable<void> weather_snapshot(CollectorLoopState& ls) {
     if (!db) co_return;
     std::string device = st.device_id.get();
     if (device.empty()) device = "unknown";
-    Result<void> r;
-    {
-        auto c = db->lock();
-        auto stmt = c.cached(
-            "INSERT INTO weather_snapshots (device_id, session_id, timestamp, weather_json) "
-            "VALUES (?1, NULL, ?2, ?3)");
-        r = stmt ? stmt->bind_all(device, now_ms(), *weather) : fail(stmt.error());
-        if (r) r = stmt->run();
-    }
+    Result<void> r = store::insert_weather_snapshot(*db, device, now_ms(), *weather);
     if (!r)
         std::cerr << "[Collector] Weather snapshot write failed: Insert weather snapshot failed: "
                   << without_secret(r.error(), *key) << std::endl;
@@ -217,32 +200,14 @@ void check_stored_obstruction(CollectorLoopState& ls) {
     const std::string device = collector_state().device_id.get();
     if (device.empty()) return;
     if (store::Database* db = store::peek_database()) {
-        std::optional<std::int64_t> newest;
-        Result<void> r;
-        {
-            auto c = db->lock();
-            auto st = c.cached(
-                "SELECT timestamp FROM obstruction_snapshots WHERE device_id = ?1 "
-                "ORDER BY timestamp DESC LIMIT 1");
-            r = st ? st->bind_all(device) : fail(st.error());
-            if (r) {
-                auto row = st->step();
-                if (!row) {
-                    r = fail(row.error());
-                } else if (*row) {
-                    auto ts = st->col_i64(0);
-                    if (ts) newest = *ts;
-                    else r = fail(ts.error());
-                }
-            }
-        }
-        if (!r) {
+        auto newest = store::newest_obstruction_snapshot_time(*db, device);
+        if (!newest) {
             std::cerr << "[Collector] Obstruction snapshot DB check failed: Query latest obstruction "
                          "snapshot failed: "
-                      << r.error() << std::endl;
-        } else if (newest) {
+                      << newest.error() << std::endl;
+        } else if (*newest) {
             // A snapshot from the future (the clock was set back) cannot date anything: ignored.
-            std::int64_t age = now_ms() - *newest;
+            std::int64_t age = now_ms() - **newest;
             if (age >= 0 && age < 86'400'000) ls.obstruction_at -= std::chrono::seconds(age / 1000);
         }
     }
@@ -298,20 +263,8 @@ Result<CompressedGrid> store_obstruction_map(const std::string& device, std::str
     auto max_theta = read_number_either(map, "maxThetaDeg", "max_theta_deg");
     // The fraction stays read-locked until the row is written; the loop is its only writer.
     Result<void> r = collector_state().obstruction_fraction.read([&](const std::optional<double>& fraction) {
-        auto c = db->lock();
-        auto st = c.cached(
-            "INSERT INTO obstruction_snapshots (device_id, timestamp, fraction_obstructed, num_rows, "
-            "num_cols, snr_data, min_elevation_deg, max_theta_deg) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-        if (!st) return Result<void>(fail(st.error()));
-        Result<void> b = st->bind_all(device, now_ms(), fraction, static_cast<std::int64_t>(rows),
-                                      static_cast<std::int64_t>(cols));
-        if (!b) return b;
-        if (sqlite3_bind_blob64(st->get(), 6, grid->blob.data(), grid->blob.size(), SQLITE_TRANSIENT) !=
-            SQLITE_OK)
-            return Result<void>(fail(c.errmsg()));
-        if (b = st->bind(7, min_elevation); !b) return b;
-        if (b = st->bind(8, max_theta); !b) return b;
-        return st->run();
+        return store::insert_obstruction_snapshot(
+            *db, {device, now_ms(), fraction, rows, cols, grid->blob, min_elevation, max_theta});
     });
     if (!r) return fail("Insert obstruction snapshot failed: " + r.error());
     return grid;

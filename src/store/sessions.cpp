@@ -249,6 +249,16 @@ Result<std::pair<std::int64_t, std::int64_t>> telemetry_time_bounds(Database& db
     return std::pair{*first, *last};
 }
 
+std::int64_t session_sample_count(Database& db, const std::string& session_id) {
+    auto c = db.lock();
+    auto st = c.cached("SELECT COUNT(*) FROM telemetry_samples WHERE session_id = ?1");
+    if (!st || !st->bind_all(session_id)) return 0;
+    auto row = st->step();
+    if (!row || !*row) return 0;
+    auto n = st->col_i64(0);
+    return n ? *n : 0;
+}
+
 // ---------------------------------------------------------------- bookmarks and lists
 
 Result<void> create_session_bookmark(Database& db, const std::string& id, const std::string& device_id,

@@ -45,6 +45,8 @@ Result<std::optional<SessionRow>> get_session_row(Database& db, const std::strin
 Result<void> update_session_fields(Database& db, const std::string& id, const SessionUpdate& update);
 // First and last sample time of one dish; (0, 0) without samples.
 Result<std::pair<std::int64_t, std::int64_t>> telemetry_time_bounds(Database& db, const std::string& device_id);
+// The samples recorded in the session; 0 also when they cannot be counted.
+std::int64_t session_sample_count(Database& db, const std::string& session_id);
 
 // Command bodies (the database already obtained).
 Result<void> create_session_bookmark(Database& db, const std::string& id, const std::string& device_id,

@@ -16,6 +16,7 @@
 #include "position/latest_fix.hpp"
 #include "store/database.hpp"
 #include "store/sessions.hpp"
+#include "store/writers.hpp"
 
 namespace collector {
 
@@ -265,15 +266,7 @@ void track_firmware(const std::string& version) {
     if (device.empty()) return;
     if (stored) {
         if (store::Database* db = store::peek_database()) {
-            Result<void> r;
-            {
-                auto c = db->lock();
-                auto stmt = c.cached(
-                    "INSERT INTO firmware_events (device_id, timestamp, firmware, previous) "
-                    "VALUES (?1, ?2, ?3, ?4)");
-                r = stmt ? stmt->bind_all(device, now_ms(), version, *stored) : fail(stmt.error());
-                if (r) r = stmt->run();
-            }
+            Result<void> r = store::insert_firmware_event(*db, device, now_ms(), version, *stored);
             if (r)
                 std::cerr << "[Collector] Firmware changed: " << *stored << " \u2192 " << version
                           << std::endl;

@@ -119,6 +119,17 @@ Result<void> insert_connection_event(Database& db, const std::string& device_id,
     return {};
 }
 
+Result<void> insert_firmware_event(Database& db, const std::string& device_id, std::int64_t timestamp,
+                                   const std::string& firmware, const std::string& previous) {
+    Conn c = db.lock();
+    auto stmt = c.cached(
+        "INSERT INTO firmware_events (device_id, timestamp, firmware, previous) "
+        "VALUES (?1, ?2, ?3, ?4)");
+    Result<void> r = stmt ? stmt->bind_all(device_id, timestamp, firmware, previous) : fail(stmt.error());
+    if (r) r = stmt->run();
+    return r;
+}
+
 Result<bool> insert_speed_test_result(Database& db, const std::string& device_id,
                                       const std::optional<std::string>& session_id, std::int64_t timestamp,
                                       std::optional<std::int64_t> router_test_id,

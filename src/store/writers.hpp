@@ -72,6 +72,9 @@ WriteFault last_batch_fault();
 
 Result<void> insert_connection_event(Database& db, const std::string& device_id, std::int64_t timestamp,
                                      const std::string& event_type, const std::optional<std::string>& cause);
+// A change of the dish's firmware from `previous` to `firmware`.
+Result<void> insert_firmware_event(Database& db, const std::string& device_id, std::int64_t timestamp,
+                                   const std::string& firmware, const std::string& previous);
 
 // true: a row was written; false: a test with this device and router test id already exists.
 Result<bool> insert_speed_test_result(Database& db, const std::string& device_id,

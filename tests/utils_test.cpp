@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "base/files.hpp"
 #include "base/process.hpp"
@@ -104,6 +108,89 @@ TEST(WriteFileAtomic, FailedRenameKeepsOldContentAndTempFile) {
         EXPECT_TRUE(r.error().starts_with("Failed to rename temp file: ")) << r.error();
         EXPECT_EQ(read_file(target / "keep"), "old");
         EXPECT_EQ(read_file(dir.path() / c.temp), "fresh") << c.target;
+    }
+}
+
+// A writer filling a pipe is interrupted by a signal again and again (its handler installed
+// without SA_RESTART), which ends its writes early: every byte still arrives, once and in order.
+TEST(WriteAll, DeliversEveryByteThroughInterruptedAndShortWrites) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    base::UniqueFd reader(fds[0]), writer(fds[1]);
+    const int capacity = ::fcntl(writer.get(), F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    std::string data(static_cast<std::size_t>(capacity) * 8 + 123, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
+
+    struct sigaction interrupt {}, previous {};
+    interrupt.sa_handler = [](int) {};
+    sigemptyset(&interrupt.sa_mask);
+    ASSERT_EQ(::sigaction(SIGUSR1, &interrupt, &previous), 0);
+    std::atomic<bool> done{false};
+    Result<void> result;
+    std::thread writing([&] {
+        result = base::write_all(writer.get(), data);
+        done.store(true);
+    });
+    std::string got;
+    std::vector<char> chunk(static_cast<std::size_t>(capacity) / 2);
+    int signals = 0;
+    while (!done.load()) {
+        int queued = 0;
+        if (::ioctl(reader.get(), FIONREAD, &queued) != 0 || queued < capacity / 2) {
+            std::this_thread::yield();
+            continue;
+        }
+        // The writer is filling the pipe: a signal pending when it has to wait for room ends
+        // its write(2) there, short or (nothing written yet) with EINTR.
+        ::pthread_kill(writing.native_handle(), SIGUSR1);
+        ++signals;
+        ssize_t n = ::read(reader.get(), chunk.data(), chunk.size());
+        ASSERT_GT(n, 0);
+        got.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+    writing.join();
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    ASSERT_TRUE(result) << result.error();
+    writer.reset();
+    for (ssize_t n; (n = ::read(reader.get(), chunk.data(), chunk.size())) > 0;)
+        got.append(chunk.data(), static_cast<std::size_t>(n));
+    EXPECT_GE(signals, 8);
+    EXPECT_EQ(got.size(), data.size());
+    EXPECT_TRUE(got == data) << "bytes lost, repeated or out of order";
+}
+
+TEST(WriteAll, FailureIsTheOsErrorText) {
+    base::UniqueFd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    base::UniqueFd read_only(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(full && read_only);
+    const std::pair<int, std::string> cases[] = {
+        {full.get(), "No space left on device (os error 28)"},
+        {read_only.get(), "Bad file descriptor (os error 9)"},
+        {-1, "Bad file descriptor (os error 9)"},
+    };
+    for (const auto& [fd, text] : cases) {
+        auto r = base::write_all(fd, "data");
+        ASSERT_FALSE(r) << text;
+        EXPECT_EQ(r.error(), text);
+    }
+    EXPECT_TRUE(base::write_all(read_only.get(), "")) << "nothing to write is no write";
+}
+
+TEST(WriteFile, CreatesReplacesAndNamesTheFailure) {
+    testsupport::TempDir dir;
+    const auto file = dir.path() / "entry.desktop";
+    ASSERT_TRUE(base::write_file(file, "a longer first content"));
+    ASSERT_TRUE(base::write_file(file, std::string("new\0", 4)));
+    EXPECT_EQ(read_file(file), std::string("new\0", 4));
+    const std::pair<fs::path, std::string> failures[] = {
+        {dir.path() / "missing" / "x.png", "No such file or directory (os error 2)"},
+        {dir.path(), "Is a directory (os error 21)"},
+    };
+    for (const auto& [path, text] : failures) {
+        auto r = base::write_file(path, "data");
+        ASSERT_FALSE(r) << path;
+        EXPECT_EQ(r.error(), text);
     }
 }
 

@@ -26,20 +26,34 @@ std::string os_error_text(int err) {
     return text + " (os error " + std::to_string(err) + ")";
 }
 
+Result<void> write_all(int fd, const void* data, std::size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, at, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(os_error_text(errno));
+        }
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+Result<void> write_file(const std::filesystem::path& path, std::string_view data) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd) return fail(os_error_text(errno));
+    if (auto written = write_all(fd.get(), data); !written) return written;
+    if (::close(fd.release()) != 0) return fail(os_error_text(errno));
+    return {};
+}
+
 Result<void> write_file_atomic(const std::filesystem::path& target, std::string_view data) {
     std::filesystem::path tmp = target;
     tmp.replace_extension("tmp");
     UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (fd.get() < 0) return fail("Failed to create temp file: " + os_error_text(errno));
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail("Failed to write data: " + os_error_text(errno));
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (auto written = write_all(fd.get(), data); !written) return fail("Failed to write data: " + written.error());
     while (::fsync(fd.get()) != 0) {
         if (errno != EINTR) return fail("Failed to sync file: " + os_error_text(errno));
     }

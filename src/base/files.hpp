@@ -1,6 +1,8 @@
 #pragma once
-// Files and descriptors: an owning descriptor, whole writes, atomic replacement, the English
-// text of an OS error, and the check for a name used as one path component.
+// Files and descriptors: an owning descriptor, the one write loop, whole files, atomic
+// replacement, the English text of an OS error, and the check for a name used as one path
+// component.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -38,6 +40,15 @@ private:
 
 // "Invalid {what}" when `value` is empty, holds "/", "\", ".." or a NUL byte.
 Result<void> validate_path_id(std::string_view value, std::string_view what);
+
+// Writes all `size` bytes at `data` to `fd`, again after a short or interrupted write: every
+// writer of a file goes through here. Failure: os_error_text of the write's error.
+Result<void> write_all(int fd, const void* data, std::size_t size);
+inline Result<void> write_all(int fd, std::string_view data) { return write_all(fd, data.data(), data.size()); }
+
+// Creates or replaces the file at `path` (mode 0666 less the umask) with `data`.
+// Failure: os_error_text of the failed call.
+Result<void> write_file(const std::filesystem::path& path, std::string_view data);
 
 // Writes `data` to a sibling file with the extension "tmp", syncs it and renames it over
 // `target`, so readers see either the old or the new content. The directory must exist.

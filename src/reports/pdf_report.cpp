@@ -11,6 +11,7 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include "base/files.hpp"
 #include "reports/base64.hpp"
 #include "reports/file_names.hpp"
 #include "reports/layout/pdf.hpp"
@@ -35,21 +36,12 @@ Result<void> open_with_default_handler(const std::filesystem::path& path) {
 
 namespace {
 
-Result<void> write_all(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) return fail(std::strerror(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return fail(std::strerror(err));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) return fail(std::strerror(errno));
+// The file exists already (its name was taken by creating it); it is filled, not created.
+Result<void> fill_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!fd) return fail(std::strerror(errno));
+    if (auto written = base::write_all(fd.get(), bytes.data(), bytes.size()); !written) return written;
+    if (::close(fd.release()) != 0) return fail(std::strerror(errno));
     return {};
 }
 
@@ -81,7 +73,7 @@ Result<std::string> render_pdf_report(const std::filesystem::path& downloads, Re
     std::filesystem::create_directories(downloads, ec);
     auto path = create_unique_file(downloads, stem, tail, ".pdf");
     if (!path) return fail("Failed to write PDF to Downloads: " + path.error());
-    if (auto written = write_all(*path, *pdf); !written) {
+    if (auto written = fill_file(*path, *pdf); !written) {
         std::filesystem::remove(*path, ec);
         return fail("Failed to write PDF to Downloads: " + written.error());
     }

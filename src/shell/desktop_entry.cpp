@@ -1,10 +1,9 @@
 #include "shell/desktop_entry.hpp"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
+#include "base/files.hpp"
 #include "platform/assets.hpp"
 
 namespace shell {
@@ -22,15 +21,6 @@ Result<std::string> program_path() {
 }
 
 }  // namespace
-
-Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(std::error_code(errno, std::generic_category()).message());
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) return fail(std::error_code(errno ? errno : EIO, std::generic_category()).message());
-    return {};
-}
 
 std::string desktop_escape(std::string_view value) {
     std::string out;
@@ -90,12 +80,12 @@ Result<void> install_desktop_integration(std::string_view identifier, std::strin
         if (ec) return fail("mkdir icons: " + ec.message());
         auto png = platform::find_icon(kDesktopIcon);
         if (!png) return fail("write icon: the embedded image is missing");
-        if (auto written = write_file(icon_path, *png); !written) return fail("write icon: " + written.error());
+        if (auto written = base::write_file(icon_path, *png); !written) return fail("write icon: " + written.error());
     }
     std::filesystem::create_directories(entry_path.parent_path(), ec);
     if (ec) return fail("mkdir applications: " + ec.message());
     const std::string name = product_name.empty() ? std::string("Quilm Telemetry") : std::string(product_name);
-    if (auto written = write_file(entry_path, desktop_entry_text(name, *program, icon_path.string())); !written) {
+    if (auto written = base::write_file(entry_path, desktop_entry_text(name, *program, icon_path.string())); !written) {
         return fail("write desktop: " + written.error());
     }
     return {};

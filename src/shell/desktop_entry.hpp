@@ -19,7 +19,4 @@ Result<std::filesystem::path> desktop_data_dir();
 // Writes <identifier>.desktop (always) and <identifier>.png (only when missing).
 Result<void> install_desktop_integration(std::string_view identifier, std::string_view product_name);
 
-// Replaces the file's content with `bytes`; fails with the system's text for the error.
-Result<void> write_file(const std::filesystem::path& path, std::string_view bytes);
-
 }  // namespace shell

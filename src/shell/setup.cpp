@@ -8,6 +8,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/files.hpp"
 #include "platform/app.hpp"
 #include "platform/assets.hpp"
 #include "platform/paths.hpp"
@@ -39,7 +40,7 @@ Result<std::filesystem::path> tray_icon_file() {
     auto path = platform::app_data_dir() / "tray-icon.png";
     std::error_code ec;
     if (std::filesystem::file_size(path, ec) != png->size() || ec) {
-        if (auto written = write_file(path, *png); !written) {
+        if (auto written = base::write_file(path, *png); !written) {
             return fail("Failed to load tray icon: " + written.error());
         }
     }

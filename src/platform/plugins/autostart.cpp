@@ -1,11 +1,11 @@
 #include "platform/plugins/autostart.hpp"
 
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 #include <glib.h>
 
+#include "base/files.hpp"
 #include "base/json_text.hpp"
 #include "platform/app.hpp"
 #include "platform/plugins/modules.hpp"
@@ -109,10 +109,8 @@ Result<void> autostart_enable() {
     std::error_code ec;
     stdfs::create_directories(path.parent_path(), ec);
     if (ec) return fail("Enabling autostart failed: " + ec.message());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << autostart_entry_text(product_name(), program, autostart_args());
-    out.close();
-    if (!out) return fail("Enabling autostart failed: the entry could not be written");
+    if (!base::write_file(path, autostart_entry_text(product_name(), program, autostart_args())))
+        return fail("Enabling autostart failed: the entry could not be written");
     return {};
 }
 

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "base/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/plugins/modules.hpp"
 
@@ -16,10 +16,9 @@ namespace platform::plugins {
 namespace {
 
 namespace stdfs = std::filesystem;
+using base::os_error_text;
 
 std::string forbidden(std::string_view path) { return "forbidden path: " + std::string(path); }
-
-std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 
 struct Resolved {
     std::string given;  // as the page wrote it, for messages
@@ -96,31 +95,21 @@ Result<Resolved> resolve(const Call& call, std::string_view path_key, std::strin
     return Resolved{*text, entry, target};
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
+// "failed to {what} file at path: {given} with error: {why}".
+std::unexpected<std::string> file_failure(std::string_view what, const Resolved& path, const std::string& why) {
+    return fail("failed to " + std::string(what) + " file at path: " + path.given + " with error: " + why);
+}
 
 Result<std::string> read_all(const Resolved& path) {
     // The target has no links left in it; a link appearing there since is not followed.
-    Fd fd(::open(path.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) return fail("failed to open file at path: " + path.given + " with error: " + os_error(errno));
+    base::UniqueFd fd(::open(path.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) return file_failure("open", path, os_error_text(errno));
     std::string contents;
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail("failed to read file at path: " + path.given + " with error: " + os_error(errno));
+        if (n < 0) return file_failure("read", path, os_error_text(errno));
         if (n == 0) break;
         contents.append(buffer, std::size_t(n));
     }
@@ -128,19 +117,12 @@ Result<std::string> read_all(const Resolved& path) {
 }
 
 Result<void> write_all(const Resolved& path, std::string_view contents) {
-    Fd fd(::open(path.target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (fd.get() < 0) return fail("failed to open file at path: " + path.given + " with error: " + os_error(errno));
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        ssize_t n = ::write(fd.get(), contents.data() + done, contents.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail("failed to write file at path: " + path.given + " with error: " + os_error(errno));
-        done += std::size_t(n);
-    }
+    base::UniqueFd fd(::open(path.target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!fd) return file_failure("open", path, os_error_text(errno));
+    if (auto written = base::write_all(fd.get(), contents); !written) return file_failure("write", path, written.error());
     // On disk before a rename can put it in the place of the file it replaces.
-    if (::fsync(fd.get()) != 0) return fail("failed to write file at path: " + path.given + " with error: " + os_error(errno));
-    int raw = fd.release();
-    if (::close(raw) != 0) return fail("failed to write file at path: " + path.given + " with error: " + os_error(errno));
+    if (::fsync(fd.get()) != 0) return file_failure("write", path, os_error_text(errno));
+    if (::close(fd.release()) != 0) return file_failure("write", path, os_error_text(errno));
     return {};
 }
 
@@ -233,7 +215,7 @@ void fs_rename(Call&& call) {
     // The entries themselves move; a link is renamed, never the file it points at.
     if (std::rename(from->entry.c_str(), to->entry.c_str()) != 0) {
         return call.answer(fail("failed to rename old path: " + from->given + " to new path: " + to->given +
-                                " with error: " + os_error(errno)));
+                                " with error: " + os_error_text(errno)));
     }
     call.answer(nlohmann::json(nullptr));
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/files.hpp"
 #include "base/json_text.hpp"
 #include "platform/events.hpp"
 #include "platform/http.hpp"
@@ -179,13 +180,7 @@ Result<void> install(const std::string& package, const stdfs::path& target) {
         ::unlink(temp.c_str());
         return fail("Installing the update failed: " + why);
     };
-    std::size_t done = 0;
-    while (done < package.size()) {
-        ssize_t n = ::write(fd, package.data() + done, package.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return abandon(os_error());
-        done += std::size_t(n);
-    }
+    if (auto written = base::write_all(fd, package); !written) return abandon(written.error());
     if (::fchmod(fd, 0755) != 0 || ::fsync(fd) != 0) return abandon(os_error());
     if (::close(fd) != 0) {
         ::unlink(temp.c_str());

@@ -10,6 +10,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "base/files.hpp"
+
 extern "C" {
 #define QUILM_FONT(name) extern const unsigned char quilm_font_##name##_start[], quilm_font_##name##_end[];
 QUILM_FONT(inter_regular)
@@ -38,16 +40,9 @@ struct FontBlob {
 Result<std::string> memory_file(const FontBlob& blob) {
     int fd = memfd_create(blob.name, MFD_CLOEXEC);
     if (fd < 0) return fail(std::string("memfd_create failed: ") + std::strerror(errno));
-    const unsigned char* p = blob.start;
-    while (p < blob.end) {
-        ssize_t n = ::write(fd, p, static_cast<std::size_t>(blob.end - p));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return fail(std::string("font write failed: ") + std::strerror(err));
-        }
-        p += n;
+    if (auto written = base::write_all(fd, blob.start, static_cast<std::size_t>(blob.end - blob.start)); !written) {
+        ::close(fd);
+        return fail("font write failed: " + written.error());
     }
     // The descriptor stays open for the life of the process: the path below names it.
     return "/proc/self/fd/" + std::to_string(fd);

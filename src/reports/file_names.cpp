@@ -1,7 +1,6 @@
 #include "reports/file_names.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
@@ -10,6 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "base/files.hpp"
 #include "base/utf8.hpp"
 
 namespace reports {
@@ -96,7 +96,7 @@ Result<std::filesystem::path> create_unique_file(const std::filesystem::path& di
             ::close(fd);
             return path;
         }
-        if (errno != EEXIST) return fail(std::strerror(errno) + std::string(" (os error ") + std::to_string(errno) + ")");
+        if (errno != EEXIST) return fail(base::os_error_text(errno));
     }
     return fail("No free file name");
 }

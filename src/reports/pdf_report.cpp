@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <system_error>
 
@@ -39,9 +38,9 @@ namespace {
 // The file exists already (its name was taken by creating it); it is filled, not created.
 Result<void> fill_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (!fd) return fail(std::strerror(errno));
+    if (!fd) return fail(base::os_error_text(errno));
     if (auto written = base::write_all(fd.get(), bytes.data(), bytes.size()); !written) return written;
-    if (::close(fd.release()) != 0) return fail(std::strerror(errno));
+    if (::close(fd.release()) != 0) return fail(base::os_error_text(errno));
     return {};
 }
 

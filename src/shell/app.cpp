@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -16,6 +15,7 @@
 
 #include <glib-unix.h>
 
+#include "base/files.hpp"
 #include "collector/alerts.hpp"
 #include "collector/control.hpp"
 #include "collector/glance.hpp"
@@ -49,7 +49,7 @@ std::array<std::uint8_t, 16> random_key_bytes() {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             abort_with(std::string("called `Result::unwrap()` on an `Err` value: reading the random source failed: ") +
-                       std::strerror(errno));
+                       base::os_error_text(errno));
         }
         got += std::size_t(n);
     }

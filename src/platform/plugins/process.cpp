@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <linux/close_range.h>
 
+#include "base/files.hpp"
 #include "platform/app.hpp"
 #include "platform/plugins/modules.hpp"
 #include "platform/runtime.hpp"
@@ -37,7 +37,7 @@ Result<void> restart() {
     // The path, not /proc/self/exe: after an update the new file there is the one to start.
     ::execv(args.front().c_str(), argv.data());
     int code = errno;
-    return fail(std::string("Restarting the application failed: ") + std::strerror(code));
+    return fail("Restarting the application failed: " + base::os_error_text(code));
 }
 
 Commands process_commands() {

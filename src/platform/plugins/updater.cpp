@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -167,7 +166,7 @@ Result<std::string> download(const std::string& url, const UpdateEvents& on_even
     return std::move(d.body);
 }
 
-std::string os_error() { return std::strerror(errno); }
+std::string os_error() { return base::os_error_text(errno); }
 
 // Writes the package beside the target and renames it into place, so the program is never
 // half replaced.

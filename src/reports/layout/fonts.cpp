@@ -1,7 +1,6 @@
 #include "reports/layout/fonts.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include <fontconfig/fontconfig.h>
@@ -39,7 +38,7 @@ struct FontBlob {
 // anonymous in-memory file, so nothing is written to disk and no stale copy can be picked up.
 Result<std::string> memory_file(const FontBlob& blob) {
     int fd = memfd_create(blob.name, MFD_CLOEXEC);
-    if (fd < 0) return fail(std::string("memfd_create failed: ") + std::strerror(errno));
+    if (fd < 0) return fail("memfd_create failed: " + base::os_error_text(errno));
     if (auto written = base::write_all(fd, blob.start, static_cast<std::size_t>(blob.end - blob.start)); !written) {
         ::close(fd);
         return fail("font write failed: " + written.error());

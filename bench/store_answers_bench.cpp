@@ -9,12 +9,9 @@
 
 #include "base/command_table.hpp"
 #include "base/json_text.hpp"
+#include "store/commands.hpp"
 #include "store/database.hpp"
 #include "store/queries.hpp"
-
-namespace store {
-void register_commands();
-}
 
 namespace {
 

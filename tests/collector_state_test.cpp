@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/command_table.hpp"
+#include "collector/commands.hpp"
 #include "collector/control.hpp"
 #include "collector/state.hpp"
 
@@ -87,9 +89,6 @@ TEST(CollectorControl, BadPingTargetsLeaveTheListAlone) {
     ASSERT_TRUE(set_collector_ping_targets("[]"));
     EXPECT_TRUE(collector_state().ping_targets.get().empty());
 }
-
-#include "base/command_table.hpp"
-#include "shell/app.hpp"
 
 TEST(CollectorCommands, DecodedThroughTheCommandTable) {
     collector::register_commands();

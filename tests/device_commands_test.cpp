@@ -4,10 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include "base/command_table.hpp"
+#include "device/commands.hpp"
 #include "device/endpoints.hpp"
 #include "device/router_ping.hpp"
 #include "fakes/device_server.hpp"
-#include "shell/app.hpp"
 
 using fakes::Behaviour;
 using fakes::DeviceServer;

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/command_table.hpp"
-#include "shell/app.hpp"
+#include "nettools/commands.hpp"
 
 using nlohmann::json;
 

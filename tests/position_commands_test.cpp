@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/command_table.hpp"
+#include "position/commands.hpp"
 #include "position/latest_fix.hpp"
-#include "shell/app.hpp"
 
 using nlohmann::json;
 

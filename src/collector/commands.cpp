@@ -1,3 +1,5 @@
+#include "collector/commands.hpp"
+
 #include "base/command_table.hpp"
 #include "collector/alerts.hpp"
 #include "collector/control.hpp"

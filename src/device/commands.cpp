@@ -1,3 +1,5 @@
+#include "device/commands.hpp"
+
 #include "base/command_table.hpp"
 
 #include "device/device_id.hpp"

@@ -1,3 +1,5 @@
+#include "nettools/commands.hpp"
+
 #include <exception>
 
 #include "base/command_table.hpp"

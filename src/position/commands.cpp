@@ -1,3 +1,5 @@
+#include "position/commands.hpp"
+
 #include "base/command_table.hpp"
 
 #include "base/app_handle.hpp"

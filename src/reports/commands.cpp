@@ -1,3 +1,5 @@
+#include "reports/commands.hpp"
+
 #include "base/command_table.hpp"
 
 #include <chrono>

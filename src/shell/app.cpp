@@ -17,19 +17,26 @@
 
 #include "base/files.hpp"
 #include "collector/alerts.hpp"
+#include "collector/commands.hpp"
 #include "collector/control.hpp"
 #include "collector/glance.hpp"
 #include "collector/state.hpp"
+#include "device/commands.hpp"
+#include "nettools/commands.hpp"
 #include "platform/app.hpp"
 #include "platform/bridge.hpp"
 #include "platform/events.hpp"
 #include "platform/paths.hpp"
 #include "platform/runtime.hpp"
 #include "platform/windows.hpp"
+#include "position/commands.hpp"
+#include "reports/commands.hpp"
 #include "shell/app_context.hpp"
+#include "shell/commands.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/setup.hpp"
 #include "shell/tray.hpp"
+#include "store/commands.hpp"
 
 namespace shell {
 

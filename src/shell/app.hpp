@@ -22,12 +22,3 @@ base::AppHandle platform_app_handle();
 std::string z85_encode(const std::array<std::uint8_t, 16>& bytes);
 
 }  // namespace shell
-
-// Each subsystem's own commands.
-namespace shell { void register_commands(); }
-namespace store { void register_commands(); }
-namespace device { void register_commands(); }
-namespace collector { void register_commands(); }
-namespace nettools { void register_commands(); }
-namespace position { void register_commands(); }
-namespace reports { void register_commands(); }

@@ -1,3 +1,5 @@
+#include "shell/commands.hpp"
+
 #include "base/command_table.hpp"
 
 #include "device/device_id.hpp"

@@ -1,3 +1,5 @@
+#include "store/commands.hpp"
+
 #include <exception>
 
 #include "base/command_table.hpp"

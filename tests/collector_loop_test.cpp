@@ -2,6 +2,12 @@
 // file, real pings of 127.0.0.1, and the virtual clock held at exact points of the schedule.
 // A ping that hangs runs in a network namespace of the test's own, where the name server never
 // answers.
+//
+// In order: the fixture; storing, flushing and the history seed; flush-now, ping-now and
+// ping rows; the five-minute roll-up; hung pings (in a network namespace); interface events;
+// a new terminal, going offline, firmware, the router's back-off and speed tests; the
+// obstruction capture, the automatic session and weather snapshots; stop and start; the
+// dish's location requests.
 #include <gtest/gtest.h>
 #include <grpcpp/channel.h>
 

@@ -1,4 +1,7 @@
 // The device request path against a real gRPC server on loopback.
+//
+// In order: requests through the fixture (DeviceRequest), the endpoints' addresses and
+// channels (DeviceEndpoints), and the JSON form of messages (DeviceJson).
 #include <gtest/gtest.h>
 
 #include <filesystem>

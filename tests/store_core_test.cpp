@@ -1,5 +1,9 @@
 // The store's connection, schema, migrations, column readers, JSON writer, row writers,
 // roll-up and batch decoding, against real SQLite files in temporary directories.
+//
+// In order: opening and migrating (StoreOpen), column readers (StoreReaders), the statement
+// cache (StoreCache), the JSON writer (StoreJson), the roll-up and row writers (StoreWriters)
+// and batch decoding (StoreBatch); the last test opens quilm.db in the data directory.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,6 +1,10 @@
 // Chart, archive, telemetry, router and ping queries through the registered commands, on
 // the process's own database in a temporary data directory. Expected answers are computed
 // here from the fixture rows, not by the store's SQL.
+//
+// The divisions of this file, in order: an independent model of the answers, the fixture,
+// chart queries, archive, row reading, telemetry rows and bounds, router queries, ping
+// queries, and the chart commands through the page.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,16 @@
+// The dish poll: one status request per tick, the history and location beside it, and what
+// follows from the answers (the sample, going offline and back, a new terminal or firmware,
+// seeding the store and the glance card from the dish's history).
+//
+// The divisions of this file, in order:
+//   answers           the members read of each answer, and reading the status, power and
+//                     location from them
+//   online state      connection events, going offline
+//   terminal          flushing the old terminal's rows on a change, firmware changes
+//   history seeding   the glance card's ring and the store from the dish's history
+//   the sample        completing a sample: buffer, events, glance card, tray, alerts
+//   the poll          dish_poll
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -21,6 +34,8 @@
 namespace collector {
 
 using nlohmann::json;
+
+// ---- answers ----------------------------------------------------------------------------
 
 const json& payload_of(const json& answer, std::string_view a, std::string_view b) {
     const json* p = member_either(answer, a, b);
@@ -179,6 +194,8 @@ LocationFix read_location(const json& answer) {
     return fix;
 }
 
+// ---- online state -----------------------------------------------------------------------
+
 namespace {
 
 void store_event(const char* type, const std::optional<std::string>& cause) {
@@ -206,6 +223,8 @@ void go_offline(CollectorLoopState& ls) {
     std::cerr << "[Collector] Dish offline \u2014 entering probe mode after 3 failures" << std::endl;
     store_event("offline", std::string("probe_timeout"));
 }
+
+// ---- terminal ---------------------------------------------------------------------------
 
 std::size_t store_rows(store::Database& db, const std::string& device, CollectorLoopState& ls) {
     auto session = collector_state().session_id.get();
@@ -278,6 +297,8 @@ void track_firmware(const std::string& version) {
     st.firmware_version.set(version);
 }
 
+// ---- history seeding --------------------------------------------------------------------
+
 // The history's newest seconds are the ones this run's live samples hold already (the one being
 // made included, taken a moment before the history was asked for): a history point within half
 // a second of the oldest of them, or later, would store the same second twice with other figures.
@@ -338,6 +359,8 @@ void backfill_store(const json& answer, std::int64_t now, std::int64_t ends_befo
         std::cerr << "[Collector] History seed failed: " << r.error() << std::endl;
 }
 
+// ---- the sample -------------------------------------------------------------------------
+
 void complete_sample(CollectorLoopState& ls, const std::string& status_text, const std::string& state) {
     auto& st = collector_state();
     ls.sample.session_id = st.session_id.get();
@@ -390,6 +413,8 @@ void complete_sample(CollectorLoopState& ls, const std::string& status_text, con
 }
 
 }  // namespace
+
+// ---- the poll ---------------------------------------------------------------------------
 
 asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
     auto& st = collector_state();

@@ -1,3 +1,15 @@
+// The proto3 JSON form of a dynamic message, written straight from reflection, as text or as
+// the value the JSON reader would make of that text.
+//
+// The divisions of this file, in order:
+//   pieces            numbers, integers and bytes as JSON text; the members a message writes
+//   printer           the JSON text of a message
+//   read-back check   whether that text reads back as written (valid UTF-8, depth, no
+//                     well-known types)
+//   values            the JSON value of a message, member by member, as the reader would
+//                     build it from the text
+//   entry points      proto_to_json and proto_to_json_value, whole or picked; the check
+
 #include "device/proto_json.hpp"
 
 #include <charconv>
@@ -14,12 +26,13 @@
 
 namespace device {
 
+// ---- pieces -----------------------------------------------------------------------------
+
 namespace {
 
 using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
 using google::protobuf::Reflection;
-
 
 template <class F>
 void append_float(std::string& out, F value) {
@@ -90,6 +103,8 @@ bool for_each_picked_field(const Message& m, const std::vector<JsonPick>* picks,
     }
     return true;
 }
+
+// ---- printer ----------------------------------------------------------------------------
 
 class Printer {
 public:
@@ -238,6 +253,8 @@ public:
     }
 };
 
+// ---- read-back check --------------------------------------------------------------------
+
 // Well-formed UTF-8 as the JSON reader checks it: no overlong forms, no surrogates, nothing
 // above U+10FFFF.
 bool valid_utf8(std::string_view s) {
@@ -327,6 +344,8 @@ private:
         return valid_utf8(text);
     }
 };
+
+// ---- values -----------------------------------------------------------------------------
 
 using nlohmann::json;
 
@@ -487,6 +506,8 @@ private:
 };
 
 }  // namespace
+
+// ---- entry points -----------------------------------------------------------------------
 
 Result<nlohmann::json> proto_to_json_value(const Message& message) {
     ValueBuilder builder;

@@ -1,3 +1,20 @@
+// Windows: one GTK window per label, each holding one WebKit web view, and everything the page
+// and the shell ask of them. Main thread only.
+//
+// The divisions of this file, in order:
+//   records          the registry of windows by label, its lookup, monitor descriptions
+//   signals          close requests, focus, destruction, navigation policy, the page's
+//                    notifications, a crashed web process
+//   background       the window's own colour under the page; GTK's light and dark themes
+//   frame drawing    how the web view composes and paints its frames
+//   creation         the web view lookup for the rest of platform/, create_window
+//   geometry         scale factor, X11 id, sizes, positions, size limits, title
+//   snapshots        a picture of the page as drawn
+//   monitors         the window's monitor, the primary one, all of them
+//   state            showing, hiding, focus, minimised and full-screen state
+//   closing          close and destroy, the close and focus handlers
+//   theme            the theme a window follows, and changing it
+
 #include "platform/windows.hpp"
 
 #include <chrono>
@@ -17,6 +34,8 @@
 #include "platform/plugins/notification.hpp"
 
 namespace platform {
+
+// ---- records ----------------------------------------------------------------------------
 
 namespace {
 
@@ -64,6 +83,8 @@ Monitor describe(GdkMonitor* monitor) {
     m.work_size = {work.width * s, work.height * s};
     return m;
 }
+
+// ---- signals ----------------------------------------------------------------------------
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* record = static_cast<WindowRecord*>(data);
@@ -154,6 +175,8 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     webkit_web_view_reload(view);
 }
 
+// ---- background -------------------------------------------------------------------------
+
 // Where the page has not painted (before its first frame, and in what a resize uncovers until
 // the page catches up) GTK shows the window's own theme colour: white in the default theme.
 // Both the window and the web view take the page's background instead.
@@ -220,6 +243,8 @@ Result<bool> switch_gtk_theme(std::optional<Theme> theme) {
     return gtk_theme_is_dark();
 }
 
+// ---- frame drawing ----------------------------------------------------------------------
+
 // Each frame the compositor draws again only what changed since the last one. Without it every
 // change, however small (a value in the strip), composes the whole window, which under software
 // rendering (no GPU: Mesa's llvmpipe) costs about as much as the page's drawing itself.
@@ -241,6 +266,8 @@ void draw_without_compositing(WebKitSettings* settings) {
 }
 
 }  // namespace
+
+// ---- creation ---------------------------------------------------------------------------
 
 namespace detail {
 
@@ -321,6 +348,8 @@ Result<void> create_window(const WindowConfig& config) {
     if (config.visible) gtk_widget_show(GTK_WIDGET(raw->window));
     return {};
 }
+
+// ---- geometry ---------------------------------------------------------------------------
 
 bool window_exists(std::string_view label) { return registry().contains(label); }
 
@@ -427,6 +456,8 @@ Result<void> set_title(std::string_view label, std::string_view title) {
     return {};
 }
 
+// ---- snapshots --------------------------------------------------------------------------
+
 namespace {
 
 Result<RgbaImage> image_from_surface(cairo_surface_t* surface) {
@@ -496,6 +527,8 @@ void snapshot_page(std::string_view label, std::function<void(Result<RgbaImage>)
                                  on_snapshot, request);
 }
 
+// ---- monitors ---------------------------------------------------------------------------
+
 Result<std::optional<Monitor>> current_monitor(std::string_view label) {
     auto w = find(label);
     if (!w) return fail(w.error());
@@ -531,6 +564,8 @@ std::vector<Monitor> available_monitors() {
     }
     return monitors;
 }
+
+// ---- state ------------------------------------------------------------------------------
 
 Result<void> show(std::string_view label) {
     auto w = find(label);
@@ -586,6 +621,8 @@ Result<bool> is_fullscreen(std::string_view label) {
     return gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
 }
 
+// ---- closing ----------------------------------------------------------------------------
+
 Result<void> close(std::string_view label) {
     auto w = find(label);
     if (!w) return fail(w.error());
@@ -613,6 +650,8 @@ Result<void> on_focus_changed(std::string_view label, std::function<void(bool)> 
     (*w)->focus_handler = std::move(handler);
     return {};
 }
+
+// ---- theme ------------------------------------------------------------------------------
 
 Result<Theme> theme(std::string_view label) {
     auto w = find(label);

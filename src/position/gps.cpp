@@ -1,3 +1,22 @@
+// GPS sources: the one external source that runs (NMEA over a serial port, TCP or UDP, or
+// gpsd), its reader thread and stop flag, the latest fix it gives, and the "gps:" events. The
+// serial and gpsd readers themselves are in gps_serial.cpp and gps_gpsd.cpp.
+//
+// The divisions of this file, in order (the first five private to it):
+//   stopping a reader       clearing a kind's stop flag and waiting for its reader to go
+//   config members          strict readers of a source config's optional members
+//   event helpers           one "gps:" event to every window; a text as a JSON string
+//   active source           which source runs; one gps_set_source at a time
+//   TCP and UDP             the NMEA readers over TCP and UDP, and starting any reader thread
+//   flags                   the NMEA and gpsd stop flags, registering a reader, waiting for
+//                           every reader to end
+//   config                  decoding a source config, a source failure's text
+//   descriptors and lines   the owned descriptor, lines read within a time-out, connecting
+//                           within a time-out
+//   events                  the latest-fix slot and the "gps:" events
+//   sources                 starting the UDP and TCP sources, and the serial and gpsd readers
+//   control                 gps_set_source, stopping the source, its status
+
 #include "position/gps.hpp"
 
 #include "base/json_text.hpp"
@@ -31,7 +50,7 @@ namespace {
 
 using json = nlohmann::json;
 
-// ---- stop flags --------------------------------------------------------------------------
+// ---- stopping a reader -------------------------------------------------------------------
 
 void stop_reader(ReaderStopFlags& map) {
     {
@@ -47,7 +66,7 @@ void stop_reader(ReaderStopFlags& map) {
     }
 }
 
-// ---- config decoding ---------------------------------------------------------------------
+// ---- config members ----------------------------------------------------------------------
 
 
 struct DecodeError {
@@ -81,7 +100,7 @@ std::optional<double> opt_double(const json* v) {
     return v->get<double>();
 }
 
-// ---- events ------------------------------------------------------------------------------
+// ---- event helpers -----------------------------------------------------------------------
 
 // "gps:" events go to every window.
 void emit_everywhere(const AppHandle& app, std::string_view event, const std::string& payload) {

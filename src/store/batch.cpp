@@ -1,3 +1,13 @@
+// Batches of samples handed over by the interface as JSON text, decoded strictly, then stored.
+//
+// The divisions of this file, in order:
+//   fields                   the members of a telemetry and a ping record, in declared order
+//   tokens                   a JSON token as the decoder sees it, and its naming in failures
+//   decoder                  the array of records (objects or arrays), one record, one field,
+//                            any value, numbers, strings; each failure with its line and column
+//   decoding and inserting   decode_telemetry_samples, decode_ping_samples and the two batch
+//                            inserts
+
 #include "store/batch.hpp"
 
 #include <array>
@@ -8,6 +18,8 @@
 #include <variant>
 
 namespace store {
+
+// ---- fields -----------------------------------------------------------------------------
 
 namespace {
 
@@ -47,6 +59,8 @@ constexpr std::array<FieldSpec, 8> ping_fields{{
 
 using Scalar = std::variant<std::monostate, std::int64_t, double, std::string, bool>;
 
+// ---- tokens -----------------------------------------------------------------------------
+
 // A decoded JSON token as the record decoder sees it; arrays and objects inside a field are
 // only checked for syntax and named.
 struct Token {
@@ -79,6 +93,8 @@ std::string describe(const Token& t) {
     }
     return "value";
 }
+
+// ---- decoder ----------------------------------------------------------------------------
 
 class Decoder {
 public:
@@ -502,6 +518,8 @@ std::optional<T> opt(const Scalar& v) {
 }
 
 }  // namespace
+
+// ---- decoding and inserting -------------------------------------------------------------
 
 Result<std::vector<TelemetrySample>> decode_telemetry_samples(std::string_view text) {
     auto rows = Decoder(text).records(telemetry_fields, "TelemetrySample");

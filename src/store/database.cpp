@@ -1,3 +1,14 @@
+// The one database connection: statements, the locked connection, checkpoints, and opening
+// the store.
+//
+// The divisions of this file, in order:
+//   UTF-8             the check of text read from the store
+//   Stmt              binding, stepping and reading the columns of one statement
+//   Conn / Database   the lock and its waiters, what a failed write met, the statement cache,
+//                     the background checkpoints
+//   opening           pragmas, schema and migrations, the weather rows' devices, the
+//                     write-once slot, the data directory
+
 #include "store/database.hpp"
 
 #include <sys/statvfs.h>

@@ -1,3 +1,17 @@
+// Range queries over the stored dish, router and ping rows, answered as JSON text.
+//
+// The divisions of this file, in order:
+//   column reading          several typed columns of a row at once
+//   JSON writing            an object writer, arrays of records, running a query under the
+//                           lock and writing its rows after it
+//   rows straight to text   the raw-row answers written from the statement's columns, sized
+//                           once from the range's first and last ids
+//   row readers             telemetry, router metrics, ping samples and buckets, router
+//                           snapshots
+//   writers                 the JSON arrays of those records
+//   queries                 the commands' bodies: telemetry and its bounds, router metrics and
+//                           snapshots, ping samples raw and bucketed
+
 #include "store/queries.hpp"
 
 #include <algorithm>

@@ -1,3 +1,18 @@
+// Sessions: the rows of the sessions table, the operations the collector and the bookmark
+// commands share, and the answers of the session commands.
+//
+// The divisions of this file, in order:
+//   row readers                 reading sessions, track points and speed tests from rows; the
+//                               id checks
+//   dates                       milliseconds as UTC ISO-8601 text
+//   row operations              insert, read and update one session; a dish's first and last
+//                               sample; a session's sample count
+//   bookmarks and lists         bookmark create and update, the session list, deletion, the
+//                               sessions left recording
+//   overview, range, summary    the overview (bucketed figures, the GPS track, the session's
+//                               facts), a time range's rows, the summary figures
+//   snapshots and speed tests   the stored snapshot of a session, its speed tests
+
 #include "store/sessions.hpp"
 
 #include <variant>
@@ -12,6 +27,8 @@
 #include "store/markers.hpp"
 
 namespace store {
+
+// ---------------------------------------------------------------- row readers
 
 namespace {
 
@@ -124,6 +141,8 @@ Result<SpeedTestRow> map_speed_test_row(const Stmt& row) {
     t.source = std::move(*source);
     return t;
 }
+
+// ---------------------------------------------------------------- dates
 
 // Howard Hinnant's days-to-civil conversion, valid over the whole 64-bit millisecond range.
 void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {

@@ -1,3 +1,10 @@
+// The loopback dish and router (device_server.hpp says what they do).
+//
+// The divisions of this file, in order: wire helpers (byte buffers, hand-encoded answers,
+// the symbols of a descriptor set), the free port and reflection answers, the server's state
+// (DeviceServer::Impl), the reactors of the Handle and reflection calls, the generic service
+// that picks one, and the scripting and inspection the tests call.
+
 #include "fakes/device_server.hpp"
 
 #include <fstream>

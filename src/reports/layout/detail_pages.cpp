@@ -1,3 +1,17 @@
+// The report's detail pages, one function each, in the order the report sets them.
+//
+// The divisions of this file, in order:
+//   equipment cards     one card of the equipment page, and a row of two
+//   obstruction_page    the field of view and the obstruction figures
+//   diagnostics_page    the dish's diagnostics
+//   regional_latency    the ping regions' table, on the diagnostics page or its own
+//   charts_page         the latency, packet-loss and power charts
+//   equipment_page      dish, router, power and weather cards; a fixed position
+//   route_map_page      the map of the route driven and its figures
+//   events_page         events and markers
+//   speed_tests_page    the speed tests
+//   methodology_page    how the figures are measured
+
 #include "reports/layout/detail_pages.hpp"
 
 #include <algorithm>

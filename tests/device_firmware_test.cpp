@@ -4,13 +4,19 @@
 #include <set>
 
 #include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/text_format.h>
+#include <google/protobuf/util/json_util.h>
 #include <nlohmann/json.hpp>
 
 #include "device/endpoints.hpp"
 #include "device/firmware.hpp"
 #include "device/firmware_reflect.hpp"
+#include "device/schemas.hpp"
+#include "device/uploads.hpp"
 #include "fakes/device_server.hpp"
+#include "fakes/http_server.hpp"
+#include "platform/service_urls.hpp"
 
 using fakes::Behaviour;
 using fakes::DeviceServer;
@@ -286,4 +292,129 @@ TEST_F(Firmware, ExhaustedBudgetSendsNothingMore) {
     for (const auto& name : summary["errored"])
         EXPECT_EQ(report["dish"][name.get<std::string>()], Json::parse(R"({"_error":"DeadlineExceeded"})"));
     EXPECT_EQ(dish.requests(), std::vector<std::string>{"get_device_info"});  // the version probe only
+}
+
+namespace {
+
+using google::protobuf::FieldDescriptorProto;
+
+void add_field(google::protobuf::DescriptorProto& m, const std::string& name, int number, FieldDescriptorProto::Type type,
+               bool repeated = false, const std::string& type_name = {}) {
+    auto* f = m.add_field();
+    f->set_name(name);
+    f->set_number(number);
+    f->set_type(type);
+    f->set_label(repeated ? FieldDescriptorProto::LABEL_REPEATED : FieldDescriptorProto::LABEL_OPTIONAL);
+    if (!type_name.empty()) f->set_type_name(type_name);
+}
+
+// The router's own files as a newer firmware declares them: WifiConfig with client_key,
+// public_key and dynamic_keys[] {key, name}, AuthRadius with servers[] {address, shared_secret}.
+std::vector<std::string> router_files_with_secrets() {
+    google::protobuf::FileDescriptorSet set;
+    const auto blob = device::router_protoset();
+    set.ParseFromArray(blob.data(), static_cast<int>(blob.size()));
+    std::vector<std::string> files;
+    for (auto& f : *set.mutable_file()) {
+        if (f.name() == "spacex_api/device/wifi_config.proto") {
+            for (auto& m : *f.mutable_message_type()) {
+                if (m.name() == "AuthRadius") {
+                    auto* server = m.add_nested_type();
+                    server->set_name("Server");
+                    add_field(*server, "address", 1, FieldDescriptorProto::TYPE_STRING);
+                    add_field(*server, "shared_secret", 2, FieldDescriptorProto::TYPE_STRING);
+                    add_field(m, "servers", 1, FieldDescriptorProto::TYPE_MESSAGE, true,
+                              ".SpaceX.API.Device.AuthRadius.Server");
+                }
+                if (m.name() == "WifiConfig") {
+                    m.clear_reserved_range();  // our schema keeps these numbers out on purpose
+                    auto* key = m.add_nested_type();
+                    key->set_name("DynamicKey");
+                    add_field(*key, "key", 1, FieldDescriptorProto::TYPE_STRING);
+                    add_field(*key, "name", 2, FieldDescriptorProto::TYPE_STRING);
+                    add_field(m, "client_key", 76, FieldDescriptorProto::TYPE_BYTES);
+                    add_field(m, "public_key", 77, FieldDescriptorProto::TYPE_STRING);
+                    add_field(m, "dynamic_keys", 22, FieldDescriptorProto::TYPE_MESSAGE, true,
+                              ".SpaceX.API.Device.WifiConfig.DynamicKey");
+                }
+            }
+        }
+        files.push_back(f.SerializeAsString());
+    }
+    return files;
+}
+
+// "secret-client-key" as bytes, in Base64 as any JSON form writes it.
+constexpr const char* client_key_base64 = "c2VjcmV0LWNsaWVudC1rZXk=";
+const std::vector<std::string> router_secrets = {client_key_base64, "DYNAMIC-SECRET", "RADIUS-SECRET", "10.9.9.9"};
+
+}  // namespace
+
+TEST_F(Firmware, ReflectedRouterSecretsNeverLeave) {
+    const auto files = router_files_with_secrets();
+    google::protobuf::DescriptorPool pool;
+    for (const auto& bytes : files) {
+        google::protobuf::FileDescriptorProto f;
+        ASSERT_TRUE(f.ParseFromString(bytes));
+        struct Errors : google::protobuf::DescriptorPool::ErrorCollector {
+            std::string text;
+            void AddError(const std::string& file, const std::string& element, const google::protobuf::Message*,
+                          ErrorLocation, const std::string& message) override {
+                text += file + " " + element + ": " + message + "\n";
+            }
+        } errors;
+        ASSERT_NE(pool.BuildFileCollectingErrors(f, &errors), nullptr) << errors.text;
+    }
+    google::protobuf::DynamicMessageFactory factory(&pool);
+    const auto* type = pool.FindMessageTypeByName("SpaceX.API.Device.Response");
+    ASSERT_NE(type, nullptr);
+    std::unique_ptr<google::protobuf::Message> answer(factory.GetPrototype(type)->New());
+    const std::string answer_json = std::string(R"({"apiVersion":"25","wifiGetConfig":{"wifiConfig":{
+        "clientKey":")") + client_key_base64 + R"(","publicKey":"PUBLIC-SHOWN",
+        "dynamicKeys":[{"key":"DYNAMIC-SECRET","name":"guest"}],
+        "networks":[{"domain":"lan","basicServiceSets":[{"ssid":"Home","authRadius":{
+            "servers":[{"address":"10.9.9.9","sharedSecret":"RADIUS-SECRET"}]}}]}]}}})";
+    ASSERT_TRUE(google::protobuf::util::JsonStringToMessage(answer_json, answer.get()).ok());
+
+    DeviceServer router(FakeDevice::router, ReflectionMode::with_dependencies);
+    router.set_reflection_files(files);
+    router.set_behaviour("wifi_get_config", Behaviour::raw(answer->SerializeAsString()));
+    point_router(router);
+    const auto report = device::build_firmware_report(false, true);
+    ASSERT_EQ(report["schema"]["source"], "reflected");
+    const auto& config = report["router"]["wifi_get_config"]["wifiGetConfig"]["wifiConfig"];
+    EXPECT_EQ(config["publicKey"], "PUBLIC-SHOWN");
+    EXPECT_EQ(config["networks"][0]["basicServiceSets"][0]["authRadius"], Json::object());
+    EXPECT_FALSE(config.contains("clientKey"));
+    EXPECT_FALSE(config.contains("dynamicKeys"));
+    const auto report_text = report.dump();
+    for (const auto& secret : router_secrets) EXPECT_EQ(report_text.find(secret), std::string::npos) << secret;
+
+    // The page's snapshot and diagnostics bundle are its own texts: whatever one holds, the
+    // account server receives no secret. Both carry the answer as the library prints it.
+    std::string printed;
+    ASSERT_TRUE(google::protobuf::util::MessageToJsonString(*answer, &printed).ok());
+    for (const auto& secret : router_secrets) ASSERT_NE(printed.find(secret), std::string::npos) << secret;
+    fakes::HttpServer account;
+    for (const char* path : {"/firmware/snapshot", "/diagnostics/submit"})
+        account.server().Post(path, [&account](const httplib::Request& req, httplib::Response& res) {
+            account.record(req);
+            res.set_content(R"({"bundleId":"b-1"})", "application/json");
+        });
+    account.start();
+    platform::set_service_url(platform::Service::account, account.base_url());
+    const std::string snapshot = R"({"version":1,"router":{"wifi_get_config":)" + printed + "}}";
+    const std::string bundle =
+        R"({"bundleVersion":2,"description":"router drops","endpoints":{"dish":{},"router":{"wifi_get_config":)" +
+        printed + "}}}";
+    EXPECT_EQ(Json::parse(device::post_upload(device::UploadKind::firmware_snapshot, snapshot))["success"], true);
+    EXPECT_EQ(Json::parse(device::post_upload(device::UploadKind::diagnostics, bundle, "QLM-test"))["success"], true);
+    const auto sent = account.requests();
+    ASSERT_EQ(sent.size(), 2u);
+    for (const auto& request : sent) {
+        SCOPED_TRACE(request.path);
+        for (const auto& secret : router_secrets) EXPECT_EQ(request.body.find(secret), std::string::npos) << secret;
+        EXPECT_NE(request.body.find("PUBLIC-SHOWN"), std::string::npos);
+        EXPECT_NE(request.body.find(R"("authRadius":{})"), std::string::npos);
+    }
 }

@@ -13,6 +13,7 @@
 #include "base/command_table.hpp"
 #include "base/json_text.hpp"
 #include "base/utf8.hpp"
+#include "device/secret_fields.hpp"
 #include "device/firmware.hpp"
 #include "platform/paths.hpp"
 #include "support/test_support.hpp"
@@ -175,27 +176,46 @@ TEST(TextArguments, IdsNamesAndJsonTextsHaveLimits) {
     }
 }
 
-TEST(FirmwareSecrets, PasswordsPsksAndPassphrasesAreDroppedAtAnyDepth) {
+TEST(FirmwareSecrets, SecretsAreDroppedByWhatAFieldIsAtAnyDepth) {
     json answer = json::parse(R"({
         "wifiGetConfig": {
             "networks": [
                 {"ssid": "home", "authWpa2": {"password": "hunter2", "mode": "AES"},
-                 "basicServiceSets": [{"bssid": "aa", "wpaPsk": "k1", "WPA_PASSPHRASE": "k2"}]},
-                {"ssid": "guest", "adminPassword": "p", "auth": {"sae": {"passphrase": "k3"}}}
+                 "basicServiceSets": [{"bssid": "aa", "wpaPsk": "k1", "WPA_PASSPHRASE": "k2",
+                                       "authRadius": {"servers": [{"address": "10.9.9.9", "sharedSecret": "k4"}]}}]},
+                {"ssid": "guest", "adminpassword": "p", "auth": {"sae": {"passphrase": "k3"}}}
             ],
-            "pskRotationDays": 7,
-            "countryCode": "DE"
+            "clientKey": "k5", "dynamic_keys": [{"key": "k6"}], "apiToken": "k7", "cloudCredentials": ["k8"],
+            "auth_onboard_radius": "k9", "publicKey": "PUB", "bootCounts": [{"key": 2, "value": 5}],
+            "keyboardLayout": "de", "pskRotationDays": 7, "countryCode": "DE"
         }
     })");
     EXPECT_TRUE(device::drop_secret_fields(answer));
     EXPECT_FALSE(device::drop_secret_fields(answer));
     const std::string text = answer.dump();
-    for (const char* secret : {"hunter2", "k1", "k2", "k3", "\"p\"", "assword", "psk", "Psk", "assphrase"})
+    for (const char* secret : {"hunter2", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9", "10.9.9.9", "\"p\"",
+                               "assword", "psk", "Psk", "assphrase", "AES"})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
-    EXPECT_EQ(answer["wifiGetConfig"]["networks"][0]["authWpa2"], json({{"mode", "AES"}}));
-    EXPECT_EQ(answer["wifiGetConfig"]["networks"][0]["basicServiceSets"][0], json({{"bssid", "aa"}}));
-    EXPECT_EQ(answer["wifiGetConfig"]["networks"][1]["ssid"], "guest");
-    EXPECT_EQ(answer["wifiGetConfig"]["countryCode"], "DE");
+    const auto& config = answer["wifiGetConfig"];
+    // The credential's member stays, empty: it shows the security type.
+    EXPECT_EQ(config["networks"][0]["authWpa2"], json::object());
+    EXPECT_EQ(config["networks"][0]["basicServiceSets"][0], json::parse(R"({"bssid":"aa","authRadius":{}})"));
+    EXPECT_EQ(config["networks"][1]["ssid"], "guest");
+    EXPECT_EQ(config["publicKey"], "PUB");
+    EXPECT_EQ(config["bootCounts"], json::parse(R"([{"key":2,"value":5}])"));
+    EXPECT_EQ(config["keyboardLayout"], "de");
+    EXPECT_EQ(config["countryCode"], "DE");
+}
+
+TEST(FirmwareSecrets, FieldNamesSplitIntoWords) {
+    const std::pair<const char*, bool> cases[] = {
+        {"client_key", true},  {"clientKey", true},     {"dynamic_keys", true}, {"shared_secret", true},
+        {"KEY", true},         {"refreshToken", true},  {"credential", true},   {"public_key", false},
+        {"publicKeys", false}, {"keyboard", false},     {"monkey_count", false}, {"keyId", false},
+        {"ssid", false},       {"key_value_ok", false},
+    };
+    for (const auto& [name, secret] : cases) EXPECT_EQ(device::secret_field_name(name), secret) << name;
+    EXPECT_FALSE(device::secret_field_name("key", true));  // the key of a {key, value} pair
 }
 
 TEST(DataDirectory, RelativeXdgDataHomeIsIgnored) {

@@ -91,7 +91,7 @@ TEST(Uploads, FirmwareSnapshotLeavesWithoutWifiSecrets) {
               R"({"success":true,"error":null})");
     auto reqs = server.http.requests();
     ASSERT_EQ(reqs.size(), 1u);
-    EXPECT_EQ(nlohmann::json::parse(reqs[0].body), nlohmann::json::parse(R"({"wifi":{"ssid":"home","authWpa2":{"mode":"AES"}}})"));
+    EXPECT_EQ(nlohmann::json::parse(reqs[0].body), nlohmann::json::parse(R"({"wifi":{"ssid":"home","authWpa2":{}}})"));
 }
 
 TEST(Uploads, StatusesMapToTheirMessages) {

@@ -1,7 +1,6 @@
 #include "device/firmware.hpp"
 
 #include <array>
-#include <cctype>
 #include <future>
 
 #include <grpcpp/generic/generic_stub.h>
@@ -10,6 +9,7 @@
 #include "base/json_text.hpp"
 #include "device/grpc_status.hpp"
 #include "device/request.hpp"
+#include "device/secret_fields.hpp"
 
 namespace device {
 
@@ -105,29 +105,6 @@ Json json_skeleton(const Json& value) {
     }
     default: return nullptr;
     }
-}
-
-bool drop_secret_fields(Json& value) {
-    bool dropped = false;
-    if (value.is_array()) {
-        for (auto& item : value) dropped = drop_secret_fields(item) || dropped;
-        return dropped;
-    }
-    if (!value.is_object()) return false;
-    for (auto it = value.begin(); it != value.end();) {
-        std::string name = it.key();
-        for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const bool secret = name.find("password") != std::string::npos || name.find("passphrase") != std::string::npos ||
-                            name.find("psk") != std::string::npos;
-        if (secret) {
-            it = value.erase(it);
-            dropped = true;
-        } else {
-            dropped = drop_secret_fields(*it) || dropped;
-            ++it;
-        }
-    }
-    return dropped;
 }
 
 Result<std::string> reflected_handle_call(ReportTarget target, const DeviceSchema& schema, std::string_view name) {

@@ -26,10 +26,6 @@ nlohmann::json json_skeleton(const nlohmann::json& value);
 // failure text is a status name ("NotFound", "DeadlineExceeded", "DataLoss", ...).
 Result<std::string> reflected_handle_call(ReportTarget target, const DeviceSchema& schema, std::string_view name);
 
-// Drops, at any depth, every member whose name speaks of a password, a PSK or a passphrase:
-// the router answers with its Wi-Fi credentials, which no report may carry. True if any went.
-bool drop_secret_fields(nlohmann::json& value);
-
 nlohmann::json build_firmware_report(bool dish, bool router,
                                      std::chrono::steady_clock::duration budget = std::chrono::seconds(120));
 

@@ -23,6 +23,7 @@
 #include <google/protobuf/util/json_util.h>
 
 #include "base/json_text.hpp"
+#include "device/secret_fields.hpp"
 
 namespace device {
 
@@ -92,6 +93,8 @@ bool for_each_picked_field(const Message& m, const std::vector<JsonPick>* picks,
     for (int i = 0; i < descriptor->field_count(); ++i) {
         const FieldDescriptor* f = descriptor->field(i);
         if (!f->is_repeated() && f->has_presence() && !r->HasField(m, f)) continue;
+        // Credentials never reach any JSON form of an answer, whatever the device's schema.
+        if (secret_proto_field(f)) continue;
         const JsonPick* pick = nullptr;
         if (picks) {
             for (const auto& p : *picks)
@@ -305,6 +308,7 @@ public:
         for (int i = 0; i < descriptor->field_count(); ++i) {
             const FieldDescriptor* f = descriptor->field(i);
             if (!f->is_repeated() && f->has_presence() && !r->HasField(m, f)) continue;
+            if (secret_proto_field(f)) continue;  // never written
             if (!valid_utf8(f->json_name())) return false;
             if (!f->is_repeated()) {
                 if (!value(m, f, -1, depth)) return false;

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/json_text.hpp"
-#include "device/firmware.hpp"
+#include "device/secret_fields.hpp"
 #include "platform/http.hpp"
 #include "platform/service_urls.hpp"
 
@@ -76,9 +76,9 @@ std::string post_upload(UploadKind kind, const std::string& payload, const std::
     auto document = base::parse_json(payload);
     if (document.is_discarded()) return answer(kind, false, std::nullopt, "Payload is not valid JSON");
     std::string body = payload;
-    if (kind == UploadKind::firmware_snapshot) {
-        // The snapshot is built from router answers, which carry the Wi-Fi credentials; a
-        // payload without any goes out as it came.
+    if (kind != UploadKind::analytics) {
+        // Snapshots and bundles are built from device answers, which may carry credentials
+        // under any name a firmware chose; a payload without any goes out as it came.
         if (drop_secret_fields(document)) body = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
 

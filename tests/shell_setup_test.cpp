@@ -101,6 +101,7 @@ struct Program {
     std::unique_ptr<testsupport::PrivateDisplay> display;
     testsupport::ChildProcess child;
     fs::path err;
+    fs::path out;
 
     bool start(std::vector<std::string> args, bool window_manager) {
         testsupport::isolate_home(home.path());
@@ -114,11 +115,12 @@ struct Program {
             if (!wm) return false;
         }
         err = home.path() / "stderr.txt";
+        out = home.path() / "stdout.txt";
         testsupport::write_loopback_settings(home.path());
-        std::vector<std::string> argv{"sh", "-c", "exec \"$0\" \"$@\" 2>\"$ERRFILE\"", QUILM_EXECUTABLE};
+        std::vector<std::string> argv{"sh", "-c", "exec \"$0\" \"$@\" >\"$OUTFILE\" 2>\"$ERRFILE\"", QUILM_EXECUTABLE};
         for (auto& a : args) argv.push_back(a);
         auto c = testsupport::ChildProcess::start(
-            argv, testsupport::outside_services_on_loopback({{"DISPLAY", display->name()}, {"ERRFILE", err.string()}}));
+            argv, testsupport::outside_services_on_loopback({{"DISPLAY", display->name()}, {"ERRFILE", err.string()}, {"OUTFILE", out.string()}}));
         EXPECT_TRUE(c) << c.error();
         if (!c) return false;
         child = std::move(*c);
@@ -133,6 +135,38 @@ struct Program {
         return false;
     }
 };
+
+// On a display where the window could open, --help and --version answer and end the program
+// before any window, database or desktop entry exists; an unknown option is refused the same way.
+TEST(SetupProgram, HelpAndVersionAnswerWithoutWindowOrDatabase) {
+    struct Case {
+        const char* arg;
+        int code;
+        std::vector<std::string> out;  // each must appear on standard output
+        const char* err;               // must appear on standard error ("" when nothing is wanted)
+    };
+    const Case cases[] = {
+        {"--help", 0, {"Usage:", "--version", "--hidden"}, ""},
+        {"--version", 0, {"Quilm Telemetry Pro " QUILM_VERSION "\n"}, ""},
+        {"--no-such-option", 1, {}, "Unknown option --no-such-option"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arg);
+        Program p;
+        ASSERT_TRUE(p.start({c.arg}, false));
+        auto status = p.child.wait_exit(std::chrono::seconds(30));
+        ASSERT_TRUE(status.has_value()) << "still running: " << slurp(p.err);
+        ASSERT_TRUE(WIFEXITED(*status)) << *status;
+        EXPECT_EQ(WEXITSTATUS(*status), c.code) << slurp(p.err);
+        const std::string out = slurp(p.out);
+        for (const auto& text : c.out) EXPECT_NE(out.find(text), std::string::npos) << out;
+        if (*c.err) {
+            EXPECT_NE(slurp(p.err).find(c.err), std::string::npos) << slurp(p.err);
+        }
+        EXPECT_FALSE(fs::exists(p.home.path() / ".local/share" / QUILM_APP_IDENTIFIER / "quilm.db"));
+        EXPECT_FALSE(fs::exists(p.home.path() / ".local/share/applications"));
+    }
+}
 
 TEST(SetupProgram, UnopenableDatabaseStopsTheStart) {
     Program p;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include <gio/gio.h>
 #include <glib-unix.h>
 
 #include "base/files.hpp"
@@ -145,6 +146,37 @@ std::string z85_encode(const std::array<std::uint8_t, 16>& bytes) {
         out.append(digits, 5);
     }
     return out;
+}
+
+std::optional<int> handle_command_line(int argc, char** argv) {
+    // Options are parsed by GApplication so --help, --help-all and errors read as in any GTK
+    // program; the application itself is never registered, the window starts after this.
+    GApplication* app = g_application_new(QUILM_APP_IDENTIFIER, G_APPLICATION_NON_UNIQUE);
+    static const GOptionEntry entries[] = {
+        {"version", 0, 0, G_OPTION_ARG_NONE, nullptr, "Print the version and exit", nullptr},
+        {"hidden", 0, 0, G_OPTION_ARG_NONE, nullptr, "Start in the tray without showing the main window", nullptr},
+        {"automation", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_NONE, nullptr, "Allow WebDriver to control the window",
+         nullptr},
+        {},
+    };
+    g_application_add_main_option_entries(app, entries);
+    g_application_set_option_context_summary(app, "Watch, record and report on a Starlink dish and its router.");
+    bool start = false;
+    g_signal_connect(app, "handle-local-options",
+                     G_CALLBACK(+[](GApplication*, GVariantDict* options, gpointer start_flag) -> gint {
+                         if (g_variant_dict_contains(options, "version")) {
+                             std::printf("%s %s\n", kProductName, QUILM_VERSION);
+                             return 0;
+                         }
+                         *static_cast<bool*>(start_flag) = true;
+                         return 0;
+                     }),
+                     &start);
+    const int code = g_application_run(app, argc, argv);
+    g_object_unref(app);
+    std::fflush(stdout);
+    if (start) return std::nullopt;
+    return code;
 }
 
 void run_app() {

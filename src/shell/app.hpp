@@ -3,11 +3,16 @@
 // which the lower floors reach the running windows.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/app_handle.hpp"
 
 namespace shell {
+
+// The command line as a GTK application reads it: --help and --version print and give the exit
+// code (as does an unknown option); nothing for the window gives no value and the start goes on.
+std::optional<int> handle_command_line(int argc, char** argv);
 
 // Assembles the application on the platform layer and hands the main thread to the event loop.
 [[noreturn]] void run_app();

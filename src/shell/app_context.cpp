@@ -43,7 +43,7 @@ bool updater_configured() { return !kUpdaterEndpoint.empty() && !kUpdaterPubkey.
 
 AppContext build_app_context() {
     AppContext ctx;
-    ctx.product_name = "Quilm Telemetry Pro";
+    ctx.product_name = kProductName;
     ctx.version = QUILM_VERSION;
     ctx.identifier = QUILM_APP_IDENTIFIER;
 

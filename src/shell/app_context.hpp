@@ -11,6 +11,8 @@
 
 namespace shell {
 
+inline constexpr const char* kProductName = "Quilm Telemetry Pro";
+
 struct PackageInfo {
     std::string name;
     std::string version;

@@ -222,13 +222,13 @@ TEST_F(Sessions, SummaryMatchesFiguresFromTheFixture) {
     ASSERT_TRUE(call("create_session_bookmark", {{"id", "sum"}, {"deviceId", "dish-1"}, {"startTime", 0}}).ok);
     struct Row {
         std::int64_t ts;
-        std::optional<double> down, up, lat, drop, power;
+        std::optional<double> down, up, lat, drop, power, obstruction;
     };
     const std::vector<Row> rows = {
-        {5000, 100.5, 10.25, 0.0, 0.0, 50.0},
-        {6000, 200.0, std::nullopt, 25.5, 1.5, 60.5},
-        {9000, std::nullopt, 30.75, 40.0, std::nullopt, std::nullopt},
-        {9500, 50.25, 20.0, std::nullopt, 3.0, 40.0},
+        {5000, 100.5, 10.25, 0.0, 0.0, 50.0, 25.0},
+        {6000, 200.0, std::nullopt, 25.5, 1.5, 60.5, 12.5},
+        {9000, std::nullopt, 30.75, 40.0, std::nullopt, std::nullopt, std::nullopt},
+        {9500, 50.25, 20.0, std::nullopt, 3.0, 40.0, 0.0},
     };
     json arr = json::array();
     for (const auto& r : rows) {
@@ -239,6 +239,7 @@ TEST_F(Sessions, SummaryMatchesFiguresFromTheFixture) {
         put("latency", r.lat);
         put("dropRate", r.drop);
         put("power", r.power);
+        put("obstruction", r.obstruction);
         arr.push_back(s);
     }
     samples("sum", arr.dump());
@@ -268,12 +269,15 @@ TEST_F(Sessions, SummaryMatchesFiguresFromTheFixture) {
         {"peakDropRate", agg(&Row::drop, true)},
         {"avgPower", agg(&Row::power, false)},
         {"peakPower", agg(&Row::power, true)},
+        {"avgObstruction", 12.5},
+        {"peakObstruction", 25.0},
     };
     auto text = call("get_session_summary", {{"sessionId", "sum"}}).value.get<std::string>();
     EXPECT_EQ(text, expected.dump());
+    // Obstruction nobody measured is null, not 0.
     EXPECT_EQ(call("get_session_summary", {{"sessionId", "nobody"}}).value,
-              R"({"avgDownload":0.0,"avgDropRate":0.0,"avgLatency":0.0,"avgPower":0.0,"avgUpload":0.0,"bestLatency":0.0,)"
-              R"("dataPoints":0,"duration":0,"peakDownload":0.0,"peakDropRate":0.0,"peakPower":0.0,"peakUpload":0.0})");
+              R"({"avgDownload":0.0,"avgDropRate":0.0,"avgLatency":0.0,"avgObstruction":null,"avgPower":0.0,"avgUpload":0.0,"bestLatency":0.0,)"
+              R"("dataPoints":0,"duration":0,"peakDownload":0.0,"peakDropRate":0.0,"peakObstruction":null,"peakPower":0.0,"peakUpload":0.0})");
 }
 
 // The overview's bucket width: (last - first) / 500, at least 1 ms; buckets start at

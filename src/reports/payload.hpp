@@ -65,7 +65,8 @@ QUILM_REPORT_RECORD(Alignment, QUILM_ALIGNMENT)
 #define QUILM_OBSTRUCTION(F)                                                                   \
     F(Text, headlinePct) F(Text, verdictWord) F(Text, verdictSub) F(Text, observationTime)     \
     F(Text, timeObstructed) F(Text, patchesValid) F(TextList, coverage) F(Text, snr)           \
-    F(Text, snrState) F(Text, honestyNote) F(Alignment, alignment) F(OptText, gpsNote)
+    F(Text, snrState) F(Text, honestyNote) F(Alignment, alignment) F(OptText, gpsNote)           \
+    F(OptText, verdictClass)
 QUILM_REPORT_RECORD(Obstruction, QUILM_OBSTRUCTION)
 
 #define QUILM_DIAG_PING_ROW(F) F(Text, label) F(Text, device) F(Text, router) F(Text, delta)

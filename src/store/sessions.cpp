@@ -554,7 +554,8 @@ Result<std::string> get_session_summary(Database& db, const std::string& session
         auto st = c.prepare(
             "SELECT COUNT(*), COALESCE(MAX(timestamp) - MIN(timestamp), 0), AVG(download), MAX(download), "
             "AVG(upload), MAX(upload), AVG(latency), MIN(CASE WHEN latency > 0 THEN latency END), AVG(drop_rate), "
-            "MAX(drop_rate), AVG(power), MAX(power) FROM telemetry_samples WHERE session_id = ?1");
+            "MAX(drop_rate), AVG(power), MAX(power), AVG(obstruction), MAX(obstruction) FROM telemetry_samples "
+            "WHERE session_id = ?1");
         if (!st) return fail("Session summary failed: " + st.error());
         if (auto b = st->bind_all(session_id); !b) return fail("Session summary failed: " + b.error());
         auto row = st->step();
@@ -572,6 +573,12 @@ Result<std::string> get_session_summary(Database& db, const std::string& session
             auto v = st->col_opt_f64(2 + i);
             if (!v) return fail("Session summary failed: " + v.error());
             out[keys[i]] = v->value_or(0.0);
+        }
+        // Obstruction is null when no sample measured it: a report must not show 0 for "not measured".
+        for (int i = 0; i < 2; ++i) {
+            auto v = st->col_opt_f64(12 + i);
+            if (!v) return fail("Session summary failed: " + v.error());
+            out[i == 0 ? "avgObstruction" : "peakObstruction"] = *v ? nlohmann::json(**v) : nlohmann::json(nullptr);
         }
     }
     return json_text(out);

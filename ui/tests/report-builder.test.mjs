@@ -37,7 +37,13 @@ test('criteria sit exactly on their fixed limits', () => {
     [{ summary: { avgDropRate: 1.01, peakDropRate: 0 } }, 'dropRate', 'flag'],
     [{ snapshot: { obstruction: { fractionObstructed: 1.0 } } }, 'obstruction', 'pass'],
     [{ snapshot: { obstruction: { fractionObstructed: 1.05 } } }, 'obstruction', 'flag'],
-    [{ snapshot: { obstruction: {} } }, 'obstruction', 'flag'],
+    // Without the sky map the figure comes from the samples; measured by nothing, no row.
+    [{ snapshot: { obstruction: {} } }, 'obstruction', undefined],
+    [{ snapshot: null, summary: { avgObstruction: 25, peakObstruction: 25 } }, 'obstruction', 'flag'],
+    [{ snapshot: null, summary: { avgObstruction: 0, peakObstruction: 0 } }, 'obstruction', 'pass'],
+    [{ snapshot: null, summary: { avgObstruction: null } }, 'obstruction', undefined],
+    [{ snapshot: alignment(10, 10, 60, null) }, 'alignment', 'pass'],
+    [{ snapshot: alignment(null, null, null, null) }, 'alignment', undefined],
     [{ snapshot: alignment(359.5, 0.5) }, 'alignment', 'pass'],
     [{ snapshot: alignment(10, 12) }, 'alignment', 'pass'],
     [{ snapshot: alignment(10, 12.5) }, 'alignment', 'flag'],
@@ -52,6 +58,9 @@ test('criteria sit exactly on their fixed limits', () => {
   }
   const wrap = assessCriteria({ snapshot: alignment(359.5, 0.5) }).find((r) => r.key === 'alignment');
   assert.equal(wrap.measured, 'Δ 1.0° az · Δ 0.0° el');
+  const sampled = assessCriteria({ summary: { avgObstruction: 25, peakObstruction: 37.5 } }).find((r) => r.key === 'obstruction');
+  assert.equal(sampled.measured, '25.0% avg · 37.5% peak');
+  assert.match(sampled.note, /no sky map was captured/);
   assert.equal(REPORT_LIMITS.latencyMaxMs, 40);
 });
 
@@ -203,4 +212,57 @@ test('dialog values, remembered entries and device details', () => {
     classOfService: null, mobilityClass: 'STATIONARY', ethSpeedMbps: 1000 });
   assert.equal(info.router.clients, 2);
   assert.equal(info.router.wanIp, null);
+});
+
+test('the verdict, the criteria rows, the cards and the sentences judge one figure alike', () => {
+  const samples = [{ timestamp: 0, latency: 30 }, { timestamp: 60_000, latency: 30 }];
+  const summary = (obstruction) => ({ avgLatency: 30, bestLatency: 25, avgDropRate: 0, peakDropRate: 0, avgObstruction: obstruction, peakObstruction: obstruction });
+  const grid = { snrData: [0.9, 0.2], validS: 600, timeObstructed: 0 };
+  const cases = [
+    // [snapshot, summary obstruction, expected status, expected headline]
+    [null, 25, 'flag', '25.0'],
+    [null, 0.3, 'pass', '0.3'],
+    [{ obstruction: { ...grid, fractionObstructed: 1.0 } }, 25, 'pass', '1.0'],
+    [{ obstruction: { ...grid, fractionObstructed: 1.5 } }, null, 'flag', '1.5'],
+    [{ obstruction: { ...grid, fractionObstructed: 6 } }, null, 'flag', '6.0'],
+    [null, null, null, '—'],
+  ];
+  for (const [snapshot, obstruction, status, headline] of cases) {
+    const label = `${JSON.stringify(snapshot?.obstruction?.fractionObstructed)} / ${obstruction}`;
+    const p = buildReportPayload({ sessionName: 'S', samples, summary: summary(obstruction), snapshot });
+    const row = p.assessment.rows.find((r) => r.label === 'Obstruction');
+    const tile = p.summary.equipment.find((x) => x.label === 'Obstruction');
+    assert.equal(tile.value, headline, label);
+    if (status === null) {
+      assert.equal(row, undefined, label);
+      assert.equal(tile.meta, 'not recorded this session', label);
+      assert.equal(tile.color, 'muted', label);
+    } else {
+      assert.equal(row.resultClass, status, label);
+      assert.equal(tile.color === 'green', status === 'pass', label);
+    }
+    if (p.obstruction) {
+      assert.equal(p.obstruction.verdictClass, status, label);
+      assert.equal(p.obstruction.headlinePct, `${headline}%`, label);
+    }
+    const flagged = p.assessment.rows.some((r) => r.resultClass === 'flag');
+    assert.equal(p.assessment.verdict, flagged ? 'observations' : 'pass', label);
+    assert.equal(p.coverVerdict.pass, !flagged, label);
+  }
+
+  const pointing = (az, desired) => buildReportPayload({
+    sessionName: 'S', samples, summary: summary(0.2),
+    snapshot: { obstruction: { ...grid, fractionObstructed: 0.2 }, alignment: { boresightAzimuthDeg: az, desiredBoresightAzimuthDeg: desired, boresightElevationDeg: 60, desiredBoresightElevationDeg: 60 } },
+  });
+  const off = pointing(0.1, 179.9);
+  assert.equal(off.obstruction.alignment.azDeltaText, '179.8°');
+  assert.equal(off.obstruction.alignment.azDeltaClass, 'flag');
+  assert.equal(off.assessment.rows.find((r) => r.label === 'Dish alignment').resultClass, 'flag');
+  assert.match(off.labels.obsAlignmentNote, /is not pointing where it intends/);
+  assert.equal(off.assessment.verdict, 'observations');
+  const on = pointing(10, 11);
+  assert.match(on.labels.obsAlignmentNote, /^The dish is pointing where it intends/);
+  assert.equal(on.assessment.verdict, 'pass');
+  const none = buildReportPayload({ sessionName: 'S', samples, summary: summary(0.2), snapshot: { obstruction: { ...grid, fractionObstructed: 0.2 } } });
+  assert.match(none.labels.obsAlignmentNote, /did not report its pointing/);
 });

@@ -207,7 +207,8 @@ test('drop runs, metric and weather summaries, satellites, route length', () => 
 });
 
 test('obstruction classes at their edges', () => {
-  const cases = [[0.49, 'Excellent'], [0.5, 'Good'], [1.99, 'Good'], [2, 'Fair'], [5, 'Poor'], [null, 'Unknown']];
+  // Good ends where the assessment's limit ends, so a card never praises what a row flags.
+  const cases = [[0.49, 'Excellent'], [0.5, 'Good'], [1, 'Good'], [1.01, 'Fair'], [4.99, 'Fair'], [5, 'Poor'], [null, 'Unknown']];
   for (const [fraction, cls] of cases) {
     const snapshot = { obstruction: { snrData: [0.9], fractionObstructed: fraction } };
     const tile = s.buildSummary({ snapshot }).equipment[2];
@@ -216,7 +217,9 @@ test('obstruction classes at their edges', () => {
     assert.equal(section.verdictWord, i18n.t(`reports.pdf.obstruction.obs${cls}Word`), String(fraction));
   }
   assert.equal(s.buildSummary({}).equipment[2].meta, 'not recorded this session');
-  assert.equal(s.buildSummary({}).equipment[2].value, '0.0');
+  assert.equal(s.buildSummary({}).equipment[2].value, '—');
+  const sampled = s.buildSummary({ summary: { avgObstruction: 25 } }).equipment[2];
+  assert.deepEqual([sampled.value, sampled.unit, sampled.meta, sampled.color], ['25.0', '%', 'Poor · frequent drops', 'red']);
 });
 
 test('obstruction section figures and alignment', () => {

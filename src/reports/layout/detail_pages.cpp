@@ -106,19 +106,21 @@ void obstruction_page(Doc& d, const std::optional<Picture>& fov) {
         h += 6 + d.text_at(text(l, "obs_fov_caption"), st(8, 400, kMuted), x, y + h + 6, w, p);
         return h;
     };
-    Block right = [&d, &l, &o](double x, double y, double w, bool p) {
+    // The verdict word takes the colour of the assessment's judgement of the same figure.
+    const Rgb verdict_color = is_none(o, "verdict_class") ? kGood : status_color(text(o, "verdict_class"));
+    Block right = [&d, &l, &o, verdict_color](double x, double y, double w, bool p) {
         auto headline = d.layout(text(o, "headline_pct"), st(32, 700, kDark), 0);
         const double hw = Doc::width(headline.get());
         const double hh = Doc::height(headline.get());
         const double vx = x + hw + 12;
         const double vw = std::max(10.0, w - hw - 12);
-        const double vh = d.text_at(text(o, "verdict_word"), st(13, 700, kGood), vx, 0, vw, false) + 1 +
+        const double vh = d.text_at(text(o, "verdict_word"), st(13, 700, verdict_color), vx, 0, vw, false) + 1 +
                           d.text_at(text(o, "verdict_sub"), st(9, 400, kMuted), vx, 0, vw, false);
         const double top_h = std::max(hh, vh);
         if (p) {
             d.show(headline.get(), x, y + (top_h - hh) / 2, kDark, true);
             double vy = y + (top_h - vh) / 2;
-            vy += d.text_at(text(o, "verdict_word"), st(13, 700, kGood), vx, vy, vw, true) + 1;
+            vy += d.text_at(text(o, "verdict_word"), st(13, 700, verdict_color), vx, vy, vw, true) + 1;
             d.text_at(text(o, "verdict_sub"), st(9, 400, kMuted), vx, vy, vw, true);
         }
         double h = top_h + 12;

@@ -21,6 +21,7 @@ Rgb tile_color(const std::string& name) {
     if (name == "red") return hex(0xdc2626);
     if (name == "orange") return hex(0xea580c);
     if (name == "green") return hex(0x16a34a);
+    if (name == "muted") return kMuted;
     return hex(0x0d9488);
 }
 

@@ -63,13 +63,42 @@ export function capitaliseWords(text) {
     .replace(/(^|\s)(\S)/g, (_, space, letter) => space + letter.toUpperCase());
 }
 
-// The obstruction class of a percentage: Excellent, Good, Fair, Poor, or Unknown when absent.
+// Fixed limits of the assessment; not settings. Every card, row and sentence that judges one
+// of these figures uses the same limit.
+export const REPORT_LIMITS = Object.freeze({
+  latencyMaxMs: 40,
+  dropRateAvgMaxPct: 1,
+  obstructionMaxPct: 1,
+  alignmentMaxDeltaDeg: 2,
+});
+
+// The obstruction class of a percentage: Excellent, Good (both within the assessment's limit),
+// Fair, Poor, or Unknown when absent.
 export function obstructionClass(percent) {
   if (!isNumber(percent)) return 'Unknown';
   if (percent < 0.5) return 'Excellent';
-  if (percent < 2) return 'Good';
+  if (percent <= REPORT_LIMITS.obstructionMaxPct) return 'Good';
   if (percent < 5) return 'Fair';
   return 'Poor';
+}
+
+// The status a class stands for: within the limit passes, beyond it needs attention.
+export function obstructionStatus(cls) {
+  if (cls === 'Excellent' || cls === 'Good') return 'pass';
+  return cls === 'Unknown' ? 'info' : 'flag';
+}
+
+// The session's obstruction figure: the dish's sky map when it was captured, else the mean of
+// the samples the store kept; null when nothing measured it (never 0 for "not measured").
+export function obstructionFigure(snapshot, summary) {
+  const map = snapshot?.obstruction;
+  if (map && typeof map === 'object' && isNumber(map.fractionObstructed)) {
+    return { source: 'map', percent: map.fractionObstructed, peak: null, validS: map.validS, timeObstructed: map.timeObstructed };
+  }
+  if (isNumber(summary?.avgObstruction)) {
+    return { source: 'samples', percent: summary.avgObstruction, peak: isNumber(summary.peakObstruction) ? summary.peakObstruction : null };
+  }
+  return null;
 }
 
 // The angle between two headings, 0 to 180 degrees; null when either is missing.
@@ -77,6 +106,19 @@ export function angularDeviation(a, b) {
   if (!isNumber(a) || !isNumber(b)) return null;
   const d = Math.abs(a - b) % 360;
   return d > 180 ? 360 - d : d;
+}
+
+// How far the dish points from where it intends to: azimuth and elevation deviations (null
+// where either side is missing) and one status for both: pass when every known deviation is
+// within the limit, flag when one is beyond it, info when none is known.
+export function alignmentDeviation(alignment) {
+  const a = alignment && typeof alignment === 'object' ? alignment : {};
+  const az = angularDeviation(a.boresightAzimuthDeg, a.desiredBoresightAzimuthDeg);
+  const el = angularDeviation(a.boresightElevationDeg, a.desiredBoresightElevationDeg);
+  const known = [az, el].filter((d) => d !== null);
+  let status = 'info';
+  if (known.length) status = known.every((d) => d <= REPORT_LIMITS.alignmentMaxDeltaDeg) ? 'pass' : 'flag';
+  return { az, el, status };
 }
 
 // A router's public address with its host part hidden.

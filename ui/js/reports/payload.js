@@ -2,16 +2,20 @@
 // three sources, the chart scales, the report reference and the whole payload the backend
 // typesets. Pure logic: no DOM; backend calls come in as functions.
 import { t } from '../i18n.js';
-import { formatElapsed, formatNumber, toNumber } from '../format.js';
+import { MISSING, formatElapsed, formatNumber, toNumber } from '../format.js';
 import { reportLabels } from './report-texts.js';
 import {
-  angularDeviation,
+  REPORT_LIMITS,
+  alignmentDeviation,
   formatReportDateRange,
   formatReportDateTime,
   isNumber,
   isPositioned,
   minutesText,
   nearestSample,
+  obstructionClass,
+  obstructionFigure,
+  obstructionStatus,
   peakDropDuration,
   peakValues,
   rampUpStart,
@@ -32,13 +36,7 @@ import {
   buildSummary,
 } from './sections.js';
 
-// Fixed limits of the assessment; not settings.
-export const REPORT_LIMITS = Object.freeze({
-  latencyMaxMs: 40,
-  dropRateAvgMaxPct: 1,
-  obstructionMaxPct: 1,
-  alignmentMaxDeltaDeg: 2,
-});
+export { REPORT_LIMITS };
 
 export const MOBILE_ROUTE_KM = 0.5;
 export const REPORT_TYPES = Object.freeze(['installation', 'diagnostic', 'survey']);
@@ -221,14 +219,19 @@ export function assessCriteria({
   const add = (key, status, measured, note = '') =>
     rows.push({ key, status, label: t(`${A}criterion.${key}`), measured, range: t(`${A}range.${key}`), note });
 
-  const obstruction = snapshot?.obstruction;
-  if (isObject(obstruction)) {
-    const fraction = isNumber(obstruction.fractionObstructed) ? obstruction.fractionObstructed : null;
-    const obstructed = toNumber(obstruction.timeObstructed, 0);
-    const observed = toNumber(obstruction.validS, 0);
-    const time = obstructed >= 1 ? formatElapsed(obstructed * 1000) : t(`${A}underOneSecond`);
-    add('obstruction', fraction !== null && fraction <= L.obstructionMaxPct ? 'pass' : 'flag',
-      `${formatNumber(fraction, 1)}% · ${time}`, t(`${A}obstructionNote`, { observed: minutesText(observed) }));
+  const obstruction = obstructionFigure(snapshot, summary);
+  if (obstruction) {
+    const status = obstructionStatus(obstructionClass(obstruction.percent));
+    if (obstruction.source === 'map') {
+      const obstructed = toNumber(obstruction.timeObstructed, 0);
+      const time = obstructed >= 1 ? formatElapsed(obstructed * 1000) : t(`${A}underOneSecond`);
+      add('obstruction', status, `${formatNumber(obstruction.percent, 1)}% · ${time}`,
+        t(`${A}obstructionNote`, { observed: minutesText(toNumber(obstruction.validS, 0)) }));
+    } else {
+      let measured = `${formatNumber(obstruction.percent, 1)}% ${t(`${A}avg`)}`;
+      if (obstruction.peak !== null) measured += ` · ${formatNumber(obstruction.peak, 1)}% ${t(`${A}peak`)}`;
+      add('obstruction', status, measured, t(`${A}obstructionSamplesNote`));
+    }
   }
 
   if (summary && summary.avgLatency !== null && summary.avgLatency !== undefined) {
@@ -254,12 +257,10 @@ export function assessCriteria({
   add('eventLog', outages > 0 ? 'flag' : 'pass',
     `${outages} ${t(`${A}outages`)} · ${formatNumber(uptime, 1)}% ${t(`${A}uptime`)}`);
 
-  const alignment = snapshot?.alignment;
-  if (isObject(alignment) && isNumber(alignment.boresightAzimuthDeg) && isNumber(alignment.desiredBoresightAzimuthDeg)) {
-    const az = Math.abs(angularDeviation(alignment.boresightAzimuthDeg, alignment.desiredBoresightAzimuthDeg));
-    const el = Math.abs(toNumber(alignment.boresightElevationDeg, 0) - toNumber(alignment.desiredBoresightElevationDeg, 0));
-    add('alignment', Math.max(az, el) <= L.alignmentMaxDeltaDeg ? 'pass' : 'flag',
-      `Δ ${formatNumber(az, 1)}° ${t(`${A}az`)} · Δ ${formatNumber(el, 1)}° ${t(`${A}el`)}`);
+  const alignment = alignmentDeviation(snapshot?.alignment);
+  if (alignment.status !== 'info') {
+    const deg = (d) => (d === null ? MISSING : `${formatNumber(d, 1)}°`);
+    add('alignment', alignment.status, `Δ ${deg(alignment.az)} ${t(`${A}az`)} · Δ ${deg(alignment.el)} ${t(`${A}el`)}`);
   }
 
   const tests = list(speedTests);
@@ -342,8 +343,15 @@ export function buildReportPayload({
   if (place) location = String(place);
   else if (flags.hasGps) location = t('reports.gpsDataAvailable');
 
+  // The alignment sentence says what the alignment rows show.
+  const labels = reportLabels();
+  const pointingStatus = alignmentDeviation(snapshot?.alignment).status;
+  if (pointingStatus !== 'pass') {
+    labels.obsAlignmentNote = t(`reports.pdf.obstruction.${pointingStatus === 'flag' ? 'alignmentNoteOff' : 'alignmentNoteUnknown'}`);
+  }
+
   return {
-    labels: reportLabels(),
+    labels,
     sessionName: String(sessionName ?? ''),
     dateRange: formatReportDateRange(start, end),
     duration: formatElapsed(durationMs),

@@ -16,7 +16,10 @@ import {
   minutesText,
   capitaliseWords,
   obstructionClass,
-  angularDeviation,
+  obstructionFigure,
+  obstructionStatus,
+  alignmentDeviation,
+  REPORT_LIMITS,
   maskWanIp,
   tracerouteHopCount,
   formatReportTime,
@@ -40,6 +43,8 @@ const isObject = (value) => value !== null && typeof value === 'object' && !Arra
 function summaryTile(key, value, unit, meta, color) {
   return { label: t(`reports.pdf.summary.${key}`), value: String(value), unit, meta, color };
 }
+
+const OBSTRUCTION_TILE_COLORS = { Excellent: 'green', Good: 'green', Fair: 'amber', Poor: 'red', Unknown: 'muted' };
 
 // `durationMs` is the session's length; `uptimeText` the uptime percentage already formatted.
 export function buildSummary({
@@ -74,13 +79,14 @@ export function buildSummary({
 
   const satellites = averageSatellites(samples);
   const gpsMeta = satellites !== MISSING && snapshot?.gps?.valid !== false ? 'gpsValid' : 'gpsInvalid';
-  const fraction = snapshot?.obstruction?.fractionObstructed;
+  const obstruction = obstructionFigure(snapshot, summary);
+  const obsClass = obstructionClass(obstruction?.percent);
   const equipment = [
     summaryTile('power', formatNumber(summary?.avgPower, 0), 'W',
       t(`${S}powerMeta`, { peak: formatNumber(summary?.peakPower, 0) }), 'orange'),
     summaryTile('satellites', satellites, '', t(`${S}${gpsMeta}`), 'teal'),
-    summaryTile('obstruction', formatNumber(isNumber(fraction) ? fraction : 0, 1), '%',
-      t(`${S}obs${obstructionClass(isNumber(fraction) ? fraction : null)}`), 'green'),
+    summaryTile('obstruction', obstruction ? formatNumber(obstruction.percent, 1) : MISSING, obstruction ? '%' : '',
+      t(`${S}obs${obsClass}`), OBSTRUCTION_TILE_COLORS[obsClass]),
   ];
 
   return {
@@ -99,10 +105,8 @@ export function buildSummary({
 
 const numberOrNull = (value) => (isNumber(value) ? value : null);
 
-function pointing(actual, intended) {
-  const a = numberOrNull(actual);
-  const b = numberOrNull(intended);
-  return { actual: a, intended: b, deviation: angularDeviation(a, b) };
+function pointing(actual, intended, deviation) {
+  return { actual: numberOrNull(actual), intended: numberOrNull(intended), deviation };
 }
 
 // The figures of the snapshot's sky map and alignment; null without a non-empty SNR grid.
@@ -123,6 +127,7 @@ export function obstructionSummary(snapshot) {
     else coverage.obstructed += 1;
   }
   const alignment = isObject(snapshot.alignment) ? snapshot.alignment : {};
+  const deviation = alignmentDeviation(alignment);
   return {
     fraction: numberOrNull(obstruction.fractionObstructed),
     validS: numberOrNull(obstruction.validS),
@@ -132,8 +137,8 @@ export function obstructionSummary(snapshot) {
     snr: mapped.length
       ? { mean: mean(mapped), min: minOf(mapped), max: maxOf(mapped) }
       : { mean: -1, min: -1, max: -1 },
-    azimuth: pointing(alignment.boresightAzimuthDeg, alignment.desiredBoresightAzimuthDeg),
-    elevation: pointing(alignment.boresightElevationDeg, alignment.desiredBoresightElevationDeg),
+    azimuth: pointing(alignment.boresightAzimuthDeg, alignment.desiredBoresightAzimuthDeg, deviation.az),
+    elevation: pointing(alignment.boresightElevationDeg, alignment.desiredBoresightElevationDeg, deviation.el),
     tilt: numberOrNull(alignment.tiltAngleDeg),
     attitudeState: alignment.attitudeEstimationState ?? null,
     gps: isObject(snapshot.gps) ? snapshot.gps : null,
@@ -141,7 +146,10 @@ export function obstructionSummary(snapshot) {
 }
 
 const degrees = (value) => (isNumber(value) ? `${formatNumber(value, 1)}°` : MISSING);
-const deltaClass = (deviation) => (deviation === null ? 'info' : deviation <= 2 ? 'pass' : 'flag');
+const deltaClass = (deviation) => {
+  if (deviation === null) return 'info';
+  return deviation <= REPORT_LIMITS.alignmentMaxDeltaDeg ? 'pass' : 'flag';
+};
 
 function attitudeWords(state) {
   if (state === null || state === undefined || state === '') return t('reports.na');
@@ -166,6 +174,7 @@ export function buildObstructionSection(snapshot) {
     headlinePct: s.fraction === null ? MISSING : `${formatNumber(s.fraction, 1)}%`,
     verdictWord: t(`${O}obs${cls}Word`),
     verdictSub: t(`${O}obs${cls}Sub`),
+    verdictClass: obstructionStatus(cls),
     observationTime: minutesText(s.validS),
     timeObstructed,
     patchesValid: t(`${O}patchesValidValue`, { count: groupedNumber(s.patchesValid ?? 0) }),

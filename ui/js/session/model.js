@@ -95,6 +95,8 @@ export function computeSummary(samples) {
   const values = (key) => list.map((s) => toNumber(s?.[key], 0));
   const latencies = values('latency');
   const positive = latencies.filter((v) => v > 0);
+  // Obstruction stays null unless a sample measured it.
+  const obstruction = list.map((s) => s?.obstruction).filter(isNumber);
   return {
     duration: toNumber(list[list.length - 1]?.timestamp, 0) - toNumber(list[0]?.timestamp, 0),
     dataPoints: list.length,
@@ -108,6 +110,8 @@ export function computeSummary(samples) {
     peakDropRate: maxOf(values('dropRate')),
     avgPower: mean(values('power')),
     peakPower: maxOf(values('power')),
+    avgObstruction: obstruction.length ? mean(obstruction) : null,
+    peakObstruction: obstruction.length ? maxOf(obstruction) : null,
   };
 }
 

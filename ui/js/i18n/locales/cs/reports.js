@@ -147,6 +147,7 @@ export default {
       mobileNote: 'Mobilní relace, krátké špičky při změnách směru jsou očekávané',
       dropSingleSample: 'Špička byla jediný jednosekundový vzorek',
       obstructionNote: 'Vlastní mapa oblohy antény, pozorováno {{observed}}',
+      obstructionSamplesNote: 'Průměr zakrytí hlášeného anténou během relace; mapa oblohy nebyla zaznamenána',
       throughputNote_one: '{{count}} test rychlosti během relace',
       throughputNote_few: '{{count}} testy rychlosti během relace',
       throughputNote_many: '{{count}} testu rychlosti během relace',
@@ -221,6 +222,8 @@ export default {
       elevation: 'Elevace osy',
       tilt: 'Úhel náklonu',
       attitudeState: 'Stav orientace',
+      alignmentNoteOff: 'Anténa nemíří tam, kam zamýšlí. Rozdíl větší než 2° mezi skutečným a zamýšleným nasměrováním ukazuje na problém s držákem nebo pohonem.',
+      alignmentNoteUnknown: 'Anténa v této relaci nehlásila své nasměrování. Rostoucí rozdíl mezi skutečným a zamýšleným nasměrováním je včasnou známkou problému s držákem nebo pohonem.',
       alignmentNote:
         'Anténa míří tam, kam mířit má. Rostoucí rozdíl mezi skutečným a požadovaným nasměrováním je časnou známkou problému s uchycením nebo pohonem.',
       underOneSecond: '< 1 s',

@@ -145,6 +145,7 @@ export default {
       mobileNote: 'Mobil session, korte spidser ved kursændringer er forventede',
       dropSingleSample: 'Toppen var en enkelt måling på ét sekund',
       obstructionNote: 'Parabolens eget himmelkort, {{observed}} observeret',
+      obstructionSamplesNote: 'Gennemsnit af parabolens rapporterede blokering i sessionen; intet himmelkort blev gemt',
       throughputNote_one: '{{count}} hastighedstest under sessionen',
       throughputNote_other: '{{count}} hastighedstest under sessionen',
       criterion: {
@@ -213,6 +214,8 @@ export default {
       elevation: 'Pegeretning, elevation',
       tilt: 'Hældningsvinkel',
       attitudeState: 'Orienteringstilstand',
+      alignmentNoteOff: 'Parabolen peger ikke, hvor den har til hensigt. En forskel på mere end 2° mellem faktisk og tilsigtet retning tyder på et problem med beslaget eller motoren.',
+      alignmentNoteUnknown: 'Parabolen rapporterede ikke sin retning i denne session. En voksende forskel mellem faktisk og tilsigtet retning er et tidligt tegn på et problem med beslaget eller motoren.',
       alignmentNote:
         'Parabolen peger, hvor den har til hensigt at pege. En voksende forskel mellem faktisk og tilsigtet pegeretning er et tidligt tegn på et problem med monteringen eller aktuatoren.',
       underOneSecond: '< 1 s',

@@ -145,6 +145,7 @@ export default {
       mobileNote: 'Mobile Sitzung, kurze Spitzen bei Richtungswechseln sind zu erwarten',
       dropSingleSample: 'Die Spitze war ein einzelner Ein-Sekunden-Messwert',
       obstructionNote: 'Eigene Himmelskarte der Antenne, {{observed}} beobachtet',
+      obstructionSamplesNote: 'Mittelwert der von der Antenne gemeldeten Abschattung über die Sitzung; keine Himmelskarte erfasst',
       throughputNote_one: '{{count}} Speedtest während der Sitzung',
       throughputNote_other: '{{count}} Speedtests während der Sitzung',
       criterion: {
@@ -213,6 +214,8 @@ export default {
       elevation: 'Elevation der Blickrichtung',
       tilt: 'Neigungswinkel',
       attitudeState: 'Lagestatus',
+      alignmentNoteOff: 'Die Antenne zeigt nicht dorthin, wohin sie zeigen will. Eine Abweichung von mehr als 2° zwischen tatsächlicher und beabsichtigter Ausrichtung weist auf ein Problem mit Halterung oder Antrieb hin.',
+      alignmentNoteUnknown: 'Die Antenne hat in dieser Sitzung ihre Ausrichtung nicht gemeldet. Eine wachsende Abweichung zwischen tatsächlicher und beabsichtigter Ausrichtung ist ein frühes Zeichen für ein Problem mit Halterung oder Antrieb.',
       alignmentNote:
         'Die Antenne zeigt dorthin, wohin sie zeigen soll. Eine wachsende Abweichung zwischen Ist- und Soll-Ausrichtung ist ein frühes Anzeichen für ein Problem an Halterung oder Stellmotor.',
       underOneSecond: '< 1 s',

@@ -145,6 +145,7 @@ export default {
       mobileNote: 'Mobile session, brief spikes at heading changes are expected',
       dropSingleSample: 'Peak was a single one-second sample',
       obstructionNote: "Dish's own sky map, {{observed}} observed",
+      obstructionSamplesNote: 'Average of the dish\'s reported obstruction over the session; no sky map was captured',
       throughputNote_one: '{{count}} speed test during the session',
       throughputNote_other: '{{count}} speed tests during the session',
       criterion: {
@@ -213,6 +214,8 @@ export default {
       elevation: 'Boresight elevation',
       tilt: 'Tilt angle',
       attitudeState: 'Attitude state',
+      alignmentNoteOff: 'The dish is not pointing where it intends to point. A gap of more than 2° between actual and intended pointing indicates a mount or actuation problem.',
+      alignmentNoteUnknown: 'The dish did not report its pointing during this session. A growing gap between actual and intended pointing is an early indicator of a mount or actuation problem.',
       alignmentNote:
         'The dish is pointing where it intends to point. A growing gap between actual and intended pointing is an early indicator of a mount or actuation problem.',
       underOneSecond: '< 1 s',

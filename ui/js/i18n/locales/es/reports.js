@@ -146,6 +146,7 @@ export default {
       mobileNote: 'Sesión en movimiento: es normal que haya picos breves en los cambios de rumbo',
       dropSingleSample: 'El pico fue una única muestra de un segundo',
       obstructionNote: 'Mapa del cielo de la propia antena, {{observed}} observado',
+      obstructionSamplesNote: 'Media de la obstrucción informada por la antena durante la sesión; no se capturó mapa del cielo',
       throughputNote_one: '{{count}} test de velocidad durante la sesión',
       throughputNote_many: '{{count}} de tests de velocidad durante la sesión',
       throughputNote_other: '{{count}} tests de velocidad durante la sesión',
@@ -217,6 +218,8 @@ export default {
       elevation: 'Elevación de apuntamiento',
       tilt: 'Ángulo de inclinación',
       attitudeState: 'Estado de orientación',
+      alignmentNoteOff: 'La antena no apunta hacia donde pretende. Una diferencia de más de 2° entre el apuntamiento real y el previsto indica un problema del soporte o del accionamiento.',
+      alignmentNoteUnknown: 'La antena no informó de su apuntamiento en esta sesión. Una diferencia creciente entre el apuntamiento real y el previsto es un indicio temprano de un problema del soporte o del accionamiento.',
       alignmentNote:
         'La antena apunta hacia donde pretende apuntar. Una diferencia creciente entre el apuntamiento real y el previsto es un indicio temprano de un problema en el soporte o en el accionamiento.',
       underOneSecond: '< 1 s',

@@ -145,6 +145,7 @@ export default {
       mobileNote: 'Mobiilne seanss, suunamuutustel on lühikesed tipud ootuspärased',
       dropSingleSample: 'Tipp oli üksainus ühesekundiline mõõtmine',
       obstructionNote: 'Antenni enda taevakaart, vaadeldud {{observed}}',
+      obstructionSamplesNote: 'Antenni teatatud varjestuse keskmine seansi jooksul; taevakaarti ei salvestatud',
       throughputNote_one: '{{count}} kiirustest seansi ajal',
       throughputNote_other: '{{count}} kiirustesti seansi ajal',
       criterion: {
@@ -213,6 +214,8 @@ export default {
       elevation: 'Telje kõrgusnurk',
       tilt: 'Kaldenurk',
       attitudeState: 'Asendi olek',
+      alignmentNoteOff: 'Antenn ei ole suunatud sinna, kuhu ta kavatseb. Üle 2° erinevus tegeliku ja kavandatud suuna vahel viitab kinnituse või ajami probleemile.',
+      alignmentNoteUnknown: 'Antenn ei teatanud selles seansis oma suunda. Kasvav erinevus tegeliku ja kavandatud suuna vahel on varajane märk kinnituse või ajami probleemist.',
       alignmentNote:
         'Antenn on suunatud sinna, kuhu see peab olema suunatud. Kasvav erinevus tegeliku ja soovitud suuna vahel on varajane märk kinnituse või ajami probleemist.',
       underOneSecond: '< 1 s',

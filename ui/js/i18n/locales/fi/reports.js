@@ -145,6 +145,7 @@ export default {
       mobileNote: 'Liikkuva istunto, lyhyet piikit suunnanmuutoksissa ovat odotettavia',
       dropSingleSample: 'Huippu oli yksittäinen sekunnin näyte',
       obstructionNote: 'Antennin oma taivaskartta, havainnoitu {{observed}}',
+      obstructionSamplesNote: 'Antennin ilmoittaman esteisyyden keskiarvo istunnon ajalta; taivaskarttaa ei tallennettu',
       throughputNote_one: '{{count}} nopeustesti istunnon aikana',
       throughputNote_other: '{{count}} nopeustestiä istunnon aikana',
       criterion: {
@@ -213,6 +214,8 @@ export default {
       elevation: 'Suunta-akselin korotus',
       tilt: 'Kallistuskulma',
       attitudeState: 'Asennon tila',
+      alignmentNoteOff: 'Antenni ei osoita sinne, minne sen on tarkoitus. Yli 2°:n ero todellisen ja tavoitellun suuntauksen välillä viittaa kiinnikkeen tai toimilaitteen ongelmaan.',
+      alignmentNoteUnknown: 'Antenni ei ilmoittanut suuntaustaan tämän istunnon aikana. Kasvava ero todellisen ja tavoitellun suuntauksen välillä on varhainen merkki kiinnikkeen tai toimilaitteen ongelmasta.',
       alignmentNote:
         'Antenni osoittaa sinne, minne sen on tarkoitus. Kasvava ero todellisen ja tavoitesuunnan välillä on varhainen merkki kiinnitys- tai toimilaiteongelmasta.',
       underOneSecond: '< 1 s',

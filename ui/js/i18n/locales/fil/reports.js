@@ -145,6 +145,7 @@ export default {
       mobileNote: 'Mobile session, inaasahan ang maiikling spike sa pagliko',
       dropSingleSample: 'Isang one-second sample lang ang peak',
       obstructionNote: 'Sariling mapa ng langit ng dish, {{observed}} na-obserbahan',
+      obstructionSamplesNote: 'Average ng iniulat na harang ng dish sa buong session; walang mapa ng langit na nakuha',
       throughputNote_one: '{{count}} speed test sa session',
       throughputNote_other: '{{count}} speed test sa session',
       criterion: {
@@ -213,6 +214,8 @@ export default {
       elevation: 'Elevation ng boresight',
       tilt: 'Anggulo ng tilt',
       attitudeState: 'Estado ng attitude',
+      alignmentNoteOff: 'Hindi nakatutok ang dish sa dapat nitong tutukan. Ang agwat na higit sa 2° sa pagitan ng aktwal at nilalayong pagtutok ay senyales ng problema sa mount o actuation.',
+      alignmentNoteUnknown: 'Hindi iniulat ng dish ang pagtutok nito sa session na ito. Ang lumalaking agwat sa pagitan ng aktwal at nilalayong pagtutok ay maagang senyales ng problema sa mount o actuation.',
       alignmentNote:
         'Nakatutok ang dish sa dapat nitong tutukan. Ang lumalaking agwat sa pagitan ng aktwal at nilalayong pagtutok ay maagang senyales ng problema sa mount o actuation.',
       underOneSecond: '< 1 s',

@@ -146,6 +146,7 @@ export default {
       mobileNote: 'Session mobile, de brefs pics lors des changements de cap sont normaux',
       dropSingleSample: 'Le pic ne concernait qu’un seul échantillon d’une seconde',
       obstructionNote: 'Carte du ciel de l’antenne, {{observed}} d’observation',
+      obstructionSamplesNote: 'Moyenne de l’obstruction signalée par l’antenne pendant la session ; aucune carte du ciel capturée',
       throughputNote_one: '{{count}} test de débit pendant la session',
       throughputNote_many: '{{count}} tests de débit pendant la session',
       throughputNote_other: '{{count}} tests de débit pendant la session',
@@ -217,6 +218,8 @@ export default {
       elevation: 'Élévation de visée',
       tilt: 'Angle d’inclinaison',
       attitudeState: 'État d’attitude',
+      alignmentNoteOff: 'L’antenne ne pointe pas là où elle le prévoit. Un écart de plus de 2° entre le pointage réel et le pointage prévu indique un problème de support ou de motorisation.',
+      alignmentNoteUnknown: 'L’antenne n’a pas indiqué son pointage pendant cette session. Un écart croissant entre le pointage réel et le pointage prévu est un signe précoce de problème de support ou de motorisation.',
       alignmentNote:
         'L’antenne pointe là où elle le prévoit. Un écart croissant entre le pointage réel et le pointage prévu est un signe précoce de problème de fixation ou de motorisation.',
       underOneSecond: '< 1 s',

@@ -146,6 +146,7 @@ export default {
       mobileNote: 'Mobilna sesija, kratki skokovi pri promjenama smjera su očekivani',
       dropSingleSample: 'Vrh je bio jedan uzorak od jedne sekunde',
       obstructionNote: 'Vlastita karta neba antene, promatrano {{observed}}',
+      obstructionSamplesNote: 'Prosjek zaklonjenosti koju je antena javila tijekom sesije; karta neba nije snimljena',
       throughputNote_one: '{{count}} test brzine tijekom sesije',
       throughputNote_few: '{{count}} testa brzine tijekom sesije',
       throughputNote_other: '{{count}} testova brzine tijekom sesije',
@@ -217,6 +218,8 @@ export default {
       elevation: 'Elevacija osi antene',
       tilt: 'Kut nagiba',
       attitudeState: 'Stanje orijentacije',
+      alignmentNoteOff: 'Antena nije usmjerena tamo gdje namjerava. Razlika veća od 2° između stvarnog i željenog usmjerenja upućuje na problem s nosačem ili pogonom.',
+      alignmentNoteUnknown: 'Antena tijekom ove sesije nije javila svoje usmjerenje. Rastuća razlika između stvarnog i željenog usmjerenja rani je znak problema s nosačem ili pogonom.',
       alignmentNote:
         'Antena je usmjerena onamo kamo namjerava. Sve veća razlika između stvarnog i namjeravanog usmjerenja rani je znak problema s nosačem ili pogonom.',
       underOneSecond: '< 1 s',

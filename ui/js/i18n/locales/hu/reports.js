@@ -145,6 +145,7 @@ export default {
       mobileNote: 'Mozgó munkamenet, irányváltáskor rövid csúcsok várhatók',
       dropSingleSample: 'A csúcs egyetlen egymásodperces minta volt',
       obstructionNote: 'Az antenna saját égbolttérképe, megfigyelve: {{observed}}',
+      obstructionSamplesNote: 'Az antenna által jelzett kitakarás átlaga a munkamenetben; égbolttérkép nem készült',
       throughputNote_one: '{{count}} sebességteszt a munkamenet során',
       throughputNote_other: '{{count}} sebességteszt a munkamenet során',
       criterion: {
@@ -213,6 +214,8 @@ export default {
       elevation: 'Tengely emelkedési szöge',
       tilt: 'Dőlésszög',
       attitudeState: 'Térbeli helyzet állapota',
+      alignmentNoteOff: 'Az antenna nem oda mutat, ahová szándékozik. A tényleges és a kívánt irány közti 2°-nál nagyobb eltérés a tartó vagy a mozgatás hibájára utal.',
+      alignmentNoteUnknown: 'Az antenna ebben a munkamenetben nem jelezte az irányát. A tényleges és a kívánt irány közti növekvő eltérés a tartó vagy a mozgatás hibájának korai jele.',
       alignmentNote:
         'Az antenna oda néz, ahová néznie kell. A tényleges és a kívánt irány közötti növekvő eltérés a rögzítés vagy a mozgató hibájának korai jele.',
       underOneSecond: '< 1 mp',

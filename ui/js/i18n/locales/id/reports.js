@@ -144,6 +144,7 @@ export default {
       mobileNote: 'Sesi bergerak, lonjakan singkat saat perubahan arah adalah wajar',
       dropSingleSample: 'Puncak berupa satu sampel satu detik',
       obstructionNote: 'Peta langit milik antena, diamati {{observed}}',
+      obstructionSamplesNote: 'Rata-rata halangan yang dilaporkan antena selama sesi; peta langit tidak direkam',
       throughputNote_other: '{{count}} uji kecepatan selama sesi',
       criterion: {
         obstruction: 'Halangan',
@@ -209,6 +210,8 @@ export default {
       elevation: 'Elevasi sumbu',
       tilt: 'Sudut kemiringan',
       attitudeState: 'Status orientasi',
+      alignmentNoteOff: 'Antena tidak mengarah ke tempat yang dituju. Selisih lebih dari 2° antara arah sebenarnya dan arah yang dituju menandakan masalah pada dudukan atau penggerak.',
+      alignmentNoteUnknown: 'Antena tidak melaporkan arahnya selama sesi ini. Selisih yang terus bertambah antara arah sebenarnya dan arah yang dituju adalah tanda awal masalah pada dudukan atau penggerak.',
       alignmentNote:
         'Antena mengarah ke tempat yang dimaksud. Selisih yang makin besar antara arah aktual dan yang dimaksud merupakan tanda awal masalah dudukan atau aktuasi.',
       underOneSecond: '< 1 dtk',

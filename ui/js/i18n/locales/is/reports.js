@@ -145,6 +145,7 @@ export default {
       mobileNote: 'Lota á ferð, stuttir toppar við stefnubreytingar eru viðbúnir',
       dropSingleSample: 'Toppurinn var eitt sýni á einni sekúndu',
       obstructionNote: 'Eigið himinkort loftnetsins, {{observed}} athugað',
+      obstructionSamplesNote: 'Meðaltal hindrunar sem loftnetið tilkynnti í lotunni; ekkert himinkort var vistað',
       throughputNote_one: '{{count}} hraðapróf í lotunni',
       throughputNote_other: '{{count}} hraðapróf í lotunni',
       criterion: {
@@ -213,6 +214,8 @@ export default {
       elevation: 'Hæðarhorn miðlínu',
       tilt: 'Hallahorn',
       attitudeState: 'Staða afstöðu',
+      alignmentNoteOff: 'Loftnetið vísar ekki þangað sem það ætlar sér. Munur yfir 2° á raunverulegri og ætlaðri stefnu bendir til vanda í festingu eða stýribúnaði.',
+      alignmentNoteUnknown: 'Loftnetið tilkynnti ekki stefnu sína í þessari lotu. Vaxandi munur á raunverulegri og ætlaðri stefnu er snemmbúið merki um vanda í festingu eða stýribúnaði.',
       alignmentNote:
         'Loftnetið vísar þangað sem það á að vísa. Vaxandi munur á raunverulegri og ætlaðri stefnu er snemmbúin vísbending um vanda í festingu eða stýrimótor.',
       underOneSecond: '< 1 sek.',

@@ -146,6 +146,7 @@ export default {
       mobileNote: 'Sessione in movimento: brevi picchi ai cambi di direzione sono normali',
       dropSingleSample: 'Il picco era un singolo campione di un secondo',
       obstructionNote: 'Mappa del cielo dell\'antenna, {{observed}} di osservazione',
+      obstructionSamplesNote: 'Media dell\'ostruzione riportata dall\'antenna nella sessione; nessuna mappa del cielo acquisita',
       throughputNote_one: '{{count}} test di velocità durante la sessione',
       throughputNote_many: '{{count}} di test di velocità durante la sessione',
       throughputNote_other: '{{count}} test di velocità durante la sessione',
@@ -217,6 +218,8 @@ export default {
       elevation: 'Elevazione di puntamento',
       tilt: 'Angolo di inclinazione',
       attitudeState: 'Stato dell\'assetto',
+      alignmentNoteOff: 'L\'antenna non punta dove intende puntare. Uno scarto superiore a 2° tra puntamento reale e previsto indica un problema del supporto o dell\'attuazione.',
+      alignmentNoteUnknown: 'L\'antenna non ha riportato il proprio puntamento in questa sessione. Uno scarto crescente tra puntamento reale e previsto è un primo segnale di un problema del supporto o dell\'attuazione.',
       alignmentNote:
         'L\'antenna punta dove intende puntare. Un divario crescente tra puntamento effettivo e previsto è un segnale precoce di un problema al supporto o all\'attuazione.',
       underOneSecond: '< 1 s',

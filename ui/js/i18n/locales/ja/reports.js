@@ -144,6 +144,7 @@ export default {
       mobileNote: '移動セッションのため、進路変更時の短いスパイクは想定内です',
       dropSingleSample: 'ピークは 1 秒間のサンプル 1 件のみでした',
       obstructionNote: 'アンテナ自身の空のマップ、観測 {{observed}}',
+      obstructionSamplesNote: 'セッション中にアンテナが報告した障害物率の平均。空のマップは取得されていません',
       throughputNote_other: 'セッション中の速度テスト {{count}} 回',
       criterion: {
         obstruction: '障害物',
@@ -209,6 +210,8 @@ export default {
       elevation: 'ボアサイト仰角',
       tilt: '傾斜角',
       attitudeState: '姿勢の状態',
+      alignmentNoteOff: 'アンテナは意図した方向を向いていません。実際の向きと意図した向きの差が 2° を超える場合、マウントまたは駆動部の問題を示します。',
+      alignmentNoteUnknown: 'このセッション中、アンテナは向きを報告しませんでした。実際の向きと意図した向きの差が広がることは、マウントまたは駆動部の問題の早期兆候です。',
       alignmentNote:
         'アンテナは意図した方向を向いています。実際の向きと目標の向きの差が広がっていく場合は、取り付けやアクチュエーターの問題の初期兆候です。',
       underOneSecond: '< 1 秒',

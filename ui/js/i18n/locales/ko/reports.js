@@ -144,6 +144,7 @@ export default {
       mobileNote: '이동 세션이므로 방향 전환 시 짧은 급증은 정상입니다',
       dropSingleSample: '최고값은 1초짜리 샘플 하나였습니다',
       obstructionNote: '안테나 자체 하늘 지도, {{observed}} 관측',
+      obstructionSamplesNote: '세션 동안 안테나가 보고한 장애물 비율의 평균, 하늘 지도는 기록되지 않음',
       throughputNote_other: '세션 중 속도 테스트 {{count}}회',
       criterion: {
         obstruction: '장애물',
@@ -209,6 +210,8 @@ export default {
       elevation: '조준 고도각',
       tilt: '기울기 각도',
       attitudeState: '자세 상태',
+      alignmentNoteOff: '안테나가 의도한 방향을 향하고 있지 않습니다. 실제 방향과 의도한 방향의 차이가 2°를 넘으면 마운트나 구동부 문제를 뜻합니다.',
+      alignmentNoteUnknown: '이 세션 동안 안테나가 방향을 보고하지 않았습니다. 실제 방향과 의도한 방향의 차이가 커지는 것은 마운트나 구동부 문제의 초기 징후입니다.',
       alignmentNote:
         '안테나가 목표 방향을 향하고 있습니다. 실제 방향과 목표 방향의 차이가 커지면 거치대나 구동 장치 문제의 초기 징후입니다.',
       underOneSecond: '< 1초',

@@ -147,6 +147,7 @@ export default {
       mobileNote: 'Mobilus seansas, trumpi šuoliai keičiant kryptį yra tikėtini',
       dropSingleSample: 'Maksimumas buvo vienas vienos sekundės matavimas',
       obstructionNote: 'Pačios antenos dangaus žemėlapis, stebėta {{observed}}',
+      obstructionSamplesNote: 'Antenos praneštos kliūčių dalies vidurkis per seansą; dangaus žemėlapis neįrašytas',
       throughputNote_one: 'Seanso metu atliktas {{count}} greičio testas',
       throughputNote_few: 'Seanso metu atlikti {{count}} greičio testai',
       throughputNote_many: 'Seanso metu atlikta {{count}} greičio testo',
@@ -221,6 +222,8 @@ export default {
       elevation: 'Ašies pakilimas',
       tilt: 'Pasvirimo kampas',
       attitudeState: 'Orientacijos būsena',
+      alignmentNoteOff: 'Antena nenukreipta ten, kur ketina. Didesnis nei 2° skirtumas tarp tikrosios ir numatytos krypties rodo laikiklio ar pavaros problemą.',
+      alignmentNoteUnknown: 'Antena per šį seansą nepranešė savo krypties. Didėjantis skirtumas tarp tikrosios ir numatytos krypties yra ankstyvas laikiklio ar pavaros problemos požymis.',
       alignmentNote:
         'Antena nukreipta ten, kur numatyta. Didėjantis skirtumas tarp faktinio ir numatyto nukreipimo yra ankstyvas tvirtinimo ar pavaros problemos požymis.',
       underOneSecond: '< 1 s',

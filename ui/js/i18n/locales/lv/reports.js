@@ -146,6 +146,7 @@ export default {
       mobileNote: 'Mobila sesija, īsi lēcieni virziena maiņās ir gaidāmi',
       dropSingleSample: 'Maksimums bija viens sekundes paraugs',
       obstructionNote: 'Antenas debess karte, novērots {{observed}}',
+      obstructionSamplesNote: 'Antenas ziņotā aizsegtības vidējā vērtība sesijā; debess karte netika saglabāta',
       throughputNote_zero: '{{count}} ātruma testu sesijas laikā',
       throughputNote_one: '{{count}} ātruma tests sesijas laikā',
       throughputNote_other: '{{count}} ātruma testi sesijas laikā',
@@ -217,6 +218,8 @@ export default {
       elevation: 'Ass elevācija',
       tilt: 'Slīpuma leņķis',
       attitudeState: 'Orientācijas stāvoklis',
+      alignmentNoteOff: 'Antena nav pavērsta tur, kur tā plāno. Atšķirība virs 2° starp faktisko un paredzēto virzienu liecina par stiprinājuma vai piedziņas problēmu.',
+      alignmentNoteUnknown: 'Antena šajā sesijā neziņoja savu virzienu. Pieaugoša atšķirība starp faktisko un paredzēto virzienu ir agrīna stiprinājuma vai piedziņas problēmas pazīme.',
       alignmentNote:
         'Antena ir vērsta tur, kur tai paredzēts. Pieaugoša atšķirība starp faktisko un paredzēto vērsumu ir agrīna stiprinājuma vai izpildmehānisma problēmas pazīme.',
       underOneSecond: '< 1 s',

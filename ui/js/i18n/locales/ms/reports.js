@@ -144,6 +144,7 @@ export default {
       mobileNote: 'Sesi bergerak, lonjakan singkat semasa perubahan arah adalah dijangka',
       dropSingleSample: 'Puncak ialah satu sampel sesaat',
       obstructionNote: 'Peta langit piring sendiri, {{observed}} diperhatikan',
+      obstructionSamplesNote: 'Purata halangan yang dilaporkan piring sepanjang sesi; tiada peta langit dirakam',
       throughputNote_other: '{{count}} ujian kelajuan semasa sesi',
       criterion: {
         obstruction: 'Halangan',
@@ -209,6 +210,8 @@ export default {
       elevation: 'Ketinggian paksi',
       tilt: 'Sudut kecondongan',
       attitudeState: 'Keadaan sikap',
+      alignmentNoteOff: 'Piring tidak menghala ke arah yang dimaksudkan. Jurang lebih daripada 2° antara arah sebenar dan arah yang dimaksudkan menunjukkan masalah pelekap atau penggerak.',
+      alignmentNoteUnknown: 'Piring tidak melaporkan arahnya sepanjang sesi ini. Jurang yang semakin besar antara arah sebenar dan arah yang dimaksudkan ialah petanda awal masalah pelekap atau penggerak.',
       alignmentNote:
         'Piring menghala ke arah yang sepatutnya. Jurang yang semakin besar antara arah sebenar dan yang dikehendaki ialah tanda awal masalah pemasangan atau penggerak.',
       underOneSecond: '< 1 s',

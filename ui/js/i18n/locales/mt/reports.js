@@ -148,6 +148,7 @@ export default {
       mobileNote: 'Sessjoni mobbli, żidiet qosra meta tinbidel id-direzzjoni huma mistennija',
       dropSingleSample: 'Il-quċċata kienet kampjun wieħed ta’ sekonda',
       obstructionNote: 'Il-mappa tas-sema tal-antenna stess, {{observed}} osservat',
+      obstructionSamplesNote: 'Medja tal-ostruzzjoni rrappurtata mill-antenna matul is-sessjoni; ebda mappa tas-sema ma nqabdet',
       throughputNote_one: '{{count}} test tal-veloċità waqt is-sessjoni',
       throughputNote_two: '{{count}} testijiet tal-veloċità waqt is-sessjoni',
       throughputNote_few: '{{count}} testijiet tal-veloċità waqt is-sessjoni',
@@ -225,6 +226,8 @@ export default {
       elevation: 'Elevazzjoni tal-assi',
       tilt: 'Angolu tal-inklinazzjoni',
       attitudeState: 'Stat tal-orjentazzjoni',
+      alignmentNoteOff: 'L-antenna mhix qed tipponta fejn għandha l-ħsieb tipponta. Distakk ta’ aktar minn 2° bejn il-pożizzjoni attwali u dik intenzjonata jindika problema fit-twaħħil jew fl-attwatur.',
+      alignmentNoteUnknown: 'L-antenna ma rrappurtatx il-pożizzjoni tagħha matul din is-sessjoni. Distakk li qed jikber bejn il-pożizzjoni attwali u dik intenzjonata huwa sinjal bikri ta’ problema fit-twaħħil jew fl-attwatur.',
       alignmentNote:
         'L-antenna qed tipponta fejn għandha l-ħsieb tipponta. Distakk li qed jikber bejn il-pożizzjoni attwali u dik intenzjonata huwa sinjal bikri ta’ problema fit-twaħħil jew fl-attwatur.',
       underOneSecond: '< 1 s',

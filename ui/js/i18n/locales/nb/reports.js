@@ -145,6 +145,7 @@ export default {
       mobileNote: 'Mobil økt, korte topper ved retningsendringer er forventet',
       dropSingleSample: 'Toppen var én enkelt måling på ett sekund',
       obstructionNote: 'Antennens eget himmelkart, {{observed}} observert',
+      obstructionSamplesNote: 'Gjennomsnitt av antennens rapporterte blokkering i økten; ingen himmelkart ble lagret',
       throughputNote_one: '{{count}} hastighetstest i løpet av økten',
       throughputNote_other: '{{count}} hastighetstester i løpet av økten',
       criterion: {
@@ -213,6 +214,8 @@ export default {
       elevation: 'Elevasjon for sikteretning',
       tilt: 'Helningsvinkel',
       attitudeState: 'Orienteringsstatus',
+      alignmentNoteOff: 'Antennen peker ikke dit den har tenkt. En forskjell på mer enn 2° mellom faktisk og tiltenkt retning tyder på et problem med festet eller motoren.',
+      alignmentNoteUnknown: 'Antennen rapporterte ikke retningen sin i denne økten. En økende forskjell mellom faktisk og tiltenkt retning er et tidlig tegn på et problem med festet eller motoren.',
       alignmentNote:
         'Antennen peker dit den skal peke. Et voksende avvik mellom faktisk og ønsket retning er et tidlig tegn på et problem med festet eller aktuatoren.',
       underOneSecond: '< 1 s',

@@ -145,6 +145,7 @@ export default {
       mobileNote: 'Mobiele sessie, korte pieken bij koerswijzigingen zijn normaal',
       dropSingleSample: 'De piek was één meting van één seconde',
       obstructionNote: 'Eigen hemelkaart van de schotel, {{observed}} waargenomen',
+      obstructionSamplesNote: 'Gemiddelde van de door de schotel gemelde obstructie tijdens de sessie; geen hemelkaart vastgelegd',
       throughputNote_one: '{{count}} snelheidstest tijdens de sessie',
       throughputNote_other: '{{count}} snelheidstests tijdens de sessie',
       criterion: {
@@ -213,6 +214,8 @@ export default {
       elevation: 'Elevatie richtas',
       tilt: 'Kantelhoek',
       attitudeState: 'Oriëntatiestatus',
+      alignmentNoteOff: 'De schotel wijst niet waar hij wil wijzen. Een verschil van meer dan 2° tussen werkelijke en beoogde richting wijst op een probleem met de montage of aandrijving.',
+      alignmentNoteUnknown: 'De schotel heeft tijdens deze sessie zijn richting niet gemeld. Een groeiend verschil tussen werkelijke en beoogde richting is een vroeg teken van een probleem met de montage of aandrijving.',
       alignmentNote:
         'De schotel wijst waar hij wil wijzen. Een groeiend verschil tussen werkelijke en beoogde richting is een vroeg teken van een probleem met de montage of de aandrijving.',
       underOneSecond: '< 1 s',

@@ -147,6 +147,7 @@ export default {
       mobileNote: 'Sesja mobilna — krótkie skoki przy zmianach kursu są normalne',
       dropSingleSample: 'Szczyt był pojedynczą jednosekundową próbką',
       obstructionNote: 'Mapa nieba z anteny, obserwacja: {{observed}}',
+      obstructionSamplesNote: 'Średnia przesłonięcia zgłaszanego przez antenę w sesji; mapa nieba nie została zapisana',
       throughputNote_one: '{{count}} test prędkości w trakcie sesji',
       throughputNote_few: '{{count}} testy prędkości w trakcie sesji',
       throughputNote_many: '{{count}} testów prędkości w trakcie sesji',
@@ -221,6 +222,8 @@ export default {
       elevation: 'Elewacja osi anteny',
       tilt: 'Kąt nachylenia',
       attitudeState: 'Stan orientacji',
+      alignmentNoteOff: 'Antena nie jest skierowana tam, gdzie zamierza. Różnica większa niż 2° między rzeczywistym a zamierzonym kierunkiem wskazuje na problem z uchwytem lub napędem.',
+      alignmentNoteUnknown: 'Antena nie zgłosiła swojego kierunku w tej sesji. Rosnąca różnica między rzeczywistym a zamierzonym kierunkiem to wczesny sygnał problemu z uchwytem lub napędem.',
       alignmentNote:
         'Antena jest skierowana tam, gdzie zamierza. Rosnąca różnica między rzeczywistym a docelowym kierunkiem to wczesny sygnał problemu z mocowaniem lub napędem.',
       underOneSecond: '< 1 s',

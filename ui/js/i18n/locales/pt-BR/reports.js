@@ -146,6 +146,7 @@ export default {
       mobileNote: 'Sessão móvel, picos breves nas mudanças de direção são esperados',
       dropSingleSample: 'O pico foi uma única amostra de um segundo',
       obstructionNote: 'Mapa do céu da própria antena, {{observed}} de observação',
+      obstructionSamplesNote: 'Média da obstrução informada pela antena durante a sessão; nenhum mapa do céu foi capturado',
       throughputNote_one: '{{count}} teste de velocidade durante a sessão',
       throughputNote_many: '{{count}} testes de velocidade durante a sessão',
       throughputNote_other: '{{count}} testes de velocidade durante a sessão',
@@ -217,6 +218,8 @@ export default {
       elevation: 'Elevação de apontamento',
       tilt: 'Ângulo de inclinação',
       attitudeState: 'Estado de atitude',
+      alignmentNoteOff: 'A antena não está apontando para onde pretende. Uma diferença de mais de 2° entre o apontamento real e o pretendido indica um problema no suporte ou no acionamento.',
+      alignmentNoteUnknown: 'A antena não informou seu apontamento nesta sessão. Uma diferença crescente entre o apontamento real e o pretendido é um sinal precoce de problema no suporte ou no acionamento.',
       alignmentNote:
         'A antena está apontando para onde pretende apontar. Uma diferença crescente entre o apontamento real e o pretendido é um sinal precoce de problema na montagem ou no atuador.',
       underOneSecond: '< 1 s',

@@ -146,6 +146,7 @@ export default {
       mobileNote: 'Sessão móvel, são esperados picos breves nas mudanças de direção',
       dropSingleSample: 'O pico foi uma única amostra de um segundo',
       obstructionNote: 'Mapa do céu da própria antena, {{observed}} observado',
+      obstructionSamplesNote: 'Média da obstrução comunicada pela antena durante a sessão; nenhum mapa do céu foi capturado',
       throughputNote_one: '{{count}} teste de velocidade durante a sessão',
       throughputNote_many: '{{count}} de testes de velocidade durante a sessão',
       throughputNote_other: '{{count}} testes de velocidade durante a sessão',
@@ -217,6 +218,8 @@ export default {
       elevation: 'Elevação do eixo',
       tilt: 'Ângulo de inclinação',
       attitudeState: 'Estado de atitude',
+      alignmentNoteOff: 'A antena não está a apontar para onde pretende. Uma diferença superior a 2° entre o apontamento real e o pretendido indica um problema no suporte ou no acionamento.',
+      alignmentNoteUnknown: 'A antena não comunicou o seu apontamento nesta sessão. Uma diferença crescente entre o apontamento real e o pretendido é um sinal precoce de problema no suporte ou no acionamento.',
       alignmentNote:
         'A antena está a apontar para onde pretende apontar. Uma diferença crescente entre o apontamento real e o pretendido é um sinal precoce de um problema na fixação ou no atuador.',
       underOneSecond: '< 1 s',

@@ -146,6 +146,7 @@ export default {
       mobileNote: 'Sesiune mobilă, vârfurile scurte la schimbările de direcție sunt normale',
       dropSingleSample: 'Vârful a fost un singur eșantion de o secundă',
       obstructionNote: 'Harta cerului a antenei, observată timp de {{observed}}',
+      obstructionSamplesNote: 'Media obstrucției raportate de antenă în sesiune; nu a fost capturată harta cerului',
       throughputNote_one: '{{count}} test de viteză în timpul sesiunii',
       throughputNote_few: '{{count}} teste de viteză în timpul sesiunii',
       throughputNote_other: '{{count}} de teste de viteză în timpul sesiunii',
@@ -217,6 +218,8 @@ export default {
       elevation: 'Elevație de orientare',
       tilt: 'Unghi de înclinare',
       attitudeState: 'Stare atitudine',
+      alignmentNoteOff: 'Antena nu este îndreptată unde intenționează. O diferență de peste 2° între orientarea reală și cea dorită indică o problemă a suportului sau a acționării.',
+      alignmentNoteUnknown: 'Antena nu și-a raportat orientarea în această sesiune. O diferență tot mai mare între orientarea reală și cea dorită este un semn timpuriu al unei probleme a suportului sau a acționării.',
       alignmentNote:
         'Antena este orientată acolo unde intenționează. O diferență tot mai mare între orientarea reală și cea dorită este un semn timpuriu al unei probleme de montare sau de acționare.',
       underOneSecond: '< 1 s',

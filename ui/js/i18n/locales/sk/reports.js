@@ -147,6 +147,7 @@ export default {
       mobileNote: 'Mobilná relácia, krátke špičky pri zmenách smeru sú očakávané',
       dropSingleSample: 'Špička bola jediná sekundová vzorka',
       obstructionNote: 'Vlastná mapa oblohy antény, pozorované {{observed}}',
+      obstructionSamplesNote: 'Priemer zakrytia hláseného anténou počas relácie; mapa oblohy nebola zaznamenaná',
       throughputNote_one: '{{count}} test rýchlosti počas relácie',
       throughputNote_few: '{{count}} testy rýchlosti počas relácie',
       throughputNote_many: '{{count}} testu rýchlosti počas relácie',
@@ -221,6 +222,8 @@ export default {
       elevation: 'Elevácia osi antény',
       tilt: 'Uhol sklonu',
       attitudeState: 'Stav orientácie',
+      alignmentNoteOff: 'Anténa nemieri tam, kam zamýšľa. Rozdiel väčší ako 2° medzi skutočným a zamýšľaným nasmerovaním poukazuje na problém s držiakom alebo pohonom.',
+      alignmentNoteUnknown: 'Anténa počas tejto relácie nehlásila svoje nasmerovanie. Rastúci rozdiel medzi skutočným a zamýšľaným nasmerovaním je včasným znakom problému s držiakom alebo pohonom.',
       alignmentNote:
         'Anténa mieri tam, kam mieriť má. Rastúci rozdiel medzi skutočným a zamýšľaným nasmerovaním je včasným signálom problému s držiakom alebo pohonom.',
       underOneSecond: '< 1 s',

@@ -147,6 +147,7 @@ export default {
       mobileNote: 'Mobilna seja, kratki skoki ob spremembah smeri so pričakovani',
       dropSingleSample: 'Vrh je bil en sam enosekundni vzorec',
       obstructionNote: 'Lastni zemljevid neba antene, opazovano {{observed}}',
+      obstructionSamplesNote: 'Povprečje ovir, ki jih je antena sporočila med sejo; zemljevid neba ni bil zajet',
       throughputNote_one: '{{count}} preizkus hitrosti med sejo',
       throughputNote_two: '{{count}} preizkusa hitrosti med sejo',
       throughputNote_few: '{{count}} preizkusi hitrosti med sejo',
@@ -221,6 +222,8 @@ export default {
       elevation: 'Višina osi',
       tilt: 'Kot nagiba',
       attitudeState: 'Stanje orientacije',
+      alignmentNoteOff: 'Antena ni usmerjena tja, kamor namerava. Razlika več kot 2° med dejansko in želeno usmeritvijo kaže na težavo z nosilcem ali pogonom.',
+      alignmentNoteUnknown: 'Antena med to sejo ni sporočila svoje usmeritve. Naraščajoča razlika med dejansko in želeno usmeritvijo je zgodnji znak težave z nosilcem ali pogonom.',
       alignmentNote:
         'Antena kaže tja, kamor mora. Naraščajoča razlika med dejansko in želeno usmerjenostjo je zgodnji znak težave z nosilcem ali pogonom.',
       underOneSecond: '< 1 s',

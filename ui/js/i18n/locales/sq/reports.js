@@ -145,6 +145,7 @@ export default {
       mobileNote: 'Sesion mobil, kulmet e shkurtra gjatë ndryshimeve të drejtimit janë të pritshme',
       dropSingleSample: 'Kulmi ishte një mostër e vetme njësekondëshe',
       obstructionNote: 'Harta e qiellit e vetë antenës, vëzhguar për {{observed}}',
+      obstructionSamplesNote: 'Mesatarja e pengesës së raportuar nga antena gjatë seancës; nuk u kap harta e qiellit',
       throughputNote_one: '{{count}} test shpejtësie gjatë sesionit',
       throughputNote_other: '{{count}} teste shpejtësie gjatë sesionit',
       criterion: {
@@ -213,6 +214,8 @@ export default {
       elevation: 'Lartësia e boshtit',
       tilt: 'Këndi i pjerrësisë',
       attitudeState: 'Gjendja e orientimit',
+      alignmentNoteOff: 'Antena nuk drejtohet aty ku synon. Një diferencë mbi 2° midis drejtimit real dhe atij të synuar tregon problem me mbajtësen ose me mekanizmin lëvizës.',
+      alignmentNoteUnknown: 'Antena nuk raportoi drejtimin e saj gjatë kësaj seance. Një diferencë në rritje midis drejtimit real dhe atij të synuar është shenjë e hershme e një problemi me mbajtësen ose mekanizmin lëvizës.',
       alignmentNote:
         'Antena drejtohet aty ku synon. Një diferencë në rritje midis drejtimit aktual dhe të synuar është shenjë e hershme e një problemi me montimin ose aktuatorin.',
       underOneSecond: '< 1 s',

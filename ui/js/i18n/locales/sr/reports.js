@@ -146,6 +146,7 @@ export default {
       mobileNote: 'Mobilna sesija, kratki skokovi pri promeni pravca su očekivani',
       dropSingleSample: 'Vrh je bio jedan jednosekundni uzorak',
       obstructionNote: 'Mapa neba same antene, posmatrano: {{observed}}',
+      obstructionSamplesNote: 'Prosek zaklonjenosti koju je antena prijavila tokom sesije; karta neba nije snimljena',
       throughputNote_one: '{{count}} test brzine tokom sesije',
       throughputNote_few: '{{count}} testa brzine tokom sesije',
       throughputNote_other: '{{count}} testova brzine tokom sesije',
@@ -217,6 +218,8 @@ export default {
       elevation: 'Elevacija ose antene',
       tilt: 'Ugao nagiba',
       attitudeState: 'Stanje orijentacije',
+      alignmentNoteOff: 'Antena nije usmerena tamo gde namerava. Razlika veća od 2° između stvarnog i željenog usmerenja ukazuje na problem s nosačem ili pogonom.',
+      alignmentNoteUnknown: 'Antena tokom ove sesije nije prijavila svoje usmerenje. Rastuća razlika između stvarnog i željenog usmerenja rani je znak problema s nosačem ili pogonom.',
       alignmentNote:
         'Antena je usmerena tamo gde namerava. Rastuća razlika između stvarnog i željenog usmerenja rani je znak problema s nosačem ili pogonom.',
       underOneSecond: '< 1 s',

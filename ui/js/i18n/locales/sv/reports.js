@@ -145,6 +145,7 @@ export default {
       mobileNote: 'Mobil session, korta toppar vid kursändringar är väntade',
       dropSingleSample: 'Toppen var ett enda mätvärde på en sekund',
       obstructionNote: 'Parabolens egen himmelskarta, {{observed}} observerad',
+      obstructionSamplesNote: 'Medelvärde av parabolens rapporterade blockering under sessionen; ingen himmelskarta sparades',
       throughputNote_one: '{{count}} hastighetstest under sessionen',
       throughputNote_other: '{{count}} hastighetstester under sessionen',
       criterion: {
@@ -213,6 +214,8 @@ export default {
       elevation: 'Riktningens elevation',
       tilt: 'Lutningsvinkel',
       attitudeState: 'Orienteringsstatus',
+      alignmentNoteOff: 'Parabolen pekar inte dit den avser. En skillnad på mer än 2° mellan faktisk och avsedd riktning tyder på ett problem med fästet eller motorn.',
+      alignmentNoteUnknown: 'Parabolen rapporterade inte sin riktning under den här sessionen. En växande skillnad mellan faktisk och avsedd riktning är ett tidigt tecken på ett problem med fästet eller motorn.',
       alignmentNote:
         'Parabolen pekar dit den avser att peka. Ett växande glapp mellan faktisk och avsedd riktning är ett tidigt tecken på problem med fästet eller ställdonet.',
       underOneSecond: '< 1 s',

@@ -145,6 +145,7 @@ export default {
       mobileNote: 'Mobil oturum, yön değişikliklerinde kısa sıçramalar beklenir',
       dropSingleSample: 'Tepe değer tek bir saniyelik örnekti',
       obstructionNote: 'Antenin kendi gökyüzü haritası, gözlem: {{observed}}',
+      obstructionSamplesNote: 'Antenin oturum boyunca bildirdiği engellenme ortalaması; gökyüzü haritası kaydedilmedi',
       throughputNote_one: 'Oturum sırasında {{count}} hız testi',
       throughputNote_other: 'Oturum sırasında {{count}} hız testi',
       criterion: {
@@ -213,6 +214,8 @@ export default {
       elevation: 'Eksen yükselimi',
       tilt: 'Eğim açısı',
       attitudeState: 'Yönelim durumu',
+      alignmentNoteOff: 'Anten yönelmek istediği yere yönelmiyor. Gerçek ve hedeflenen yönelim arasında 2°\'den büyük fark, bağlantı veya tahrik sorununa işaret eder.',
+      alignmentNoteUnknown: 'Anten bu oturum boyunca yönelimini bildirmedi. Gerçek ve hedeflenen yönelim arasında büyüyen fark, bağlantı veya tahrik sorununun erken bir işaretidir.',
       alignmentNote:
         'Anten yönelmesi gereken yere yönelmiş. Gerçek ve hedeflenen yönelim arasında büyüyen bir fark, montaj veya eyleyici sorununun erken bir göstergesidir.',
       underOneSecond: '< 1 sn',

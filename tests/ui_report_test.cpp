@@ -215,3 +215,73 @@ TEST(UiReport, RecordedSessionExportsFromTheSessionView) {
     EXPECT_EQ(std::count(images.begin(), images.end(), std::pair{2400, 700}), 3);
     EXPECT_EQ(std::count(images.begin(), images.end(), std::pair{520, 520}), 1) << "no field of view";
 }
+
+// A session recorded in the real window against a dish whose every answer says 25 % obstructed
+// and 12.5 % dropped, with no sky map to capture and a ping run from the tools view while it
+// records: the PDF shows the figures the samples hold, a verdict that agrees with its rows, and
+// the ping in its diagnostics.
+TEST(UiReport, RecordedSessionReportShowsWhatTheSamplesHold) {
+    testsupport::UiAppOptions options;
+    options.prepare_devices = [](fakes::DeviceServer& dish, fakes::DeviceServer&) {
+        json status = testsupport::device_fixture("dish", "get_status");
+        status["dishGetStatus"]["obstructionStats"]["fractionObstructed"] = 0.25;
+        status["dishGetStatus"]["popPingDropRate"] = 0.125;
+        dish.set_behaviour("get_status", fakes::Behaviour::answer_json(status.dump()));
+        dish.set_behaviour("dish_get_obstruction_map", fakes::Behaviour::fail(grpc::StatusCode::UNAVAILABLE, "no map"));
+    };
+    auto started = UiApp::start(options);
+    ASSERT_TRUE(started) << started.error();
+    UiApp& app = **started;
+    ASSERT_TRUE(app.enter_dashboard());
+    const std::string session = "(await import('/js/session/index.js')).session";
+    ASSERT_TRUE(app.wait_for("(await import('/js/telemetry-feed.js')).getTelemetry()?.dishOnline === true").value_or(json(nullptr)) == true);
+    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('session'); return true;"));
+    ASSERT_TRUE(app.wait_for("document.getElementById('btn-session-record') !== null").value_or(json(nullptr)) == true);
+    ASSERT_TRUE(app.run("const i = document.getElementById('session-name-input'); i.value = 'Yard';"
+                        "i.dispatchEvent(new Event('input')); return true;"));
+    ASSERT_TRUE(app.click("#btn-session-record"));
+    ASSERT_TRUE(app.wait_for(session + ".getSamples().length >= 3", 60000).value_or(json(nullptr)) == true);
+
+    // A ping from the tools view while the session records.
+    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('tools'); return true;"));
+    ASSERT_TRUE(app.wait_for("document.getElementById('ping-run') !== null").value_or(json(nullptr)) == true);
+    ASSERT_TRUE(app.run("const t = document.getElementById('ping-target'); t.value = '127.0.0.1';"
+                        "t.dispatchEvent(new Event('input')); return true;"));
+    ASSERT_TRUE(app.click("#ping-run"));
+    auto stored = app.wait_for("(async () => { const s = " + session + "; const id = s.getRecordingId();"
+                               " if (!id) return false;"
+                               " const rows = JSON.parse(await (await import('/js/bridge.js')).invoke('get_session_diagnostics', { sessionId: id }));"
+                               " return rows.some((r) => r.tool === 'ping' && r.target === '127.0.0.1'); })()", 60000);
+    ASSERT_TRUE(stored && *stored == true) << "the ping was not stored with the recording's id";
+
+    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('session'); return true;"));
+    ASSERT_TRUE(app.wait_for(session + ".getSamples().length >= 5", 60000).value_or(json(nullptr)) == true);
+    ASSERT_TRUE(app.click("#btn-session-record"));
+    ASSERT_TRUE(app.wait_for("document.querySelector('.dialog-panel .dialog-confirm') !== null").value_or(json(nullptr)) == true);
+    ASSERT_TRUE(app.click(".dialog-panel .dialog-confirm"));
+    ASSERT_TRUE(app.wait_for("(async () => { const s = " + session + "; return !s.isRecording() && s.hasFinishedRecording(); })()", 60000)
+                    .value_or(json(nullptr)) == true);
+
+    ASSERT_TRUE(app.click("#btn-session-export"));
+    ASSERT_TRUE(app.click("[data-session-export=\"pdf\"]"));
+    ASSERT_TRUE(app.wait_for("document.getElementById('report-options-modal')?.hidden === false").value_or(json(nullptr)) == true);
+    ASSERT_TRUE(app.click("#report-options-generate"));
+    auto saved = app.wait_for("(document.getElementById('action-banner-text')?.textContent ?? '').startsWith('Saved to Downloads: ')", 180000);
+    ASSERT_TRUE(saved && *saved == true) << *app.run("return document.getElementById('action-banner-text')?.textContent;");
+    const std::string banner = app.run("return document.getElementById('action-banner-text').textContent;")->get<std::string>();
+    const fs::path pdf = app.home() / "Downloads" / banner.substr(std::string("Saved to Downloads: ").size());
+    ASSERT_TRUE(fs::exists(pdf)) << pdf;
+    // Reading order, with the lines that table cells wrap into joined by single spaces.
+    const std::string text = std::regex_replace(run_tool("pdftotext -raw '" + pdf.string() + "' -"), std::regex(R"(\s+)"), " ");
+
+    // The obstruction every sample holds, never "not recorded" or 0, and judged alike everywhere.
+    EXPECT_NE(text.find("no sky map was captured 25.0% avg · 25.0% peak 0% · no blockage sectors Needs attention"), std::string::npos) << text;
+    EXPECT_NE(text.find("OBSTRUCTION 25.0% Poor · frequent drops"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not recorded this session"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Good · minimal impact"), std::string::npos) << text;
+    EXPECT_NE(text.find("Drop rate 12.50% avg"), std::string::npos) << text;
+    EXPECT_NE(text.find("with observations"), std::string::npos) << text;
+    EXPECT_EQ(text.find("meets all verification criteria"), std::string::npos) << text;
+    // The ping run during the recording, in the diagnostics section.
+    EXPECT_NE(text.find("Ping · 127.0.0.1"), std::string::npos) << text;
+}

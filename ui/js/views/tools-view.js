@@ -5,7 +5,7 @@
 // Everything that came from outside (outputs, records, errors, names) goes in as text.
 import { t } from '../i18n.js';
 import * as bridge from '../bridge.js';
-import { appState } from '../core/state-store.js';
+import { session } from '../session/index.js';
 import { setInlineStatus, clearInlineStatus } from '../core/inline-status.js';
 import { trackEvent } from '../analytics.js';
 import { getTelemetry } from '../telemetry-feed.js';
@@ -120,11 +120,12 @@ function count(name) {
   }
 }
 
-// The current dish and the session being recorded; nothing is stored without a dish.
+// The current dish and the session being recorded (the session module owns the recording and
+// its id); nothing is stored without a dish.
 export async function storeDiagnostic(tool, target, params, result) {
   const deviceId = getTelemetry()?.device?.id;
   if (!deviceId) return;
-  const sessionId = appState.get('session.recording', false) ? appState.get('session.id', null) || null : null;
+  const sessionId = session.getRecordingId() ?? null;
   try {
     await bridge.insertDiagnosticResult({
       deviceId,

@@ -62,14 +62,15 @@ TEST(UiAlerts, DishHistoryListedNewestFirstWithCountsAndFilters) {
     ASSERT_TRUE(entered) << entered.error();
 
     ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('alerts');"));
-    auto counted = app.wait_for("document.getElementById('alerts-count')?.textContent === '2 events, 2 outages'");
+    auto counted = app.wait_for("document.getElementById('alerts-count')?.textContent === '0 events, 4 outages'");
     ASSERT_TRUE(counted && *counted == true) << *app.text("#alerts-count");
     auto rows = app.run(R"JS(
       return [...document.querySelectorAll('#alerts-table-body tr')].map((tr) => [...tr.cells].slice(0, 2).map((c) => c.textContent));
     )JS");
     ASSERT_TRUE(rows) << rows.error();
-    EXPECT_EQ(*rows, json::parse(R"([["Outage", "OBSTRUCTEDSwitched"], ["ADVISORY", "OUTAGE OBSTRUCTED"],
-                                      ["Outage", "NO SCHEDULE"], ["WARNING", "OUTAGE OBSTRUCTED"]])"));
+    // The event-log entries that report an outage are shown and counted as outages, in words.
+    EXPECT_EQ(*rows, json::parse(R"([["Outage", "ObstructedSwitched"], ["Outage", "Obstructed"],
+                                      ["Outage", "No schedule"], ["Outage", "Obstructed"]])"));
     auto status = app.text("#alerts-status-text");
     EXPECT_EQ(*status, "No recent alerts (3m 8s total downtime)");
     auto seen = read_settings(app)["lastAlertsViewedAt"];
@@ -81,7 +82,10 @@ TEST(UiAlerts, DishHistoryListedNewestFirstWithCountsAndFilters) {
       return [document.querySelectorAll('#alerts-table-body tr').length, document.getElementById('alerts-count').textContent,
               document.querySelector('.alerts-filter-btn[data-filter=outages]').getAttribute('aria-pressed')];
     )JS");
-    EXPECT_EQ(*filtered, json::array({2, "2 events, 2 outages", "true"}));
+    EXPECT_EQ(*filtered, json::array({4, "0 events, 4 outages", "true"}));
+    ASSERT_TRUE(app.user_click(".alerts-filter-btn[data-filter=events]"));
+    auto events = app.wait_for("document.getElementById('alerts-count').textContent === 'No events recorded'");
+    EXPECT_TRUE(events && *events == true) << *app.text("#alerts-count");
 }
 
 TEST(UiAlerts, NotificationSettingsReachTheCollector) {

@@ -268,7 +268,7 @@ TEST(UiLive, HealthBarSpeedTestAndObstructionDialog) {
     EXPECT_EQ(*attribute(app, "#obs-modal-azimuth-delta", "data-level"), "success");
     EXPECT_EQ(*app.text("#obs-modal-elevation-delta"), "Δ6.0°");
     EXPECT_EQ(*attribute(app, "#obs-modal-elevation-delta", "data-level"), "error");
-    EXPECT_EQ(*app.text("#obs-modal-attitude"), "Filter Converged");
+    EXPECT_EQ(*app.text("#obs-modal-attitude"), "Converged");
     EXPECT_EQ(*app.text("#obs-modal-valid-s"), "1h 2m");
     EXPECT_EQ(*app.text("#obs-modal-min-elevation"), "25.0°");
     EXPECT_EQ(*texts(app, "#obs-modal-boot-tiles .obs-boot-tile"), (json{"12sRF Ready", "1m 35sStable Connection"}));

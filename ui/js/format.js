@@ -293,11 +293,56 @@ export function mobilityLabel(mobilityClass) {
       return t('utils.mobility.mobile');
     case 'MOBILITY_CLASS_PORTABLE':
       return t('utils.mobility.portable');
+    case 'NOMADIC':
+    case 'MOBILITY_CLASS_NOMADIC':
+      return t('utils.mobility.nomadic');
     case 'UNKNOWN':
       return MISSING;
     default:
       return humaniseEnum(mobilityClass);
   }
+}
+
+// A device enum in the user's words: the table's word for a known value, null for the unknown
+// (zero) value, and the value's own words (never its raw code) for one newer than the table.
+function enumWords(value, prefix, unknown, keys, namespace) {
+  if (value === null || value === undefined || value === '') return null;
+  const bare = String(value).replace(prefix, '');
+  if (unknown.includes(bare)) return null;
+  if (Object.hasOwn(keys, bare)) return t(`${namespace}.${keys[bare]}`);
+  return humaniseEnum(bare);
+}
+
+const SERVICE_CLASS_KEYS = {
+  CONSUMER: 'consumer', BUSINESS: 'business', BUSINESS_PLUS: 'businessPlus', COMMERCIAL_AVIATION: 'commercialAviation',
+};
+
+export function serviceClassLabel(code) {
+  return enumWords(code, /^USER_CLASS_OF_SERVICE_/, ['UNKNOWN_USER_CLASS_OF_SERVICE', 'UNKNOWN', MISSING], SERVICE_CLASS_KEYS, 'utils.serviceClass');
+}
+
+const ATTITUDE_KEYS = { RESET: 'reset', UNCONVERGED: 'unconverged', CONVERGED: 'converged', FAULTED: 'faulted', INVALID: 'invalid' };
+
+export function attitudeStateLabel(state) {
+  return enumWords(state, /^(ATTITUDE_ESTIMATION_STATE_)?(FILTER_)?/, ['UNKNOWN'], ATTITUDE_KEYS, 'utils.attitude');
+}
+
+const OUTAGE_CAUSE_KEYS = {
+  BOOTING: 'booting', STOWED: 'stowed', THERMAL_SHUTDOWN: 'thermalShutdown', NO_SCHEDULE: 'noSchedule', NO_SATS: 'noSats',
+  OBSTRUCTED: 'obstructed', NO_DOWNLINK: 'noDownlink', NO_PINGS: 'noPings', ACTUATOR_ACTIVITY: 'actuatorActivity',
+  CABLE_TEST: 'cableTest', SLEEPING: 'sleeping', SKY_SEARCH: 'skySearch', INHIBIT_RF: 'inhibitRf',
+  MOVING_WHILE_NOT_ALLOWED: 'movingWhileNotAllowed', MOVING_WHILE_NOT_PERMITTED: 'movingWhileNotAllowed',
+};
+
+// An outage cause, also as the event log names it ("EVENT_REASON_OUTAGE_OBSTRUCTED").
+export function outageCauseLabel(cause) {
+  return enumWords(cause, /^(EVENT_REASON_)?(OUTAGE_)?/, ['UNKNOWN'], OUTAGE_CAUSE_KEYS, 'utils.outageCause');
+}
+
+const SEVERITY_KEYS = { WARNING: 'warning', CAUTION: 'caution', ADVISORY: 'advisory', ERROR: 'error', INFO: 'info' };
+
+export function severityWord(severity) {
+  return enumWords(severity, /^EVENT_SEVERITY_/, ['UNKNOWN'], SEVERITY_KEYS, 'utils.severity');
 }
 
 const DISABLEMENT_KEYS = {

@@ -1,6 +1,7 @@
 // The alerts list: entries from the dish's history and the page, their order, the status line,
 // counts and the table's texts.
-import { test } from 'node:test';
+import { test, before } from 'node:test';
+import { initI18n } from '../js/i18n.js';
 import assert from 'node:assert/strict';
 import {
   GPS_EPOCH_NS,
@@ -40,6 +41,10 @@ function eventLog(events) {
   };
 }
 
+before(async () => {
+  await initI18n('en');
+});
+
 test('entries from all three sources, newest first by real time, outages shifted from GPS time', () => {
   const entries = buildEntries({
     eventLog: eventLog([['EVENT_SEVERITY_WARNING', 'EVENT_REASON_THERMAL_THROTTLE', 600, 10]]),
@@ -47,7 +52,7 @@ test('entries from all three sources, newest first by real time, outages shifted
     appEntries: [{ severity: 'EVENT_SEVERITY_INFO', message: 'Dish hardware self-test recovered', time: NOW - 50_000 }],
     nowMs: NOW,
   });
-  assert.deepEqual(entries.map(entryName), ['Dish hardware self-test recovered', 'OBSTRUCTED', 'THERMAL THROTTLE', 'NO SCHEDULE']);
+  assert.deepEqual(entries.map(entryName), ['Dish hardware self-test recovered', 'Obstructed', 'Thermal Throttle', 'No schedule']);
   assert.equal(entries[1].wallMs, NOW - 105_000);
   assert.equal(entries[2].wallMs, NOW - 600_000);
   assert.deepEqual(counts(entries), { events: 2, outages: 2 });
@@ -57,6 +62,11 @@ test('entries from all three sources, newest first by real time, outages shifted
   const undated = buildEntries({ eventLog: { events: [{ severity: 'EVENT_SEVERITY_ERROR', startTimestampNs: 'x' }] }, outages: null, appEntries: [], nowMs: NOW });
   assert.equal(undated[0].wallMs, null);
   assert.equal(undated[0].startNs, 0n);
+  // An event-log entry that reports an outage is named, filtered and counted as one.
+  const logged = buildEntries({ eventLog: eventLog([['EVENT_SEVERITY_WARNING', 'EVENT_REASON_OUTAGE_OBSTRUCTED', 60, 5]]), outages: [], appEntries: [], nowMs: NOW });
+  assert.equal(entryName(logged[0]), 'Obstructed');
+  assert.deepEqual(counts(logged), { events: 0, outages: 1 });
+  assert.deepEqual([filterEntries(logged, 'outages').length, filterEntries(logged, 'events').length], [1, 0]);
 });
 
 test('status line: trouble that ended under 300 s ago, else the total downtime', () => {
@@ -71,7 +81,7 @@ test('status line: trouble that ended under 300 s ago, else the total downtime',
   }
   // A recent error event outranks an older outage; a recent advisory is no trouble.
   const withError = buildEntries({ eventLog: eventLog([['EVENT_SEVERITY_ERROR', 'EVENT_REASON_MOTORS_STUCK', 40, 5]]), outages: [outage(200, 10)], appEntries: [], nowMs: NOW });
-  assert.deepEqual([statusLine(withError, NOW).level, statusLine(withError, NOW).name], ['error', 'MOTORS STUCK']);
+  assert.deepEqual([statusLine(withError, NOW).level, statusLine(withError, NOW).name], ['error', 'Motors Stuck']);
   const advisory = buildEntries({ eventLog: eventLog([['EVENT_SEVERITY_ADVISORY', 'EVENT_REASON_ROAMING', 40, 5]]), outages: [], appEntries: [], nowMs: NOW });
   assert.equal(statusLine(advisory, NOW).level, null);
 });
@@ -80,7 +90,7 @@ test('table texts: durations, severities, dates; at most 100 page entries', () =
   for (const [ns, text] of [[400_000_000n, '<1s'], [59n * S, '59s'], [125n * S, '2m 5s'], [3725n * S, '1h 2m'], ['junk', '<1s']]) {
     assert.equal(durationText(ns), text, String(ns));
   }
-  for (const [severity, label] of [['EVENT_SEVERITY_WARNING', 'WARNING'], ['EVENT_SEVERITY_ADVISORY', 'ADVISORY'], ['EVENT_SEVERITY_SOME_THING', 'SOME THING'], ['', 'INFO']]) {
+  for (const [severity, label] of [['EVENT_SEVERITY_WARNING', 'Warning'], ['EVENT_SEVERITY_ADVISORY', 'Advisory'], ['EVENT_SEVERITY_SOME_THING', 'Some Thing'], ['', 'Info'], ['EVENT_SEVERITY_UNKNOWN', null]]) {
     assert.equal(severityLabel(severity), label);
   }
   const local = new Date(2026, 0, 2, 3, 4, 5).getTime();

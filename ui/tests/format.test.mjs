@@ -146,3 +146,31 @@ test('dish models, chips and display names', async () => {
   assert.equal(f.displayName('dish-1', 'rev4_prod2'), 'Roof');
   assert.equal(f.displayName('dish-2', null), 'Unknown');
 });
+
+test('device enums in the reader\'s words; the unknown value left out', async () => {
+  const cases = [
+    // [function, value, English, German]
+    [f.serviceClassLabel, 'UNKNOWN_USER_CLASS_OF_SERVICE', null, null],
+    [f.serviceClassLabel, 'BUSINESS_PLUS', 'Business Plus', 'Business Plus'],
+    [f.serviceClassLabel, 'COMMERCIAL_AVIATION', 'Commercial aviation', 'Kommerzielle Luftfahrt'],
+    [f.attitudeStateLabel, 'FILTER_CONVERGED', 'Converged', 'Konvergiert'],
+    [f.attitudeStateLabel, 'ATTITUDE_ESTIMATION_STATE_FILTER_FAULTED', 'Faulted', 'Gestört'],
+    [f.attitudeStateLabel, 'UNKNOWN', null, null],
+    [f.outageCauseLabel, 'OBSTRUCTED', 'Obstructed', 'Abgeschattet'],
+    [f.outageCauseLabel, 'EVENT_REASON_OUTAGE_NO_SATS', 'No satellites', 'Keine Satelliten'],
+    [f.outageCauseLabel, 'UNKNOWN', null, null],
+    [f.severityWord, 'EVENT_SEVERITY_WARNING', 'Warning', 'Warnung'],
+    [f.severityWord, 'EVENT_SEVERITY_UNKNOWN', null, null],
+    [f.mobilityLabel, 'NOMADIC', 'Nomadic', 'Nomadisch'],
+    // A value newer than the table: its own words, never the raw code.
+    [f.outageCauseLabel, 'SOLAR_FLARE', 'Solar Flare', 'Solar Flare'],
+  ];
+  try {
+    for (const [lang, column] of [['en', 2], ['de', 3]]) {
+      await initI18n(lang);
+      for (const row of cases) assert.equal(row[0](row[1]), row[column], `${lang} ${row[1]}`);
+    }
+  } finally {
+    await initI18n('en');
+  }
+});

@@ -241,7 +241,7 @@ test('obstruction section figures and alignment', () => {
   assert.deepEqual(section.alignment, {
     azActual: '359.5°', azIntended: '0.5°', azDeltaText: '1.0°', azDeltaClass: 'pass',
     elActual: '60.0°', elIntended: '—', elDeltaText: '—', elDeltaClass: 'info',
-    tilt: '3.1°', state: 'Filter Converged · GPS unavailable',
+    tilt: '3.1°', state: 'Converged · GPS unavailable',
   });
   assert.match(section.gpsNote, /^A lost GPS fix/);
   const unknown = s.buildObstructionSection({ obstruction: { snrData: [-1], timeObstructed: 75 } });

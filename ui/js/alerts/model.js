@@ -2,6 +2,9 @@
 // the page adds itself (self-test failures and recoveries), as one list newest first, with the
 // status line, the count and the texts of the table. Pure logic.
 
+import { t } from '../i18n.js';
+import { humaniseEnum, outageCauseLabel, severityWord } from '../format.js';
+
 // The GPS epoch (1980-01-06) in Unix nanoseconds.
 export const GPS_EPOCH_NS = 315_964_800n * 1_000_000_000n;
 export const MAX_APP_ENTRIES = 100;
@@ -24,20 +27,24 @@ export function toBigNs(value) {
   return 0n;
 }
 
-const spaced = (text) => String(text ?? '').replace(/_/g, ' ');
-
+// An event's reason in words: an outage reason as its cause, any other in its own words; ''
+// for the unknown reason.
 export function reasonText(reason) {
-  return spaced(String(reason ?? '').replace(/^EVENT_REASON_/, ''));
+  const text = String(reason ?? '');
+  if (/^(EVENT_REASON_)?OUTAGE_/.test(text)) return outageCauseLabel(text) ?? t('alerts.outage');
+  const bare = text.replace(/^EVENT_REASON_/, '');
+  return bare === '' || bare === 'UNKNOWN' ? '' : humaniseEnum(bare);
 }
 
+// An outage's cause in words; the word "Outage" when the dish did not say why.
 export function causeText(cause) {
-  return cause ? spaced(cause) : 'UNKNOWN';
+  return outageCauseLabel(cause) ?? t('alerts.outage');
 }
 
+// An event's severity in words (an entry without one is information); null for the unknown one.
 export function severityLabel(severity) {
   const s = String(severity ?? '');
-  if (!s) return 'INFO';
-  return spaced(s.replace(/^EVENT_SEVERITY_/, ''));
+  return severityWord(s || 'INFO');
 }
 
 // Every entry, in wall-clock time: event-log events placed by the dish's current clock, outages
@@ -131,14 +138,20 @@ export function statusLine(entries, nowMs) {
   return { level: null, name: null, ageSeconds: null, downtimeSeconds };
 }
 
+// An outage, or an event-log entry that reports one: both are shown, filtered and counted as
+// outages.
+export function isOutage(entry) {
+  return entry?.type === 'outage' || (entry?.type === 'event' && /^(EVENT_REASON_)?OUTAGE_/.test(String(entry.reason ?? '')));
+}
+
 export function counts(entries) {
-  const outages = entries.filter((e) => e.type === 'outage').length;
+  const outages = entries.filter(isOutage).length;
   return { events: entries.length - outages, outages };
 }
 
 export function filterEntries(entries, filter) {
-  if (filter === 'events') return entries.filter((e) => e.type === 'event');
-  if (filter === 'outages') return entries.filter((e) => e.type === 'outage');
+  if (filter === 'events') return entries.filter((e) => !isOutage(e));
+  if (filter === 'outages') return entries.filter(isOutage);
   return entries;
 }
 

@@ -4,7 +4,7 @@
 // a display text except the booleans and a speed test's running number; a section without its
 // input is null. Pure logic: no DOM, no backend calls.
 import { t } from '../i18n.js';
-import { MISSING, formatNumber, toNumber } from '../format.js';
+import { MISSING, attitudeStateLabel, formatNumber, mobilityLabel, serviceClassLabel, toNumber } from '../format.js';
 import {
   isNumber,
   isPositioned,
@@ -152,8 +152,7 @@ const deltaClass = (deviation) => {
 };
 
 function attitudeWords(state) {
-  if (state === null || state === undefined || state === '') return t('reports.na');
-  return capitaliseWords(String(state).replace(/^ATTITUDE_ESTIMATION_STATE_/, '').replaceAll('_', ' '));
+  return attitudeStateLabel(state) ?? t('reports.na');
 }
 
 export function buildObstructionSection(snapshot) {
@@ -354,7 +353,7 @@ function deviceCard(titleKey, device, rows) {
 
 function dishCard(dish) {
   const text = (v) => detail(v);
-  const capitalised = (v) => (detail(v) === null ? null : capitaliseWords(v));
+  const mobility = detail(dish?.mobilityClass) === null ? null : mobilityLabel(dish.mobilityClass);
   const eth = nonZero(dish?.ethSpeedMbps);
   return deviceCard('reports.pdf.equipDish', dish, [
     ['hardware', text(dish?.hardwareVersion)],
@@ -362,8 +361,9 @@ function dishCard(dish) {
     ['uptime', text(dish?.uptime)],
     ['bootCount', nonZero(dish?.bootcount)],
     ['country', text(dish?.country)],
-    ['serviceClass', capitalised(dish?.classOfService)],
-    ['mobility', capitalised(dish?.mobilityClass)],
+    // Enums in words; the unknown value is left out.
+    ['serviceClass', serviceClassLabel(dish?.classOfService)],
+    ['mobility', mobility === MISSING ? null : mobility],
     ['ethernet', eth === null ? null : `${eth} Mbps`],
   ]);
 }

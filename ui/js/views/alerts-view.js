@@ -15,6 +15,7 @@ import {
   durationText,
   entryName,
   filterEntries,
+  isOutage,
   severityLabel,
   statusLine,
 } from '../alerts/model.js';
@@ -59,9 +60,12 @@ function emptyRow() {
 
 function row(entry) {
   const tr = document.createElement('tr');
-  const outage = entry.type === 'outage';
-  const badge = outage ? span(t('alerts.outage'), 'alerts-badge is-outage') : span(severityLabel(entry.severity), 'alerts-badge');
-  const event = [document.createTextNode(outage ? causeText(entry.cause) : entryName(entry))];
+  const outage = isOutage(entry);
+  const severity = outage ? null : severityLabel(entry.severity);
+  let badge = '';
+  if (outage) badge = span(t('alerts.outage'), 'alerts-badge is-outage');
+  else if (severity) badge = span(severity, 'alerts-badge');
+  const event = [document.createTextNode(entry.type === 'outage' ? causeText(entry.cause) : entryName(entry))];
   if (outage && entry.didSwitch) event.push(span(t('alerts.switched'), 'alerts-tag'));
   const duration = entry.source === 'app' ? '—' : durationText(entry.durationNs, units());
   tr.append(
@@ -103,7 +107,8 @@ function renderStatus() {
 function renderCount() {
   const el = byId('alerts-count');
   if (!el) return;
-  const { events, outages } = counts(state.entries);
+  // The count of the rows the table shows, as the table shows them.
+  const { events, outages } = counts(filterEntries(state.entries, state.filter));
   el.textContent = events || outages ? t('alerts.count', { events, outages }) : t('alerts.noEvents');
 }
 

@@ -6,7 +6,7 @@ import { eventBus } from '../core/event-bus.js';
 import { createFocusTrap } from '../core/a11y.js';
 import { mountTemplate } from '../core/template-loader.js';
 import { getStoredLocation } from '../config.js';
-import { MISSING, toNumber, formatDurationShort, humaniseEnum, mobilityLabel } from '../format.js';
+import { MISSING, toNumber, formatDurationShort, attitudeStateLabel, mobilityLabel } from '../format.js';
 import {
   snrColour,
   coverageStats,
@@ -410,7 +410,7 @@ export function refreshObstructionView() {
   setLevel('obs-modal-elevation-delta', el.level);
   setText('obs-modal-tilt', degrees(alignment.tiltAngleDeg));
   setText('obs-modal-uncertainty', degrees(alignment.attitudeUncertaintyDeg, 2));
-  setText('obs-modal-attitude', humaniseEnum(alignment.attitudeEstimationState));
+  setText('obs-modal-attitude', attitudeStateLabel(alignment.attitudeEstimationState) ?? MISSING);
 
   updatePosition(telemetry);
 

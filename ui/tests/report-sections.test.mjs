@@ -338,6 +338,8 @@ test('route summary, events and speed-test table', () => {
       { type: 'speed-test', timestamp: 110_000, label: 'raw label' },
       { type: 'speed-test', timestamp: 500_000, label: 'far away' },
       { timestamp: 100_000, gps: { lat: 1.234567, lon: -2 } },
+      // As the store gives a saved session's markers back.
+      { type: 'note', timestamp: 100_000, gpsLat: 54.321, gpsLon: 10.123 },
     ],
     samples: [{ timestamp: 100_000, download: 5, latency: 6 }],
     speedTests: tests,
@@ -346,6 +348,7 @@ test('route summary, events and speed-test table', () => {
     ['speed-test', 'Speed Test', '↓— ↑0 Mbps —ms', '—'],
     ['speed-test', 'Speed Test', 'far away', '—'],
     ['other', 'Other', '5 Mbps, 6ms', '1.2346, -2.0000'],
+    ['note', 'Note', '5 Mbps, 6ms', '54.3210, 10.1230'],
   ]);
 
   const table = s.buildSpeedTestTable(tests);

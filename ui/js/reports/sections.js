@@ -471,7 +471,8 @@ export function buildEvents({ markers = [], samples = [], speedTests = [] } = {}
         details = `↓${formatNumber(test.download, 0)} ↑${formatNumber(test.upload, 0)} Mbps ${formatNumber(test.latency, 0)}ms`;
       }
     }
-    const gps = marker.gps;
+    // A recorded marker holds {gps: {lat, lon}}; one read back from the store, gpsLat and gpsLon.
+    const gps = isObject(marker.gps) ? marker.gps : { lat: marker.gpsLat, lon: marker.gpsLon };
     return {
       time: formatReportTime(marker.timestamp),
       eventType,

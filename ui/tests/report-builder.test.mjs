@@ -14,6 +14,7 @@ import {
   preparedField,
   reportRef,
   resolveSpeedTests,
+  xTickLabels,
   xTickValues,
   yTickLabel,
 } from '../js/reports/payload.js';
@@ -99,8 +100,23 @@ test('nice scale steps, ticks and labels', () => {
   assert.equal(yTickLabel(2.5), '  2.5');
   const hour = 3_600_000;
   assert.deepEqual(xTickValues(5 * hour, 5 * hour), [5 * hour]);
-  assert.deepEqual(xTickValues(0, 6 * hour), [0, hour, 2 * hour, 3 * hour, 4 * hour, 5 * hour, 6 * hour]);
+  const midnight = new Date(2026, 0, 1).getTime();
+  assert.deepEqual(xTickValues(midnight, midnight + 6 * hour), [0, 1, 2, 3, 4, 5, 6].map((k) => midnight + k * hour));
   assert.deepEqual(xTickValues(1000, 2000), [1000, 2000]);
+});
+
+test('chart time ticks: evenly spaced, labelled uniquely, from a minute to weeks', () => {
+  const start = new Date(2026, 11, 17, 12, 23, 10).getTime();
+  for (const span of [1500, 60_000, 61_000, 10 * 60_000, 3 * 3_600_000, 26 * 3_600_000, 3 * 86_400_000, 45 * 86_400_000]) {
+    const ticks = xTickValues(start, start + span);
+    const labels = xTickLabels(ticks, 'en-GB');
+    assert.ok(ticks.length >= 2 && ticks.length <= 12, `${span}: ${ticks.length} ticks`);
+    assert.ok(ticks.every((v) => v >= start && v <= start + span), `${span}: inside the span`);
+    const gaps = new Set(ticks.slice(1).map((v, i) => v - ticks[i]));
+    assert.equal(gaps.size, 1, `${span}: even gaps ${[...gaps]}`);
+    assert.equal(new Set(labels).size, labels.length, `${span}: ${labels.join(' ')}`);
+  }
+  assert.deepEqual(xTickLabels(xTickValues(start, start + 60_000)), ['12:23:10', '12:23:20', '12:23:30', '12:23:40', '12:23:50', '12:24:00', '12:24:10']);
 });
 
 test('speed-test labels, strict and loose', () => {

@@ -3,8 +3,8 @@
 // touches the DOM at import time.
 import { chartLib } from '../charts/plugins.js';
 import { drawSnrHeatmap } from '../views/obstruction-view.js';
-import { t } from '../i18n.js';
-import { niceScale, niceTicks, xTickValues, yTickLabel } from './payload.js';
+import { formattingLocale, t } from '../i18n.js';
+import { niceScale, niceTicks, xTickLabels, xTickValues, yTickLabel } from './payload.js';
 import { downsampleSamples, latencyBands, isNumber } from './helpers.js';
 
 export const CHART_WIDTH = 2400;
@@ -48,11 +48,6 @@ function nextFrame() {
   });
 }
 
-function timeLabel(ms) {
-  const d = new Date(ms);
-  return `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
-}
-
 // The chart's datasets: bucket means with their max/min band, or one point per sample.
 export function chartDatasets(series, samples) {
   const reduced = downsampleSamples(samples);
@@ -83,6 +78,7 @@ export async function renderChartImage(series, samples, markers = []) {
   for (const set of [main, ...extra.map((d) => d.data)]) for (const p of set) if (isNumber(p.y) && p.y > largest) largest = p.y;
   const scale = niceScale(largest);
   const xTicks = xTickValues(start, end);
+  const xLabels = new Map(xTickLabels(xTicks, formattingLocale()).map((label, i) => [xTicks[i], label]));
 
   const container = document.createElement('div');
   container.style.cssText = `position:fixed;left:-9999px;top:-9999px;width:${CHART_WIDTH}px;height:${CHART_HEIGHT}px;pointer-events:none;`;
@@ -130,7 +126,7 @@ export async function renderChartImage(series, samples, markers = []) {
             max: end === start ? start + 1 : end,
             grid: { display: false },
             afterBuildTicks: (axis) => { axis.ticks = xTicks.map((value) => ({ value })); },
-            ticks: { autoSkip: false, maxRotation: 0, color: '#374151', padding: 8, font: { size: 32, family: SANS }, callback: (v) => timeLabel(v) },
+            ticks: { autoSkip: false, maxRotation: 0, color: '#374151', padding: 8, font: { size: 32, family: SANS }, callback: (v) => xLabels.get(v) ?? '' },
           },
           y: {
             min: 0,

@@ -100,17 +100,47 @@ export function yTickLabel(value) {
   return text.padStart(5, ' ');
 }
 
-const X_STEPS_MS = [15e3, 30e3, 60e3, 120e3, 300e3, 600e3, 900e3, 1800e3, 3600e3, 7200e3, 10800e3, 21600e3, 43200e3, 86400e3];
+const SECOND = 1000;
+const MINUTE = 60 * SECOND;
+const HOUR = 60 * MINUTE;
+const DAY = 24 * HOUR;
+const X_STEPS_MS = [
+  SECOND, 2 * SECOND, 5 * SECOND, 10 * SECOND, 15 * SECOND, 30 * SECOND, MINUTE, 2 * MINUTE, 5 * MINUTE, 10 * MINUTE,
+  15 * MINUTE, 30 * MINUTE, HOUR, 2 * HOUR, 3 * HOUR, 6 * HOUR, 12 * HOUR, DAY, 2 * DAY, 7 * DAY, 14 * DAY, 28 * DAY,
+];
 
-// Time ticks of a chart from start to end: multiples of the first step that is at least a
-// sixth of the span.
+// The local clock's offset from UTC at `ms`, in milliseconds.
+const localOffset = (ms) => -new Date(ms).getTimezoneOffset() * MINUTE;
+
+// Time ticks of a chart from start to end: evenly spaced multiples (on the local clock) of the
+// first step that is at least a sixth of the span; a single tick for a span of nothing.
 export function xTickValues(start, end) {
   const span = end - start;
   if (!(span > 0)) return [start];
-  const step = X_STEPS_MS.find((s) => s >= span / 6) ?? 86_400_000;
+  const step = X_STEPS_MS.find((s) => s >= span / 6) ?? X_STEPS_MS[X_STEPS_MS.length - 1];
+  const offset = step >= HOUR ? localOffset(start) : 0;
   const ticks = [];
-  for (let v = Math.ceil(start / step) * step; v <= end; v += step) ticks.push(v);
-  return ticks.length < 2 ? [start, end] : ticks;
+  for (let v = Math.ceil((start + offset) / step) * step - offset; v <= end; v += step) ticks.push(v);
+  return ticks.length ? ticks : [start];
+}
+
+const pad = (n) => String(n).padStart(2, '0');
+
+// The labels of those ticks, each different from the others: seconds when the ticks are less
+// than a minute apart, the day when the span runs over more than one day.
+export function xTickLabels(ticks, locale = undefined) {
+  const step = ticks.length > 1 ? ticks[1] - ticks[0] : 0;
+  const first = new Date(ticks[0]);
+  const last = new Date(ticks[ticks.length - 1]);
+  const manyDays = first.toDateString() !== last.toDateString();
+  const dayText = new Intl.DateTimeFormat(locale, { day: 'numeric', month: 'short' });
+  return ticks.map((ms) => {
+    const d = new Date(ms);
+    let clock = `${pad(d.getHours())}:${pad(d.getMinutes())}`;
+    if (step > 0 && step < MINUTE) clock += `:${pad(d.getSeconds())}`;
+    if (!manyDays) return clock;
+    return step >= DAY ? dayText.format(d) : `${dayText.format(d)} ${clock}`;
+  });
 }
 
 // ---- speed tests ----

@@ -282,6 +282,13 @@ test('equipment cards: WAN masking, absent details, weather', () => {
   assert.deepEqual(snapshotFirst.weather.rows.map((r) => r.value), ['8.0 °C', 'Clear Sky']);
   assert.deepEqual(snapshotFirst.power.rows[0], { label: 'Average draw', value: '41 W', muted: false });
   assert.equal(snapshotFirst.power.rows[1].label, 'Satellites in view');
+
+  // Temperature and wind in the units the settings chose; metric when none.
+  const weather = { tempMin: 10, tempMax: 20, windAvg: 10 };
+  const card = (units) => s.buildEquipment({ snapshot: { weather }, units }).weather.rows.map((r) => r.value);
+  assert.deepEqual(card({}), ['10.0 – 20.0 °C', '10.0 m/s']);
+  assert.deepEqual(card({ temp: 'F', wind: 'mph' }), ['50.0 – 68.0 °F', '22.4 mph']);
+  assert.deepEqual(card({ temp: 'C', wind: 'kmh' }), ['10.0 – 20.0 °C', '36.0 km/h']);
 });
 
 test('diagnostics: ping cards, DNS and traceroute lines', () => {

@@ -349,7 +349,7 @@ export function sessionFlags(samples, markers, pingData) {
 
 export function buildReportPayload({
   sessionName, samples = [], markers = [], summary = null, snapshot = null, speedTests = [], pingData = null,
-  diagnostics = null, deviceInfo = null, place = null, options = {}, now = Date.now(),
+  diagnostics = null, deviceInfo = null, place = null, options = {}, units = {}, now = Date.now(),
 } = {}) {
   const flags = sessionFlags(samples, markers, pingData);
   const start = samples[0]?.timestamp;
@@ -398,7 +398,7 @@ export function buildReportPayload({
     obstruction: buildObstructionSection(snapshot),
     diagnostics: buildDiagnostics(diagnostics),
     methodology: buildMethodology(ref),
-    equipment: buildEquipment({ snapshot, deviceInfo, samples, summary, hasWeather: flags.hasWeather }),
+    equipment: buildEquipment({ snapshot, deviceInfo, samples, summary, hasWeather: flags.hasWeather, units }),
     gpsSummary: buildRouteSummary({ samples, hasGps: flags.hasGps, mobile }),
     events: buildEvents({ markers, samples, speedTests }),
     speedTests: table.speedTests,

@@ -3,6 +3,7 @@
 import { t } from '../i18n.js';
 import { errorText, generatePdfReport, getSessionDiagnostics, getSessionSnapshot, getSessionSpeedTests } from '../bridge.js';
 import { captureRouteMapImage, reverseGeocode } from '../map/index.js';
+import { getTempUnit, getWindUnit } from '../config.js';
 import { isPositioned } from './helpers.js';
 import { renderChartImages, renderFovImage } from './images.js';
 import { MOBILE_ROUTE_KM, buildReportPayload, resolveSpeedTests, sessionFlags } from './payload.js';
@@ -96,6 +97,7 @@ export async function exportPDFReport(options = {}) {
     deviceInfo: options.deviceInfo ?? null,
     place,
     options,
+    units: { temp: getTempUnit(), wind: getWindUnit() },
   });
   progress(7);
   const images = {

@@ -34,6 +34,7 @@ import {
   REGION_ORDER,
   SPEED_TEST_REACH_MS,
 } from './helpers.js';
+import { tempUnitOf, temperatureValue, windUnitOf, windValue } from '../weather/model.js';
 
 const list = (value) => (Array.isArray(value) ? value : []);
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -394,32 +395,37 @@ function powerCard(samples, summary) {
   return { title: t('reports.pdf.equip.powerSignal'), serial: null, rows };
 }
 
-function weatherCard(weather) {
+// Temperatures and wind in the units the settings chose (°C and m/s when none).
+function weatherCard(weather, units = {}) {
   if (!isObject(weather)) return null;
   const rows = [];
   const { tempMin, tempMax, humidityAvg, windAvg } = weather;
+  const tempUnit = tempUnitOf(units.temp);
   if (isNumber(tempMin) && isNumber(tempMax)) {
-    const temperature = tempMin === tempMax
-      ? `${formatNumber(tempMin, 1)} °C`
-      : `${formatNumber(tempMin, 1)} – ${formatNumber(tempMax, 1)} °C`;
+    const low = formatNumber(temperatureValue(tempMin, tempUnit), 1);
+    const high = formatNumber(temperatureValue(tempMax, tempUnit), 1);
+    const temperature = tempMin === tempMax ? `${low} °${tempUnit}` : `${low} – ${high} °${tempUnit}`;
     rows.push(equipRow('temperature', temperature));
   }
   if (isNumber(humidityAvg)) rows.push(equipRow('humidity', `${formatNumber(humidityAvg, 0)} %`));
-  if (isNumber(windAvg)) rows.push(equipRow('wind', `${formatNumber(windAvg, 1)} m/s`));
+  if (isNumber(windAvg)) {
+    const windUnit = windUnitOf(units.wind);
+    rows.push(equipRow('wind', `${formatNumber(windValue(windAvg, windUnit), 1)} ${t(`weather.units.${windUnit}`)}`));
+  }
   const sky = list(weather.conditions).find((c) => c !== null && c !== undefined && String(c) !== '');
   if (sky !== undefined) rows.push(equipRow('sky', capitaliseWords(sky)));
   return rows.length ? { title: t('reports.pdf.equip.weather'), serial: null, rows } : null;
 }
 
 // The four equipment cards; dish, router and weather are null when they have nothing to show.
-export function buildEquipment({ snapshot = null, deviceInfo = null, samples = [], summary = null, hasWeather } = {}) {
+export function buildEquipment({ snapshot = null, deviceInfo = null, samples = [], summary = null, hasWeather, units = {} } = {}) {
   const details = isObject(snapshot?.device) ? snapshot.device : deviceInfo;
   const sampled = hasWeather ?? list(samples).some((s) => isObject(s?.weather));
   return {
     dish: dishCard(details?.dish),
     router: routerCard(details?.router),
     power: powerCard(list(samples), summary),
-    weather: weatherCard(sampled ? weatherSummary(samples) : snapshot?.weather),
+    weather: weatherCard(sampled ? weatherSummary(samples) : snapshot?.weather, units),
   };
 }
 

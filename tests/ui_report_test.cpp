@@ -280,6 +280,9 @@ TEST(UiReport, RecordedSessionReportShowsWhatTheSamplesHold) {
     EXPECT_EQ(text.find("not recorded this session"), std::string::npos) << text;
     EXPECT_EQ(text.find("Good · minimal impact"), std::string::npos) << text;
     EXPECT_NE(text.find("Drop rate 12.50% avg"), std::string::npos) << text;
+    // Counts are whole and read right.
+    EXPECT_NE(text.find("0 outages · 100.0% uptime"), std::string::npos) << text;
+    EXPECT_NE(text.find("Satellites in view 13 "), std::string::npos) << text;
     EXPECT_NE(text.find("with observations"), std::string::npos) << text;
     EXPECT_EQ(text.find("meets all verification criteria"), std::string::npos) << text;
     // The ping run during the recording, in the diagnostics section.

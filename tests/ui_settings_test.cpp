@@ -227,7 +227,7 @@ TEST(UiSettings, MaintenanceActionsReportOnASeededStore) {
     auto after_cleanup = app.wait_for("!document.getElementById('data-overview-telemetry').textContent.startsWith('3,')"
                                        " && document.getElementById('data-overview-telemetry').textContent");
     ASSERT_TRUE(after_cleanup && after_cleanup->is_string());
-    EXPECT_TRUE(std::regex_match(after_cleanup->get<std::string>(), std::regex(R"(\d{1,3} samples · 1 days)"))) << *after_cleanup;
+    EXPECT_TRUE(std::regex_match(after_cleanup->get<std::string>(), std::regex(R"(\d{1,3} samples · 1 day)"))) << *after_cleanup;
 
     // A second cleanup finds nothing more.
     ASSERT_TRUE(app.run("document.getElementById('data-cleanup-result').textContent = '';"));

@@ -176,3 +176,24 @@ test('translation tables: keys in use exist, no extra keys, placeholders and plu
     }
   }
 });
+
+test('counts read with each language\'s plural forms for 0, 1, 2 and 5', async () => {
+  const cases = {
+    en: ['0 events', '1 event', '2 events', '5 events'],
+    pl: ['0 zdarzeń', '1 zdarzenie', '2 zdarzenia', '5 zdarzeń'],
+    cs: ['0 událostí', '1 událost', '2 události', '5 událostí'],
+    sl: ['0 dogodkov', '1 dogodek', '2 dogodka', '5 dogodkov'],
+    lv: ['0 notikumu', '1 notikums', '2 notikumi', '5 notikumi'],
+    ja: ['イベント 0 件', 'イベント 1 件', 'イベント 2 件', 'イベント 5 件'],
+  };
+  try {
+    for (const [lang, expected] of Object.entries(cases)) {
+      await i18n.initI18n(lang);
+      assert.deepEqual([0, 1, 2, 5].map((count) => i18n.t('alerts.eventCount', { count })), expected, lang);
+    }
+    await i18n.initI18n('uk');
+    assert.deepEqual([1, 2, 5, 21].map((count) => i18n.t('settings.data.retention.days', { count })), ['1 день', '2 дні', '5 днів', '21 день']);
+  } finally {
+    await i18n.initI18n('en');
+  }
+});

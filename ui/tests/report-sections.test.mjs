@@ -187,7 +187,7 @@ test('drop runs, metric and weather summaries, satellites, route length', () => 
   assert.equal(h.averageSatellites(sats), '13');
   assert.equal(h.averageSatellites([{ satellites: 0 }]), '—');
   const power = s.buildEquipment({ samples: sats }).power.rows;
-  assert.deepEqual(power.map((r) => [r.label, r.value]), [['Satellites in view', '6.5'], ['Satellite range', '0 – 14']]);
+  assert.deepEqual(power.map((r) => [r.label, r.value]), [['Satellites in view', '7'], ['Satellite range', '0 – 14']]);
   assert.equal(s.buildSummary({ samples: sats }).equipment[1].value, '13');
 
   const hour = 3_600_000;

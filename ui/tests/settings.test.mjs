@@ -1,4 +1,5 @@
-import { test } from 'node:test';
+import { test, before } from 'node:test';
+import { initI18n } from '../js/i18n.js';
 import assert from 'node:assert/strict';
 import {
   checkDeviceAddresses,
@@ -16,6 +17,10 @@ import {
   selectInteger,
 } from '../js/settings/model.js';
 import { registerSettingsSection, SECTION_SLOTS } from '../js/settings/sections.js';
+
+before(async () => {
+  await initI18n('en');
+});
 
 test('byte format: powers of 1000, whole bytes, one decimal above', () => {
   const cases = [
@@ -84,7 +89,8 @@ test('storage overview: grouped counts, day count only with both timestamps', ()
   );
   assert.deepEqual(full, { dbSize: '1.5 MB', telemetry: '1,234,567 samples · 3 days', sessions: '12', ping: '9,876' });
   // A store younger than half a day still counts one day.
-  assert.equal(overviewTexts({ telemetryCount: 5, oldestTimestamp: 1000, newestTimestamp: 2000 }, 'en-US').telemetry, '5 samples · 1 days');
+  assert.equal(overviewTexts({ telemetryCount: 5, oldestTimestamp: 1000, newestTimestamp: 2000 }, 'en-US').telemetry, '5 samples · 1 day');
+  assert.equal(overviewTexts({ telemetryCount: 1, oldestTimestamp: 0, newestTimestamp: 2 * day }, 'en-US').telemetry, '1 sample · 2 days');
   assert.equal(overviewTexts({ telemetryCount: 0, oldestTimestamp: null, newestTimestamp: null }, 'en-US').telemetry, '0 samples');
   assert.equal(overviewTexts({ telemetryCount: 1000, oldestTimestamp: 5 }, 'de-DE').telemetry, '1.000 samples');
 });

@@ -285,7 +285,7 @@ export function assessCriteria({
   }
 
   add('eventLog', outages > 0 ? 'flag' : 'pass',
-    `${outages} ${t(`${A}outages`)} · ${formatNumber(uptime, 1)}% ${t(`${A}uptime`)}`);
+    `${t('alerts.outageCount', { count: outages })} · ${formatNumber(uptime, 1)}% ${t(`${A}uptime`)}`);
 
   const alignment = alignmentDeviation(snapshot?.alignment);
   if (alignment.status !== 'info') {

@@ -388,7 +388,7 @@ function powerCard(samples, summary) {
   for (const [key, value] of [['avgDraw', watts(summary?.avgPower)], ['peakDraw', watts(summary?.peakPower)]]) {
     if (value !== null) rows.push(equipRow(key, value));
   }
-  rows.push(sats.avg > 0 ? equipRow('satellitesInView', formatNumber(sats.avg, 1)) : notReported('satellitesInView'));
+  rows.push(sats.avg > 0 ? equipRow('satellitesInView', formatNumber(sats.avg, 0)) : notReported('satellitesInView'));
   rows.push(sats.max > 0
     ? equipRow('satelliteRange', `${formatNumber(sats.min, 0)} – ${formatNumber(sats.max, 0)}`)
     : notReported('satelliteRange'));

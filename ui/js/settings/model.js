@@ -1,6 +1,7 @@
 // The settings view's rules without the page: the byte format, the device address check, the
 // storage overview and maintenance result lines, the select choices, the scale cards and the
 // scale preview's geometry. Nothing here touches the DOM.
+import { t } from '../i18n.js';
 
 export const SECTION_IDS = Object.freeze([
   'settings-general',
@@ -89,11 +90,13 @@ export function telemetryDayCount(oldest, newest) {
   return Math.max(1, Math.round((b - a) / DAY_MS));
 }
 
-// The overview's four texts from the store's statistics.
+// The overview's four texts from the store's statistics; counts read with the language's
+// plural forms.
 export function overviewTexts(stats, locale) {
   const days = telemetryDayCount(stats?.oldestTimestamp, stats?.newestTimestamp);
-  let telemetry = `${grouped(stats?.telemetryCount, locale)} samples`;
-  if (days !== null) telemetry += ` · ${days} days`;
+  const samples = Math.round(Number(stats?.telemetryCount) || 0);
+  let telemetry = t('settings.data.overview.samples', { count: samples, n: grouped(samples, locale) });
+  if (days !== null) telemetry += ` · ${t('settings.data.retention.days', { count: days })}`;
   return {
     dbSize: formatBytes(stats?.dbSizeBytes),
     telemetry,
@@ -104,7 +107,8 @@ export function overviewTexts(stats, locale) {
 
 export function cleanupResultText(answer, locale) {
   const freed = Number(answer?.beforeBytes) - Number(answer?.afterBytes);
-  let text = `${grouped(answer?.deletedRows, locale)} rows deleted`;
+  const rows = Math.round(Number(answer?.deletedRows) || 0);
+  let text = t('settings.data.maintenance.rowsDeleted', { count: rows, n: grouped(rows, locale) });
   if (freed > 0) text += ` · ${formatBytes(freed)} freed`;
   return text;
 }

@@ -109,7 +109,9 @@ function renderCount() {
   if (!el) return;
   // The count of the rows the table shows, as the table shows them.
   const { events, outages } = counts(filterEntries(state.entries, state.filter));
-  el.textContent = events || outages ? t('alerts.count', { events, outages }) : t('alerts.noEvents');
+  el.textContent = events || outages
+    ? t('alerts.count', { events: t('alerts.eventCount', { count: events }), outages: t('alerts.outageCount', { count: outages }) })
+    : t('alerts.noEvents');
 }
 
 function render() {

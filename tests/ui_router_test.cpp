@@ -150,15 +150,18 @@ TEST(UiRouter, ChainWaterfallAndHistoryThatSurvivesARestart) {
         ASSERT_TRUE(app.click("[data-router-expand='latency']"));
         auto figures = poll_page(app, R"JS(
             const modal = document.getElementById('chart-modal');
+            const names = [...(modal?.querySelectorAll('.chart-modal-stat-line') ?? [])].map((c) => c.textContent).slice(1);
             const cells = [...(modal?.querySelectorAll('.chart-modal-stat-value') ?? [])].map((c) => c.textContent);
             const chart = globalThis.Chart?.getChart(document.getElementById('router-trend-modal-canvas'));
-            return modal?.isOpen?.() && cells.length === 4 && cells[0] !== '—' && chart
-              ? { cells, dishShown: chart.isDatasetVisible(0), title: modal.getAttribute('title') } : null;)JS");
+            return modal?.isOpen?.() && names.length && cells.length === 4 * names.length && cells[0] !== '—' && chart
+              ? { names, cells, dishShown: chart.isDatasetVisible(0), title: modal.getAttribute('title') } : null;)JS");
         ASSERT_TRUE(figures) << figures.error();
         ASSERT_TRUE(figures->is_object()) << "the trend dialog did not open with figures";
-        // Dish hidden: the current figure is the last point of the last line, the internet's.
-        EXPECT_EQ((*figures)["cells"][0], "35.5 ms");
-        EXPECT_EQ((*figures)["cells"][1], "30.3 ms") << "the minimum over PoP, PoP IPv6 and internet";
+        // Dish hidden: a row of figures per visible line, each line's own, named as on the card.
+        EXPECT_EQ((*figures)["names"], json({"PoP", "PoP IPv6", "Internet"})) << *figures;
+        const auto& cells = (*figures)["cells"];
+        EXPECT_EQ(cells[8], "35.5 ms") << "the internet line's current figure: " << *figures;
+        EXPECT_EQ(cells[11], "35.5 ms") << "the internet line's own average: " << *figures;
         EXPECT_EQ((*figures)["dishShown"], false);
         EXPECT_EQ((*figures)["title"], "Latency (ms) · 6h window");
         testsupport::keep_theme_screenshots(app, "router-trend-dialog");

@@ -158,3 +158,15 @@ test('a stored snapshot becomes a sample; one that does not parse is skipped', (
   assert.equal(sampleFromSnapshotRow(row).t, 42);
   assert.equal(sampleFromSnapshotRow({ timestamp: 1, routerJson: '{' }), null);
 });
+
+test('trend dialog figures belong to one line each', async () => {
+  const { lineFigures } = await import('../js/router/model.js');
+  const line = (label, ys) => ({ label, data: ys.map((y, x) => ({ x, y })) });
+  const rows = lineFigures([line('Dish', [1, 2, 1.5]), line('PoP', [30, null, 30.5]), line('Internet', [35, 36, 35.5]), line('PoP IPv6', [null])]);
+  assert.deepEqual(rows, [
+    { label: 'Dish', figures: { current: 1.5, min: 1, max: 2, avg: 1.5 } },
+    { label: 'PoP', figures: { current: 30.5, min: 30, max: 30.5, avg: 30.25 } },
+    { label: 'Internet', figures: { current: 35.5, min: 35, max: 36, avg: 35.5 } },
+    { label: 'PoP IPv6', figures: null },
+  ]);
+});

@@ -23,7 +23,7 @@ import {
   routerStatusRoot,
   sampleFromMetricsRow,
   sampleFromSnapshotRow,
-  seriesFigures,
+  lineFigures,
 } from './model.js';
 
 export const PERSIST_MS = 60_000;
@@ -216,12 +216,12 @@ const CHARTS = {
   latency: {
     titleKey: 'router.trends.latency', unit: 'ms', decimals: 1,
     sets: [['dish_latency', 'router.trends.dish', '--color-chart-router-dish'], ['pop_latency', 'router.trends.pop', '--color-chart-router-pop'],
-      ['pop_ipv6_latency', 'router.trends.popIpv6', '--color-chart-router-pop-ipv6'], ['internet_latency', 'router.trends.total', '--color-chart-router-internet']],
+      ['pop_ipv6_latency', 'router.trends.popIpv6', '--color-chart-router-pop-ipv6'], ['internet_latency', 'router.trends.internet', '--color-chart-router-internet']],
   },
   drop: {
     titleKey: 'router.trends.drop', unit: '%', decimals: 2, scale: 100,
     sets: [['dish_drop', 'router.trends.dish', '--color-chart-router-dish'], ['pop_drop', 'router.trends.pop', '--color-chart-router-pop'],
-      ['pop_ipv6_drop', 'router.trends.popIpv6', '--color-chart-router-pop-ipv6'], ['internet_drop', 'router.trends.total', '--color-chart-router-internet']],
+      ['pop_ipv6_drop', 'router.trends.popIpv6', '--color-chart-router-pop-ipv6'], ['internet_drop', 'router.trends.internet', '--color-chart-router-internet']],
   },
   temp: {
     titleKey: 'router.trends.temp', unit: '°C', decimals: 1,
@@ -481,25 +481,26 @@ export function setTrendsShown(shown) {
 
 // ---- the enlarged chart ----
 
+// One row of figures per visible line, named as on the card.
 function writeFigures(kind) {
   const box = dialog.modal?.querySelector('.chart-modal-stats');
   if (!box || !dialog.chart) return;
   const spec = CHARTS[kind];
   const visible = dialog.chart.data.datasets.filter((d, i) => dialog.chart.isDatasetVisible(i));
-  const figures = seriesFigures(visible);
   const cells = [['chart.current', 'current'], ['chart.min', 'min'], ['chart.max', 'max'], ['chart.average', 'avg']];
-  box.replaceChildren(...cells.map(([key, field]) => {
-    const cell = document.createElement('div');
-    cell.className = 'chart-modal-stat';
-    const label = document.createElement('span');
-    label.className = 'chart-modal-stat-label';
-    label.textContent = t(key);
-    const value = document.createElement('span');
-    value.className = 'chart-modal-stat-value';
-    value.textContent = figures ? `${figures[field].toFixed(spec.decimals)} ${spec.unit}` : '—';
-    cell.append(label, value);
-    return cell;
-  }));
+  const span = (className, text) => {
+    const node = document.createElement('span');
+    node.className = className;
+    node.textContent = text;
+    return node;
+  };
+  box.classList.add('is-per-line');
+  const header = [span('chart-modal-stat-line', ''), ...cells.map(([key]) => span('chart-modal-stat-label', t(key)))];
+  const rows = lineFigures(visible).flatMap(({ label, figures }) => [
+    span('chart-modal-stat-line', label),
+    ...cells.map(([, field]) => span('chart-modal-stat-value', figures ? `${figures[field].toFixed(spec.decimals)} ${spec.unit}` : '—')),
+  ]);
+  box.replaceChildren(...header, ...rows);
 }
 
 function copyIntoDialog(kind) {

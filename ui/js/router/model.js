@@ -338,10 +338,16 @@ export function chartSeries(samples, field, from, scale = 1) {
   return breakGaps(points, gap);
 }
 
-// Current, minimum, maximum and average over the values of the visible datasets, in order.
-export function seriesFigures(datasets) {
+// Current, minimum, maximum and average of each line: one line's figures never mix with
+// another's. [{label, figures}], figures null for a line without values.
+export function lineFigures(datasets) {
+  return datasets.map((d) => ({ label: d.label, figures: seriesFigures(d) }));
+}
+
+// Current, minimum, maximum and average over one dataset's values, in order.
+export function seriesFigures(dataset) {
   const values = [];
-  for (const d of datasets) for (const p of d.data) if (p.y !== null && Number.isFinite(p.y)) values.push(p.y);
+  for (const p of dataset?.data ?? []) if (p.y !== null && Number.isFinite(p.y)) values.push(p.y);
   if (!values.length) return null;
   return {
     current: values.at(-1),

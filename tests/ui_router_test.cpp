@@ -335,3 +335,29 @@ TEST(UiRouter, WithoutARouterTheEmptyStateDiagnoses) {
 }
 
 }  // namespace
+
+// The router's own fixture gives its one client no role: the view lists it; a router that
+// answers with no client says there is none, without asking to connect the router.
+TEST(UiRouter, DevicesFromAnAnsweringRouterWithAndWithoutClients) {
+    auto started = UiApp::start();
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    auto entered = enter_started_page(app);
+    ASSERT_TRUE(entered && *entered == true);
+    ASSERT_TRUE(show(app, "devices"));
+    auto listed = poll_page(app, R"JS(
+        const rows = [...document.querySelectorAll('#devices-table-body tr.devices-row')];
+        return rows.length ? [document.getElementById('devices-count').textContent, rows[0].cells[0].textContent] : null;)JS");
+    ASSERT_TRUE(listed) << listed.error();
+    EXPECT_EQ(*listed, json::parse(R"(["1 device online", "laptop"])"));
+
+    json status = testsupport::device_fixture("router", "get_status");
+    status["wifiGetStatus"]["clients"] = json::array();
+    app.router()->set_behaviour("get_status", fakes::Behaviour::answer_json(status.dump()));
+    auto empty = poll_page(app, R"JS(
+        const row = document.querySelector('#devices-table-body tr.devices-empty-row');
+        return row ? [document.getElementById('devices-count').textContent, row.textContent,
+                      (await import('/js/telemetry-feed.js')).getTelemetry().routerOnline] : null;)JS", 60000);
+    ASSERT_TRUE(empty) << empty.error();
+    EXPECT_EQ(*empty, json::parse(R"(["0 devices online", "No devices connected", true])"));
+}

@@ -1,11 +1,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { clientBand, connectedDevices, csvField, devicesCsv, shortId, signalGrade } from '../js/devices/model.js';
+import { clientBand, clientCount, connectedDevices, csvField, devicesCsv, shortId, signalGrade } from '../js/devices/model.js';
 import { durationText } from '../js/router/model.js';
 
 const bandText = (b) => b.key ?? b.text;
 
-test('clients: only the CLIENT role, names stored by MAC win, sorted named first', () => {
+test('clients: every device but the mesh nodes, names stored by MAC win, sorted named first', () => {
   const clients = [
     { role: 'CLIENT', name: 'zed', macAddress: 'm1', ipAddress: '10.0.0.2', iface: 'RF_2GHZ', signalStrength: -40, associatedTimeS: 3700 },
     { role: 'REPEATER', name: 'mesh', macAddress: 'm2' },
@@ -20,6 +20,12 @@ test('clients: only the CLIENT role, names stored by MAC win, sorted named first
   assert.deepEqual(rows.map((r) => [r.ip, r.signalStrength, r.uptime]), [['—', -75, '1d 1h'], ['—', null, '—'], ['10.0.0.2', -40, '1h 1m'], ['—', null, '—']]);
   assert.deepEqual(connectedDevices([{ role: 'CONTROLLER', name: 'x' }], {}, bandText), []);
   assert.deepEqual(connectedDevices(undefined, {}, bandText), []);
+  assert.equal(clientCount(clients), 4);
+  // A router that gives its clients no role (or the unknown one) still has them: the view lists
+  // what the report counts.
+  const roleless = [{ name: 'laptop', macAddress: 'aa' }, { role: 'ROLE_UNKNOWN', macAddress: 'bb' }, { role: 3, macAddress: 'cc' }];
+  assert.deepEqual(connectedDevices(roleless, {}, bandText).map((r) => r.mac), ['aa', 'bb']);
+  assert.equal(clientCount(roleless), 2);
 });
 
 test('band, uptime, signal grade and short id rules', () => {

@@ -26,8 +26,16 @@ export function clientBand(iface) {
   return { text: String(iface) };
 }
 
+// A client device, not a mesh node: the router reports many clients without a role (or with
+// the unknown one), and those are devices too.
+const MESH_ROLES = new Set(['REPEATER', 'CONTROLLER', 2, 3, '2', '3']);
 function isClientRole(role) {
-  return role === 'CLIENT' || role === 1 || role === '1';
+  return !MESH_ROLES.has(role);
+}
+
+// How many client devices the router reports (what the devices view lists).
+export function clientCount(clients) {
+  return Array.isArray(clients) ? clients.filter((c) => isObject(c) && isClientRole(read(c, 'role'))).length : 0;
 }
 
 // Router clients as rows, named ones first in locale order. `names` maps a MAC address to

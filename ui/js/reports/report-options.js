@@ -11,6 +11,7 @@ import { trackEvent } from '../analytics.js';
 import { currentConfig, setReportDefaults, setReportDetails } from '../config.js';
 import { getTelemetry } from '../telemetry-feed.js';
 import { getPingResults } from '../views/ping-view.js';
+import { clientCount } from '../devices/model.js';
 import { MISSING } from '../format.js';
 import { REPORT_TYPES } from './payload.js';
 import { exportPDFReport } from './pdf-report.js';
@@ -81,7 +82,7 @@ export function deviceInfoFrom(telemetry) {
       networkName: value(router.networkName),
       wanIp: value(router.wanIp),
       uptime: value(router.uptime),
-      clients: Array.isArray(router.clients) ? router.clients.length : null,
+      clients: Array.isArray(router.clients) ? clientCount(router.clients) : null,
     },
   };
 }

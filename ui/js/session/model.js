@@ -2,6 +2,7 @@
 // route statistics, speed-test results and marker colours. No DOM; every function answers from
 // its arguments.
 import { formatElapsed, toNumber } from '../format.js';
+import { clientCount } from '../devices/model.js';
 import { isNumber, mean, minOf, maxOf, peakValues, rampUpStart, weatherSummary } from '../reports/helpers.js';
 
 export const SUMMARY_FLUSH_MS = 300_000;
@@ -177,7 +178,7 @@ export function buildSnapshot(telemetry, samples, now) {
         networkName: deviceText(router.networkName),
         wanIp: deviceText(router.wanIp),
         uptime: deviceText(router.uptime),
-        clients: nonZero(Array.isArray(router.clients) ? router.clients.length : router.clients),
+        clients: nonZero(Array.isArray(router.clients) ? clientCount(router.clients) : router.clients),
       },
     },
     weather: weatherSummary(samples),

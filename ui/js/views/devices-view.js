@@ -39,11 +39,14 @@ export function renderDeviceCount(count) {
   setText(node, t('devices.online', { count }));
 }
 
-function emptyRow(titleKey) {
+// The hint to connect the router only while it does not answer; an answering router with no
+// client simply has none.
+function emptyRow(titleKey, routerOnline) {
   const tr = make('tr', 'devices-empty-row');
   const td = make('td');
   td.colSpan = 6;
-  td.append(make('div', 'devices-empty-title', t(titleKey)), make('div', 'devices-empty-hint', t('devices.connectHint')));
+  td.append(make('div', 'devices-empty-title', t(titleKey)));
+  if (!routerOnline) td.append(make('div', 'devices-empty-hint', t('devices.connectHint')));
   tr.append(td);
   return tr;
 }
@@ -101,11 +104,11 @@ function editName(label, row) {
   input.select();
 }
 
-export function renderDeviceTable(rows) {
+export function renderDeviceTable(rows, routerOnline = getTelemetry().routerOnline === true) {
   const body = el('devices-table-body');
   if (!body) return;
   if (!rows.length) {
-    replaceIfChanged(body, [emptyRow('devices.none')]);
+    replaceIfChanged(body, [emptyRow('devices.none', routerOnline)]);
     return;
   }
   replaceIfChanged(body, rows.map((row) => {

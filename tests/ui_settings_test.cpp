@@ -462,6 +462,27 @@ TEST(UiSettings, LanguageChoiceAndTranslationMode) {
     };
     EXPECT_TRUE(section_hidden());
 
+    // A search that matches no language says so instead of showing an empty panel.
+    ASSERT_TRUE(app.user_click("#setting-language .language-picker-button"));
+    auto search = [&](const std::string& text) {
+        return app.run("const picker = document.getElementById('setting-language');\n"
+                       "const field = picker.querySelector('.language-picker-search');\n"
+                       "field.value = args[0]; field.dispatchEvent(new Event('input'));\n"
+                       "const empty = picker.querySelector('.language-picker-empty');\n"
+                       "return { empty: empty.hidden ? null : empty.textContent, shown: [...picker.querySelectorAll("
+                       "'.language-picker-option')].filter((o) => !o.hidden).map((o) => o.dataset.code) };",
+                       json::array({text}));
+    };
+    auto none = search("xyzzy");
+    ASSERT_TRUE(none) << none.error();
+    EXPECT_EQ((*none)["empty"], "No language matches your search");
+    EXPECT_EQ((*none)["shown"], json::array());
+    auto some = search("suom");
+    ASSERT_TRUE(some) << some.error();
+    EXPECT_TRUE((*some)["empty"].is_null());
+    EXPECT_EQ((*some)["shown"], json::array({"fi"}));
+    ASSERT_TRUE(app.run("document.querySelector('#setting-language .language-picker-backdrop').click();"));
+
     ASSERT_TRUE(pick("fr"));
     ASSERT_TRUE(eventually([&] { return read_settings(app)["language"] == "fr"; }));
     auto french = app.wait_for("document.documentElement.lang === 'fr'"

@@ -101,9 +101,15 @@ export class LanguagePicker extends BaseComponent {
       option.textContent = this.#names()[code] ?? code;
       grid.appendChild(option);
     }
-    panel.append(search, grid);
+    // Said when the search matches no language, so the panel is never just empty.
+    const empty = document.createElement('p');
+    empty.className = 'language-picker-empty';
+    empty.setAttribute('role', 'status');
+    empty.hidden = true;
+    empty.textContent = this.#i18n?.t?.('languagePicker.noMatch') ?? 'No language matches your search';
+    panel.append(search, grid, empty);
     this.replaceChildren(button, backdrop, panel);
-    this.#els = { button, label, backdrop, panel, search, grid };
+    this.#els = { button, label, backdrop, panel, search, grid, empty };
 
     this.listen(button, 'click', () => (panel.hidden ? this.#open() : this.#close()));
     this.listen(backdrop, 'click', () => this.#close());
@@ -157,9 +163,12 @@ export class LanguagePicker extends BaseComponent {
 
   #filter() {
     const query = this.#els.search.value.trim().toLowerCase();
+    let shown = 0;
     for (const option of this.#els.grid.children) {
       option.hidden = query !== '' && !option.textContent.toLowerCase().includes(query);
+      if (!option.hidden) shown += 1;
     }
+    this.#els.empty.hidden = shown > 0;
   }
 
   #choose(picked) {

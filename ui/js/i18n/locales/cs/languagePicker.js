@@ -1,3 +1,4 @@
 export default {
   search: 'Hledat jazyk...',
+  noMatch: 'Hledání neodpovídá žádný jazyk',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Søg efter sprog...',
+  noMatch: 'Intet sprog matcher din søgning',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Sprachen suchen...',
+  noMatch: 'Keine Sprache passt zu Ihrer Suche',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Search languages...',
+  noMatch: 'No language matches your search',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Buscar idiomas...',
+  noMatch: 'Ningún idioma coincide con tu búsqueda',
 };

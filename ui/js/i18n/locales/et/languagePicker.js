@@ -1,3 +1,4 @@
 export default {
   search: 'Otsi keelt...',
+  noMatch: 'Otsingule ei vasta ükski keel',
 };

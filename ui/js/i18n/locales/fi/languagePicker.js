@@ -1,3 +1,4 @@
 export default {
   search: 'Hae kieliä...',
+  noMatch: 'Mikään kieli ei vastaa hakuasi',
 };

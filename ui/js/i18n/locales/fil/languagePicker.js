@@ -1,3 +1,4 @@
 export default {
   search: 'Maghanap ng wika...',
+  noMatch: 'Walang wikang tumutugma sa iyong hinahanap',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Rechercher une langue...',
+  noMatch: 'Aucune langue ne correspond à votre recherche',
 };

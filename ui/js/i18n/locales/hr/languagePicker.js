@@ -1,3 +1,4 @@
 export default {
   search: 'Pretraži jezike...',
+  noMatch: 'Nijedan jezik ne odgovara pretrazi',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Leita að tungumáli...',
+  noMatch: 'Ekkert tungumál passar við leitina',
 };

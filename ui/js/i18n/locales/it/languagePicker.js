@@ -1,3 +1,4 @@
 export default {
   search: 'Cerca lingue...',
+  noMatch: 'Nessuna lingua corrisponde alla ricerca',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Ieškoti kalbų...',
+  noMatch: 'Paieškos neatitinka nė viena kalba',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Meklēt valodas...',
+  noMatch: 'Meklēšanai neatbilst neviena valoda',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Cari bahasa...',
+  noMatch: 'Tiada bahasa yang sepadan dengan carian anda',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Fittex lingwa...',
+  noMatch: 'L-ebda lingwa ma taqbel mat-tfittxija tiegħek',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Søk etter språk...',
+  noMatch: 'Ingen språk samsvarer med søket',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Talen zoeken...',
+  noMatch: 'Geen taal komt overeen met je zoekopdracht',
 };

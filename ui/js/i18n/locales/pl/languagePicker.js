@@ -1,3 +1,4 @@
 export default {
   search: 'Szukaj języków...',
+  noMatch: 'Żaden język nie pasuje do wyszukiwania',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Buscar idiomas...',
+  noMatch: 'Nenhum idioma corresponde à sua pesquisa',
 };

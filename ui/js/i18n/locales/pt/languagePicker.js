@@ -1,3 +1,4 @@
 export default {
   search: 'Pesquisar idiomas...',
+  noMatch: 'Nenhum idioma corresponde à sua pesquisa',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Căutați limbi...',
+  noMatch: 'Nicio limbă nu se potrivește căutării',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Hľadať jazyky...',
+  noMatch: 'Vyhľadávaniu nezodpovedá žiadny jazyk',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Iskanje jezikov ...',
+  noMatch: 'Iskanju ne ustreza noben jezik',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Pretražite jezike...',
+  noMatch: 'Nijedan jezik ne odgovara pretrazi',
 };

@@ -1,3 +1,4 @@
 export default {
   search: 'Sök språk...',
+  noMatch: 'Inget språk matchar din sökning',
 };

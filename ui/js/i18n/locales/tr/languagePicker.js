@@ -1,3 +1,4 @@
 export default {
   search: 'Dil ara...',
+  noMatch: 'Aramanızla eşleşen dil yok',
 };

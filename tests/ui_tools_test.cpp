@@ -262,8 +262,9 @@ TEST(UiTools, PortChecksAndTraceroute) {
         EXPECT_EQ((*line)["open"], is_open ? "true" : "false");
         EXPECT_EQ((*line)["text"], "Port " + std::to_string(port) + " is " + (is_open ? "Open" : "Closed"));
         EXPECT_EQ((*line)["strong"], is_open ? "Open" : "Closed");
+        // The backend's "Connection refused" reaches the reader in words.
         if (!is_open) {
-            EXPECT_EQ((*line)["error"], "Connection refused");
+            EXPECT_EQ((*line)["error"], "The connection was refused: nothing is listening at that address and port");
         }
     }
     // Choosing a common port fills the field.

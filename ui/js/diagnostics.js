@@ -8,6 +8,7 @@
 // (validation, collection, the bundle) are exported for tests and need no DOM.
 import * as bridge from './bridge.js';
 import { t, translatePage } from './i18n.js';
+import { causeText } from './error-words.js';
 import { eventBus } from './core/event-bus.js';
 import { loadTemplateFragment } from './core/template-loader.js';
 import { copyText } from './core/clipboard.js';
@@ -258,7 +259,7 @@ export async function mountDiagnosticsForm(container, { live = getTelemetry } = 
       try {
         answer = await bridge.submitDiagnostics(JSON.stringify(bundle));
       } catch (error) {
-        showNotice('error', `${t('diagnostics.failed')}: ${bridge.errorText(error)}`);
+        showNotice('error', `${t('diagnostics.failed')}: ${causeText(bridge.errorText(error))}`);
         return;
       }
       if (answer?.success === true) {
@@ -271,7 +272,7 @@ export async function mountDiagnosticsForm(container, { live = getTelemetry } = 
         showNotice('error', `${t('diagnostics.failed')}: ${answer?.error || t('diagnostics.unknownError')}`);
       }
     } catch (error) {
-      showNotice('error', `${t('diagnostics.failed')}: ${bridge.errorText(error)}`);
+      showNotice('error', `${t('diagnostics.failed')}: ${causeText(bridge.errorText(error))}`);
     } finally {
       setBusy(false);
     }

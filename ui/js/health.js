@@ -91,7 +91,7 @@ export function updateStripPeaks(peaks, telemetry) {
 export function powerTexts(peaks, power) {
   const p = toNumber(power, 0);
   return {
-    powerDaily: `${((p * 24) / 1000).toFixed(2)} kWh/day`,
+    powerDaily: t('live.kwhPerDay', { value: ((p * 24) / 1000).toFixed(2) }),
     powerPeak: peaks.power > 0 ? `${peaks.power.toFixed(0)}W` : MISSING,
     powerAvg: peaks.powerCount > 0 ? `${(peaks.powerSum / peaks.powerCount).toFixed(0)}W` : MISSING,
   };

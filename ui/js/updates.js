@@ -4,6 +4,7 @@
 import * as bridge from './bridge.js';
 import { escapeHtml } from './core/dialogs.js';
 import { t } from './i18n.js';
+import { causeText } from './error-words.js';
 
 export const FIRST_CHECK_MS = 10_000;
 export const CHECK_INTERVAL_MS = 3_600_000;
@@ -202,7 +203,7 @@ export function createUpdatePanel(root, { addLog } = {}) {
         }, UPTODATE_SHOW_MS);
       }
     } catch (error) {
-      const text = bridge.errorText(error);
+      const text = causeText(bridge.errorText(error));
       setText('error', text);
       addLog?.('warn', t('update.log.checkFailed', { error: text }));
       show('error');
@@ -218,7 +219,7 @@ export function createUpdatePanel(root, { addLog } = {}) {
       show('ready');
       addLog?.('success', t('update.log.ready'));
     } catch (error) {
-      const text = bridge.errorText(error);
+      const text = causeText(bridge.errorText(error));
       setText('error', text);
       addLog?.('warn', t('update.log.downloadFailed', { error: text }));
       show('error');

@@ -4,10 +4,26 @@ import {
   chartBucketMs, insertGapBreaks, rotateRing, historyToPoints, mergeStoreAndDish, storeRowsToPoints,
   bucketedToSeries, overviewRefinement, pointCap, streamTiming, modeForRange, withOpacity, nearestIndex,
   describeChart, markerAnnotations, brushRange, yMaxFor, niceAxis, evenTicks, pointStats, telemetryValue, formatSeriesValue, SERIES,
+  FOOTERS, offsetText,
 } from '../js/charts/series.js';
 import { backfillLiveCharts, queryArchive, loadArchiveOverview } from '../js/charts/live-charts.js';
 
 const MIN = 60000;
+
+test("footer marks in the language's units, parts held together", () => {
+  const en = { h: 'h', m: 'm', s: 's' };
+  const ja = { h: '時間', m: '分', s: '秒' };
+  const cases = [
+    [-675, en, '-11m\u00a015s'], [-900, en, '-15m'], [-30, en, '-30s'], [-5400, en, '-1h\u00a030m'], [-86400, en, '-24h'],
+    [-675, ja, '-11分\u00a015秒'], [-90, { h: 'h', m: 'min', s: 's' }, '-1min\u00a030s'],
+  ];
+  for (const [seconds, units, text] of cases) assert.equal(offsetText(seconds, units), text, `${seconds}`);
+  // Every range ends at now and runs oldest first.
+  for (const marks of Object.values(FOOTERS)) {
+    assert.equal(marks.at(-1), 0);
+    assert.ok(marks.every((v, i) => i === 0 || v > marks[i - 1]));
+  }
+});
 
 test('chartBucketMs by span', () => {
   const cases = [

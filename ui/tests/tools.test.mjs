@@ -65,8 +65,11 @@ test('friendly error texts', () => {
     ['socket: Permission denied', 'Permission denied — ping may require elevated privileges'],
     ['Invalid address: 1.2.3.4.5', 'Invalid address format — please check the target address'],
     ['No route to host', 'No route to host — the destination is not reachable from this network'],
-    ['Connection refused', 'Connection refused'],
-    // Shown as it came; the page puts it in as text.
+    ['connect to 127.0.0.1:9: Connection refused', 'The connection was refused: nothing is listening at that address and port'],
+    ['Deadline Exceeded', 'No answer came in time'],
+    ['failed to connect to all addresses; last error: UNKNOWN', 'The device could not be reached'],
+    ['read: Connection reset by peer', 'The other side closed the connection'],
+    // An unknown cause is shown as it came, under the card's translated title; the page puts it in as text.
     ['<img src=x onerror="window.__xss=1">', '<img src=x onerror="window.__xss=1">'],
   ];
   for (const [input, expected] of rows) assert.equal(m.friendlyToolError(input), expected, String(input));
@@ -167,7 +170,8 @@ test('iPerf results: history entries, transferred bytes and the not-installed hi
 
   assert.equal(m.iperfFailure('iperf3 is not installed. Please install iperf3 to use this feature.').titleKey, 'tools.iperf.notInstalled');
   assert.match(m.iperfFailure('iperf3: command not found').message, /apt install iperf3/);
-  assert.deepEqual(m.iperfFailure('Connection refused'), { titleKey: 'tools.iperf.connectionFailed', message: 'Connection refused', row: 'Connection refused' });
+  const refused = 'The connection was refused: nothing is listening at that address and port';
+  assert.deepEqual(m.iperfFailure('Connection refused'), { titleKey: 'tools.iperf.connectionFailed', message: refused, row: refused });
   assert.equal(m.iperfFailure(null).message, 'An unknown error occurred');
 
   // The settings keep the newest ten.

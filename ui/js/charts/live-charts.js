@@ -5,7 +5,7 @@ import { t } from '../i18n.js';
 import * as bridge from '../bridge.js';
 import { currentConfig, getTelemetryMs } from '../config.js';
 import {
-  SERIES, SERIES_KEYS, FOOTERS, SNAPSHOT, RING_SIZE, ARCHIVE_SPAN_MS, BACKFILL_SPAN_MS, STREAM_GAP_MS,
+  SERIES, SERIES_KEYS, FOOTERS, offsetText, SNAPSHOT, RING_SIZE, ARCHIVE_SPAN_MS, BACKFILL_SPAN_MS, STREAM_GAP_MS,
   modeForRange, streamTiming, pointCap, chartBucketMs, insertGapBreaks, historyToPoints, storeRowsToPoints,
   mergeStoreAndDish, bucketedToSeries, overviewRefinement, telemetryValue, formatSeriesValue, brushRange,
 } from './series.js';
@@ -202,13 +202,16 @@ export function buildChartCards(container, prefix, onExpand) {
 }
 
 function setFooters(range) {
-  const labels = FOOTERS[range] ?? null;
+  const marks = FOOTERS[range] ?? null;
+  const units = { h: t('utils.time.h'), m: t('utils.time.m'), s: t('utils.time.s') };
   for (const s of SERIES) {
     const footer = document.getElementById(`live-${s.id}-footer`);
     if (!footer) continue;
-    footer.hidden = !labels;
-    // The right end is a word; the others are offsets.
-    footer.replaceChildren(...(labels ?? []).map((text) => el('span', text === 'Now' ? { text: t('chart.now'), 'data-i18n': 'chart.now' } : { text })));
+    footer.hidden = !marks;
+    // The right end is a word; the others are offsets in the language's units.
+    footer.replaceChildren(...(marks ?? []).map((seconds) => el('span', seconds === 0
+      ? { text: t('chart.now'), 'data-i18n': 'chart.now' }
+      : { text: offsetText(seconds, units) })));
   }
 }
 
@@ -780,4 +783,5 @@ export function recolourLiveCharts() {
 
 export function relabelLiveCharts() {
   Object.values(state.charts).forEach(relabelChart);
+  if (FOOTERS[state.range]) setFooters(state.range);
 }

@@ -50,14 +50,29 @@ export const SNAPSHOT = Object.freeze({
   1440: Object.freeze({ bucketMs: 115200, refreshMs: 120000 }),
 });
 
+// The footer marks under a live chart: seconds before now, oldest first; 0 is now.
 export const FOOTERS = Object.freeze({
-  2: ['-2m', '-1m30s', '-1m', '-30s', 'Now'],
-  5: ['-5m', '-3m45s', '-2m30s', '-1m15s', 'Now'],
-  15: ['-15m', '-11m15s', '-7m30s', '-3m45s', 'Now'],
-  60: ['-1h', '-45m', '-30m', '-15m', 'Now'],
-  360: ['-6h', '-4h30m', '-3h', '-1h30m', 'Now'],
-  1440: ['-24h', '-18h', '-12h', '-6h', 'Now'],
+  2: [-120, -90, -60, -30, 0],
+  5: [-300, -225, -150, -75, 0],
+  15: [-900, -675, -450, -225, 0],
+  60: [-3600, -2700, -1800, -900, 0],
+  360: [-21600, -16200, -10800, -5400, 0],
+  1440: [-86400, -64800, -43200, -21600, 0],
 });
+
+// "-11m 15s" for -675 with the language's unit words `units` {h, m, s}; the parts are held
+// together so that a mark never breaks over two lines.
+export function offsetText(seconds, units) {
+  const total = Math.abs(Math.round(Number(seconds) || 0));
+  const h = Math.floor(total / 3600);
+  const m = Math.floor((total % 3600) / 60);
+  const s = total % 60;
+  const parts = [];
+  if (h) parts.push(`${h}${units.h}`);
+  if (m) parts.push(`${m}${units.m}`);
+  if (s || !parts.length) parts.push(`${s}${units.s}`);
+  return `${seconds < 0 ? '-' : ''}${parts.join('\u00a0')}`;
+}
 
 export const RING_SIZE = 900;
 export const ARCHIVE_SPAN_MS = 5_184_000_000;

@@ -3,6 +3,7 @@
 import { t } from '../i18n.js';
 import { createFocusTrap } from '../core/a11y.js';
 import { errorText } from '../bridge.js';
+import { causeText } from '../error-words.js';
 import { trackEvent } from '../analytics.js';
 
 export const COUNTDOWN_SECONDS = 5;
@@ -128,7 +129,7 @@ export function createRebootDialog({ onConfirm, onCancel } = {}) {
       outcome.className = 'reboot-outcome is-error';
       outcomeIcon.innerHTML = CROSS_ICON;
       outcomeTitle.textContent = t('reboot.failed');
-      outcomeText.textContent = errorText(error);
+      outcomeText.textContent = causeText(errorText(error));
       closeButton.hidden = false;
       showOnly(outcome);
       closeButton.focus();

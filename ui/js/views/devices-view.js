@@ -3,6 +3,7 @@
 // comes from the live telemetry state only. Client names are chosen by any device on the LAN:
 // they reach the page as text only.
 import { t } from '../i18n.js';
+import { causeText } from '../error-words.js';
 import { eventBus } from '../core/event-bus.js';
 import { alertDialog } from '../core/dialogs.js';
 import { invoke, errorText, setGlanceIdentity } from '../bridge.js';
@@ -214,7 +215,7 @@ export async function exportDevices(rows) {
     eventBus.emit('action:banner', { text: sentence, type: 'success' });
     return path;
   } catch (error) {
-    addLog('error', t('devices.exportFailed', { error: errorText(error) }));
+    addLog('error', t('devices.exportFailed', { error: causeText(errorText(error)) }));
     return null;
   }
 }

@@ -4,6 +4,7 @@
 // dialog. Cancel stops the backend's iperf3 as well, so no test runs on unseen.
 import { t, translatePage } from '../i18n.js';
 import * as bridge from '../bridge.js';
+import { failureText } from '../error-words.js';
 import { eventBus } from '../core/event-bus.js';
 import { confirmDialog } from '../core/dialogs.js';
 import { createFocusTrap } from '../core/a11y.js';
@@ -599,7 +600,7 @@ async function saveServer() {
       modalStatus('success', t('tools.iperf.modal.added', { name }));
     }
   } catch (error) {
-    modalStatus('error', bridge.errorText(error));
+    modalStatus('error', failureText(bridge.errorText(error)));
     return;
   }
   resetForm();
@@ -617,7 +618,7 @@ async function removeServer(server) {
   try {
     await deleteIperfServer(server.id);
   } catch (error) {
-    modalStatus('error', bridge.errorText(error));
+    modalStatus('error', failureText(bridge.errorText(error)));
     return;
   }
   if (editingId === server.id) resetForm();

@@ -2,6 +2,7 @@
 // alerts banner, self-test badge, time range, speed test, reboot), the health bar, and what the
 // live view does with every processed dish sample (the telemetry feed calls `liveViewHooks`).
 import { t } from '../i18n.js';
+import { causeText } from '../error-words.js';
 import { eventBus } from '../core/event-bus.js';
 import { appState } from '../core/state-store.js';
 import { showActionBanner } from '../core/action-banner.js';
@@ -589,7 +590,7 @@ export async function onSpeedTest() {
     await startRouterSpeedTest();
   } catch (error) {
     finishSpeedTest();
-    const text = t('live.speedTest.failed', { error: errorText(error) });
+    const text = t('live.speedTest.failed', { error: causeText(errorText(error)) });
     deps.addLog('error', text);
     showActionBanner(text, { type: 'error' });
   }

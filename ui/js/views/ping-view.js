@@ -4,6 +4,7 @@
 // table, a summary bar, a pinned sidebar with a mini chart, and regional and pinned charts.
 // Router and user texts reach the page as text only.
 import { t, formattingLocale } from '../i18n.js';
+import { failureText } from '../error-words.js';
 import { eventBus } from '../core/event-bus.js';
 import {
   invoke,
@@ -299,7 +300,7 @@ function renderError() {
     return;
   }
   const kind = errorBannerKind(view.error);
-  setText(banner, kind === 'connectionFailed' ? t('ping.error.connectionFailed') : kind === 'timedOut' ? t('ping.error.timedOut') : view.error);
+  setText(banner, kind === 'connectionFailed' ? t('ping.error.connectionFailed') : kind === 'timedOut' ? t('ping.error.timedOut') : failureText(view.error));
   setHidden(banner, false);
 }
 

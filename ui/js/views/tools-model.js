@@ -3,6 +3,7 @@
 // texts. Loads without a DOM so node can test it.
 import { t } from '../i18n.js';
 import { MISSING } from '../format.js';
+import { causeText } from '../error-words.js';
 
 export const TOOLS = Object.freeze(['ping', 'trace', 'iperf', 'dns', 'port']);
 export const DEFAULT_PING_COUNT = 10;
@@ -129,22 +130,12 @@ export function formatMs(value) {
 
 // ---- texts ----
 
-const FRIENDLY_ERRORS = Object.freeze([
-  [['unknown host', 'could not find host'], 'tools.error.unknownHost'],
-  [['Network is unreachable'], 'tools.error.networkUnreachable'],
-  [['Permission denied'], 'tools.error.permissionDenied'],
-  [['Invalid address'], 'tools.error.invalidAddress'],
-  [['No route to host'], 'tools.error.noRoute'],
-]);
-
-// The sentence shown for a tool's failure; any other text is shown as it came (as text).
+// The sentence shown for a tool's failure: a known cause in the reader's words, any other as it
+// came (as text) under the card's own translated title.
 export function friendlyToolError(error) {
   const text = error === null || error === undefined ? '' : String(error);
   if (!text) return t('tools.error.unknown');
-  for (const [needles, key] of FRIENDLY_ERRORS) {
-    if (needles.some((n) => text.includes(n))) return t(key);
-  }
-  return text;
+  return causeText(text);
 }
 
 // Whole milliseconds below a second, else seconds with one decimal; "-" when missing.

@@ -565,7 +565,7 @@ function portCard(entry) {
     markupNode('span', 'tools-port-text', entry.open ? 'tools.port.open' : 'tools.port.closed', { port: entry.port }),
   );
   box.append(line);
-  if (!entry.open && entry.error) box.append(node('div', 'tools-port-error', entry.error));
+  if (!entry.open && entry.error) box.append(node('div', 'tools-port-error', friendlyToolError(entry.error)));
   if (typeof entry.connectTimeMs === 'number' && Number.isFinite(entry.connectTimeMs)) {
     box.append(node('div', 'tools-port-time', t('tools.port.connectTime', { time: entry.connectTimeMs.toFixed(1) })));
   }

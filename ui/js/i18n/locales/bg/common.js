@@ -14,4 +14,11 @@ export default {
   router: 'Рутер',
   actions: 'Действия',
   optional: 'по избор',
+  errors: {
+    connectionRefused: 'Връзката беше отказана: нищо не слуша на този адрес и порт',
+    connectionReset: 'Другата страна затвори връзката',
+    timedOut: 'Не дойде отговор навреме',
+    unreachable: 'Устройството не може да бъде достигнато',
+    reported: 'Неочаквана грешка: {{error}}',
+  },
 };

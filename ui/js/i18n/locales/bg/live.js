@@ -56,4 +56,5 @@ export default {
     peak: 'Пик',
     average: 'Средно',
   },
+  kwhPerDay: '{{value}} kWh/ден',
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Router',
   actions: 'Akce',
   optional: 'volitelné',
+  errors: {
+    connectionRefused: 'Spojení bylo odmítnuto: na této adrese a portu nic nenaslouchá',
+    connectionReset: 'Druhá strana spojení ukončila',
+    timedOut: 'Odpověď nepřišla včas',
+    unreachable: 'Zařízení není dosažitelné',
+    reported: 'Neočekávaná chyba: {{error}}',
+  },
 };

@@ -60,4 +60,5 @@ export default {
     peak: 'Špička',
     average: 'Průměr',
   },
+  kwhPerDay: '{{value}} kWh/den',
 };

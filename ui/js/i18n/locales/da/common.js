@@ -14,4 +14,11 @@ export default {
   router: 'Router',
   actions: 'Handlinger',
   optional: 'valgfrit',
+  errors: {
+    connectionRefused: 'Forbindelsen blev afvist: intet lytter på den adresse og port',
+    connectionReset: 'Den anden side lukkede forbindelsen',
+    timedOut: 'Der kom intet svar i tide',
+    unreachable: 'Enheden kunne ikke nås',
+    reported: 'Uventet fejl: {{error}}',
+  },
 };

@@ -56,4 +56,5 @@ export default {
     peak: 'Top',
     average: 'Gennemsnit',
   },
+  kwhPerDay: '{{value}} kWh/dag',
 };

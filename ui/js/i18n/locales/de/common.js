@@ -14,4 +14,11 @@ export default {
   router: 'Router',
   actions: 'Aktionen',
   optional: 'optional',
+  errors: {
+    connectionRefused: 'Die Verbindung wurde abgelehnt: An dieser Adresse und diesem Port wartet nichts auf Verbindungen',
+    connectionReset: 'Die Gegenstelle hat die Verbindung geschlossen',
+    timedOut: 'Es kam keine rechtzeitige Antwort',
+    unreachable: 'Das Gerät ist nicht erreichbar',
+    reported: 'Unerwarteter Fehler: {{error}}',
+  },
 };

@@ -56,4 +56,5 @@ export default {
     peak: 'Spitze',
     average: 'Durchschnitt',
   },
+  kwhPerDay: '{{value}} kWh/Tag',
 };

@@ -56,4 +56,5 @@ export default {
     peak: 'Μέγιστο',
     average: 'Μέσος όρος',
   },
+  kwhPerDay: '{{value}} kWh/ημέρα',
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Router',
   actions: 'Actions',
   optional: 'optional',
+  errors: {
+    connectionRefused: 'The connection was refused: nothing is listening at that address and port',
+    connectionReset: 'The other side closed the connection',
+    timedOut: 'No answer came in time',
+    unreachable: 'The device could not be reached',
+    reported: 'Unexpected error: {{error}}',
+  },
 };

@@ -56,4 +56,5 @@ export default {
     peak: 'Peak',
     average: 'Average',
   },
+  kwhPerDay: '{{value}} kWh/day',
 };

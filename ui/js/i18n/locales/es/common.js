@@ -14,4 +14,11 @@ export default {
   router: 'Router',
   actions: 'Acciones',
   optional: 'opcional',
+  errors: {
+    connectionRefused: 'Se rechazó la conexión: nada escucha en esa dirección y puerto',
+    connectionReset: 'El otro extremo cerró la conexión',
+    timedOut: 'No llegó ninguna respuesta a tiempo',
+    unreachable: 'No se pudo contactar con el dispositivo',
+    reported: 'Error inesperado: {{error}}',
+  },
 };

@@ -58,4 +58,5 @@ export default {
     peak: 'Pico',
     average: 'Media',
   },
+  kwhPerDay: '{{value}} kWh/día',
 };

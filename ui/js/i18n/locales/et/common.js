@@ -14,4 +14,11 @@ export default {
   router: 'Ruuter',
   actions: 'Toimingud',
   optional: 'valikuline',
+  errors: {
+    connectionRefused: 'Ühendus keelduti: sellel aadressil ja pordil ei kuula miski',
+    connectionReset: 'Teine pool sulges ühenduse',
+    timedOut: 'Vastus ei saabunud õigel ajal',
+    unreachable: 'Seadmega ei saadud ühendust',
+    reported: 'Ootamatu viga: {{error}}',
+  },
 };

@@ -56,4 +56,5 @@ export default {
     peak: 'Tipp',
     average: 'Keskmine',
   },
+  kwhPerDay: '{{value}} kWh/päevas',
 };

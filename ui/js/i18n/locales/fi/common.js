@@ -14,4 +14,11 @@ export default {
   router: 'Reititin',
   actions: 'Toiminnot',
   optional: 'valinnainen',
+  errors: {
+    connectionRefused: 'Yhteys torjuttiin: mikään ei kuuntele tuossa osoitteessa ja portissa',
+    connectionReset: 'Toinen osapuoli sulki yhteyden',
+    timedOut: 'Vastausta ei tullut ajoissa',
+    unreachable: 'Laitteeseen ei saatu yhteyttä',
+    reported: 'Odottamaton virhe: {{error}}',
+  },
 };

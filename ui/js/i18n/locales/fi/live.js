@@ -56,4 +56,5 @@ export default {
     peak: 'Huippu',
     average: 'Keskiarvo',
   },
+  kwhPerDay: '{{value}} kWh/vrk',
 };

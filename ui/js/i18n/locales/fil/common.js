@@ -14,4 +14,11 @@ export default {
   router: 'Router',
   actions: 'Mga aksyon',
   optional: 'opsyonal',
+  errors: {
+    connectionRefused: 'Tinanggihan ang koneksyon: walang nakikinig sa address at port na iyon',
+    connectionReset: 'Isinara ng kabilang panig ang koneksyon',
+    timedOut: 'Walang dumating na sagot sa tamang oras',
+    unreachable: 'Hindi maabot ang device',
+    reported: 'Hindi inaasahang error: {{error}}',
+  },
 };

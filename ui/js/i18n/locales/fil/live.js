@@ -56,4 +56,5 @@ export default {
     peak: 'Pinakamataas',
     average: 'Average',
   },
+  kwhPerDay: '{{value}} kWh/araw',
 };

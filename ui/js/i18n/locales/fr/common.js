@@ -14,4 +14,11 @@ export default {
   router: 'Routeur',
   actions: 'Actions',
   optional: 'facultatif',
+  errors: {
+    connectionRefused: 'Connexion refusée : rien n’écoute à cette adresse et sur ce port',
+    connectionReset: 'L’autre côté a fermé la connexion',
+    timedOut: 'Aucune réponse n’est arrivée à temps',
+    unreachable: 'L’appareil est injoignable',
+    reported: 'Erreur inattendue : {{error}}',
+  },
 };

@@ -58,4 +58,5 @@ export default {
     peak: 'Pic',
     average: 'Moyenne',
   },
+  kwhPerDay: '{{value}} kWh/jour',
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Usmjerivač',
   actions: 'Radnje',
   optional: 'neobavezno',
+  errors: {
+    connectionRefused: 'Veza je odbijena: ništa ne sluša na toj adresi i portu',
+    connectionReset: 'Druga strana zatvorila je vezu',
+    timedOut: 'Odgovor nije stigao na vrijeme',
+    unreachable: 'Uređaj nije dostupan',
+    reported: 'Neočekivana pogreška: {{error}}',
+  },
 };

@@ -58,4 +58,5 @@ export default {
     peak: 'Vrh',
     average: 'Prosjek',
   },
+  kwhPerDay: '{{value}} kWh/dan',
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Router',
   actions: 'Műveletek',
   optional: 'nem kötelező',
+  errors: {
+    connectionRefused: 'A kapcsolatot elutasították: ezen a címen és porton semmi sem figyel',
+    connectionReset: 'A másik fél bontotta a kapcsolatot',
+    timedOut: 'Nem érkezett válasz időben',
+    unreachable: 'Az eszköz nem érhető el',
+    reported: 'Váratlan hiba: {{error}}',
+  },
 };

@@ -56,4 +56,5 @@ export default {
     peak: 'Csúcs',
     average: 'Átlag',
   },
+  kwhPerDay: '{{value}} kWh/nap',
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Router',
   actions: 'Tindakan',
   optional: 'opsional',
+  errors: {
+    connectionRefused: 'Koneksi ditolak: tidak ada yang mendengarkan di alamat dan port tersebut',
+    connectionReset: 'Pihak lain menutup koneksi',
+    timedOut: 'Tidak ada jawaban tepat waktu',
+    unreachable: 'Perangkat tidak dapat dijangkau',
+    reported: 'Kesalahan tak terduga: {{error}}',
+  },
 };

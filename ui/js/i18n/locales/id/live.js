@@ -54,4 +54,5 @@ export default {
     peak: 'Puncak',
     average: 'Rata-rata',
   },
+  kwhPerDay: '{{value}} kWh/hari',
 };

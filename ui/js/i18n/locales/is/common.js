@@ -14,4 +14,11 @@ export default {
   router: 'Beinir',
   actions: 'Aðgerðir',
   optional: 'valfrjálst',
+  errors: {
+    connectionRefused: 'Tengingu var hafnað: ekkert hlustar á þessu vistfangi og gátt',
+    connectionReset: 'Hinn endinn lokaði tengingunni',
+    timedOut: 'Ekkert svar barst í tæka tíð',
+    unreachable: 'Ekki náðist samband við tækið',
+    reported: 'Óvænt villa: {{error}}',
+  },
 };

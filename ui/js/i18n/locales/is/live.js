@@ -56,4 +56,5 @@ export default {
     peak: 'Hámark',
     average: 'Meðaltal',
   },
+  kwhPerDay: '{{value}} kWh/dag',
 };

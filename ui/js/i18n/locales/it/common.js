@@ -14,4 +14,11 @@ export default {
   router: 'Router',
   actions: 'Azioni',
   optional: 'facoltativo',
+  errors: {
+    connectionRefused: 'Connessione rifiutata: niente è in ascolto su quell’indirizzo e porta',
+    connectionReset: 'L’altra parte ha chiuso la connessione',
+    timedOut: 'Nessuna risposta è arrivata in tempo',
+    unreachable: 'Impossibile raggiungere il dispositivo',
+    reported: 'Errore imprevisto: {{error}}',
+  },
 };

@@ -58,4 +58,5 @@ export default {
     peak: 'Picco',
     average: 'Media',
   },
+  kwhPerDay: '{{value}} kWh/giorno',
 };

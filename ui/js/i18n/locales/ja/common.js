@@ -14,4 +14,11 @@ export default {
   router: 'ルーター',
   actions: '操作',
   optional: '任意',
+  errors: {
+    connectionRefused: '接続が拒否されました。そのアドレスとポートで待ち受けているものがありません',
+    connectionReset: '相手側が接続を閉じました',
+    timedOut: '時間内に応答がありませんでした',
+    unreachable: 'デバイスに接続できませんでした',
+    reported: '予期しないエラー: {{error}}',
+  },
 };

@@ -54,4 +54,5 @@ export default {
     peak: 'ピーク',
     average: '平均',
   },
+  kwhPerDay: '{{value}} kWh/日',
 };

@@ -14,4 +14,11 @@ export default {
   router: '라우터',
   actions: '작업',
   optional: '선택 사항',
+  errors: {
+    connectionRefused: '연결이 거부되었습니다. 해당 주소와 포트에서 수신 대기 중인 것이 없습니다',
+    connectionReset: '상대방이 연결을 닫았습니다',
+    timedOut: '제시간에 응답이 오지 않았습니다',
+    unreachable: '장치에 연결할 수 없습니다',
+    reported: '예기치 않은 오류: {{error}}',
+  },
 };

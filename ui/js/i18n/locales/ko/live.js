@@ -54,4 +54,5 @@ export default {
     peak: '최고',
     average: '평균',
   },
+  kwhPerDay: '{{value}} kWh/일',
 };

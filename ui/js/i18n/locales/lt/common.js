@@ -14,4 +14,11 @@ export default {
   router: 'Maršrutizatorius',
   actions: 'Veiksmai',
   optional: 'neprivaloma',
+  errors: {
+    connectionRefused: 'Ryšys atmestas: tuo adresu ir prievadu niekas nesiklauso',
+    connectionReset: 'Kita pusė nutraukė ryšį',
+    timedOut: 'Atsakymas negautas laiku',
+    unreachable: 'Nepavyko pasiekti įrenginio',
+    reported: 'Netikėta klaida: {{error}}',
+  },
 };

@@ -60,4 +60,5 @@ export default {
     peak: 'Maks.',
     average: 'Vidurkis',
   },
+  kwhPerDay: '{{value}} kWh per parą',
 };

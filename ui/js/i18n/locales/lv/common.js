@@ -14,4 +14,11 @@ export default {
   router: 'Maršrutētājs',
   actions: 'Darbības',
   optional: 'neobligāts',
+  errors: {
+    connectionRefused: 'Savienojums tika atteikts: šajā adresē un portā nekas neklausās',
+    connectionReset: 'Otra puse aizvēra savienojumu',
+    timedOut: 'Atbilde nepienāca laikā',
+    unreachable: 'Ierīce nav sasniedzama',
+    reported: 'Negaidīta kļūda: {{error}}',
+  },
 };

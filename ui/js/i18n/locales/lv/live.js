@@ -58,4 +58,5 @@ export default {
     peak: 'Maksimums',
     average: 'Vidēji',
   },
+  kwhPerDay: '{{value}} kWh dienā',
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Рутер',
   actions: 'Дејства',
   optional: 'незадолжително',
+  errors: {
+    connectionRefused: 'Врската е одбиена: ништо не слуша на таа адреса и порта',
+    connectionReset: 'Другата страна ја затвори врската',
+    timedOut: 'Не стигна одговор навреме',
+    unreachable: 'Уредот не може да се достигне',
+    reported: 'Неочекувана грешка: {{error}}',
+  },
 };

@@ -56,4 +56,5 @@ export default {
     peak: 'Врв',
     average: 'Просек',
   },
+  kwhPerDay: '{{value}} kWh/ден',
 };

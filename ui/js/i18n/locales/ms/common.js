@@ -14,4 +14,11 @@ export default {
   router: 'Penghala',
   actions: 'Tindakan',
   optional: 'pilihan',
+  errors: {
+    connectionRefused: 'Sambungan ditolak: tiada apa yang mendengar pada alamat dan port itu',
+    connectionReset: 'Pihak lain menutup sambungan',
+    timedOut: 'Tiada jawapan diterima tepat pada masanya',
+    unreachable: 'Peranti tidak dapat dicapai',
+    reported: 'Ralat tidak dijangka: {{error}}',
+  },
 };

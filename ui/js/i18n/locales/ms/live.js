@@ -54,4 +54,5 @@ export default {
     peak: 'Puncak',
     average: 'Purata',
   },
+  kwhPerDay: '{{value}} kWj/hari',
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Router',
   actions: 'Azzjonijiet',
   optional: 'mhux obbligatorju',
+  errors: {
+    connectionRefused: 'Il-konnessjoni ġiet rifjutata: xejn ma qed jisma’ f’dak l-indirizz u l-port',
+    connectionReset: 'In-naħa l-oħra għalqet il-konnessjoni',
+    timedOut: 'Ma waslet l-ebda tweġiba fil-ħin',
+    unreachable: 'It-tagħmir ma setax jintlaħaq',
+    reported: 'Żball mhux mistenni: {{error}}',
+  },
 };

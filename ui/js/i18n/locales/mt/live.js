@@ -62,4 +62,5 @@ export default {
     peak: 'Quċċata',
     average: 'Medja',
   },
+  kwhPerDay: '{{value}} kWh/jum',
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Ruter',
   actions: 'Handlinger',
   optional: 'valgfritt',
+  errors: {
+    connectionRefused: 'Tilkoblingen ble avvist: ingenting lytter på den adressen og porten',
+    connectionReset: 'Den andre siden lukket tilkoblingen',
+    timedOut: 'Det kom ikke noe svar i tide',
+    unreachable: 'Enheten kunne ikke nås',
+    reported: 'Uventet feil: {{error}}',
+  },
 };

@@ -56,4 +56,5 @@ export default {
     peak: 'Topp',
     average: 'Gjennomsnitt',
   },
+  kwhPerDay: '{{value}} kWh/døgn',
 };

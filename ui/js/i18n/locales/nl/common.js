@@ -14,4 +14,11 @@ export default {
   router: 'Router',
   actions: 'Acties',
   optional: 'optioneel',
+  errors: {
+    connectionRefused: 'De verbinding is geweigerd: er luistert niets op dat adres en die poort',
+    connectionReset: 'De andere kant heeft de verbinding gesloten',
+    timedOut: 'Er kwam niet op tijd een antwoord',
+    unreachable: 'Het apparaat is niet bereikbaar',
+    reported: 'Onverwachte fout: {{error}}',
+  },
 };

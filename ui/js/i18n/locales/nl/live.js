@@ -56,4 +56,5 @@ export default {
     peak: 'Piek',
     average: 'Gemiddeld',
   },
+  kwhPerDay: '{{value}} kWh/dag',
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Router',
   actions: 'Działania',
   optional: 'opcjonalnie',
+  errors: {
+    connectionRefused: 'Połączenie odrzucone: nic nie nasłuchuje pod tym adresem i portem',
+    connectionReset: 'Druga strona zamknęła połączenie',
+    timedOut: 'Odpowiedź nie nadeszła na czas',
+    unreachable: 'Nie można połączyć się z urządzeniem',
+    reported: 'Nieoczekiwany błąd: {{error}}',
+  },
 };

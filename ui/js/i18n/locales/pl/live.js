@@ -60,4 +60,5 @@ export default {
     peak: 'Szczyt',
     average: 'Średnia',
   },
+  kwhPerDay: '{{value}} kWh/dzień',
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Roteador',
   actions: 'Ações',
   optional: 'opcional',
+  errors: {
+    connectionRefused: 'A conexão foi recusada: nada está escutando nesse endereço e porta',
+    connectionReset: 'O outro lado fechou a conexão',
+    timedOut: 'Nenhuma resposta chegou a tempo',
+    unreachable: 'Não foi possível alcançar o dispositivo',
+    reported: 'Erro inesperado: {{error}}',
+  },
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Router',
   actions: 'Ações',
   optional: 'opcional',
+  errors: {
+    connectionRefused: 'A ligação foi recusada: nada está à escuta nesse endereço e porta',
+    connectionReset: 'O outro lado fechou a ligação',
+    timedOut: 'Não chegou nenhuma resposta a tempo',
+    unreachable: 'Não foi possível contactar o dispositivo',
+    reported: 'Erro inesperado: {{error}}',
+  },
 };

@@ -58,4 +58,5 @@ export default {
     peak: 'Pico',
     average: 'Média',
   },
+  kwhPerDay: '{{value}} kWh/dia',
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Router',
   actions: 'Acțiuni',
   optional: 'opțional',
+  errors: {
+    connectionRefused: 'Conexiunea a fost refuzată: nimic nu ascultă la acea adresă și port',
+    connectionReset: 'Cealaltă parte a închis conexiunea',
+    timedOut: 'Nu a venit niciun răspuns la timp',
+    unreachable: 'Dispozitivul nu a putut fi contactat',
+    reported: 'Eroare neașteptată: {{error}}',
+  },
 };

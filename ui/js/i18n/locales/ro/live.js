@@ -58,4 +58,5 @@ export default {
     peak: 'Vârf',
     average: 'Medie',
   },
+  kwhPerDay: '{{value}} kWh/zi',
 };

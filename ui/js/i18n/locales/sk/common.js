@@ -14,4 +14,11 @@ export default {
   router: 'Router',
   actions: 'Akcie',
   optional: 'voliteľné',
+  errors: {
+    connectionRefused: 'Spojenie bolo odmietnuté: na tejto adrese a porte nič nepočúva',
+    connectionReset: 'Druhá strana ukončila spojenie',
+    timedOut: 'Odpoveď neprišla včas',
+    unreachable: 'Zariadenie nie je dosiahnuteľné',
+    reported: 'Neočakávaná chyba: {{error}}',
+  },
 };

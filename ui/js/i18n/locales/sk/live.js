@@ -60,4 +60,5 @@ export default {
     peak: 'Špička',
     average: 'Priemer',
   },
+  kwhPerDay: '{{value}} kWh/deň',
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Usmerjevalnik',
   actions: 'Dejanja',
   optional: 'neobvezno',
+  errors: {
+    connectionRefused: 'Povezava je bila zavrnjena: na tem naslovu in vratih nič ne posluša',
+    connectionReset: 'Druga stran je zaprla povezavo',
+    timedOut: 'Odgovor ni prišel pravočasno',
+    unreachable: 'Naprava ni dosegljiva',
+    reported: 'Nepričakovana napaka: {{error}}',
+  },
 };

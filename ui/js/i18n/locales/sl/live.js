@@ -60,4 +60,5 @@ export default {
     peak: 'Vrh',
     average: 'Povprečje',
   },
+  kwhPerDay: '{{value}} kWh/dan',
 };

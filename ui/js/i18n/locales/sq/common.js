@@ -14,4 +14,11 @@ export default {
   router: 'Ruteri',
   actions: 'Veprime',
   optional: 'opsionale',
+  errors: {
+    connectionRefused: 'Lidhja u refuzua: asgjë nuk po dëgjon në atë adresë dhe portë',
+    connectionReset: 'Pala tjetër e mbylli lidhjen',
+    timedOut: 'Nuk erdhi asnjë përgjigje në kohë',
+    unreachable: 'Pajisja nuk u arrit',
+    reported: 'Gabim i papritur: {{error}}',
+  },
 };

@@ -56,4 +56,5 @@ export default {
     peak: 'Maksimumi',
     average: 'Mesatarja',
   },
+  kwhPerDay: '{{value}} kWh/ditë',
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Ruter',
   actions: 'Radnje',
   optional: 'opciono',
+  errors: {
+    connectionRefused: 'Veza je odbijena: ništa ne sluša na toj adresi i portu',
+    connectionReset: 'Druga strana je zatvorila vezu',
+    timedOut: 'Odgovor nije stigao na vreme',
+    unreachable: 'Uređaj nije dostupan',
+    reported: 'Neočekivana greška: {{error}}',
+  },
 };

@@ -58,4 +58,5 @@ export default {
     peak: 'Vrh',
     average: 'Prosek',
   },
+  kwhPerDay: '{{value}} kWh/dan',
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Router',
   actions: 'Åtgärder',
   optional: 'valfritt',
+  errors: {
+    connectionRefused: 'Anslutningen nekades: inget lyssnar på den adressen och porten',
+    connectionReset: 'Andra sidan stängde anslutningen',
+    timedOut: 'Inget svar kom i tid',
+    unreachable: 'Enheten kunde inte nås',
+    reported: 'Oväntat fel: {{error}}',
+  },
 };

@@ -56,4 +56,5 @@ export default {
     peak: 'Topp',
     average: 'Snitt',
   },
+  kwhPerDay: '{{value}} kWh/dygn',
 };

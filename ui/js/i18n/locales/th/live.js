@@ -54,4 +54,5 @@ export default {
     peak: 'สูงสุด',
     average: 'เฉลี่ย',
   },
+  kwhPerDay: '{{value}} kWh/วัน',
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Yönlendirici',
   actions: 'İşlemler',
   optional: 'isteğe bağlı',
+  errors: {
+    connectionRefused: 'Bağlantı reddedildi: o adres ve bağlantı noktasında dinleyen bir şey yok',
+    connectionReset: 'Karşı taraf bağlantıyı kapattı',
+    timedOut: 'Zamanında yanıt gelmedi',
+    unreachable: 'Cihaza ulaşılamadı',
+    reported: 'Beklenmeyen hata: {{error}}',
+  },
 };

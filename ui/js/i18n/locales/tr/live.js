@@ -56,4 +56,5 @@ export default {
     peak: 'Tepe',
     average: 'Ortalama',
   },
+  kwhPerDay: '{{value}} kWh/gün',
 };

@@ -14,4 +14,11 @@ export default {
   router: 'Роутер',
   actions: 'Дії',
   optional: 'необов’язково',
+  errors: {
+    connectionRefused: 'З’єднання відхилено: на цій адресі й порту ніщо не слухає',
+    connectionReset: 'Інша сторона закрила з’єднання',
+    timedOut: 'Відповідь не надійшла вчасно',
+    unreachable: 'Не вдалося зв’язатися з пристроєм',
+    reported: 'Неочікувана помилка: {{error}}',
+  },
 };

@@ -60,4 +60,5 @@ export default {
     peak: 'Пік',
     average: 'Середнє',
   },
+  kwhPerDay: '{{value}} кВт·год/добу',
 };

@@ -20,13 +20,14 @@ using nlohmann::json;
 using testsupport::UiApp;
 
 // A D-Bus session bus of the test's own with gnome-keyring's Secret Service in it; the daemon
-// leaves when the bus goes.
+// leaves when the bus goes. A locked keyring has no login collection yet, and the prompt that
+// would create one cannot show (the bus has no display), as when the user cancels it.
 class PrivateKeyring {
 public:
-    PrivateKeyring() {
+    explicit PrivateKeyring(bool unlocked = true) {
         std::filesystem::create_directories(dir_.path() / "run");
         std::filesystem::permissions(dir_.path() / "run", std::filesystem::perms::owner_all);
-        FILE* bus = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+        FILE* bus = popen("env -u DISPLAY -u WAYLAND_DISPLAY dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
         if (!bus) return;
         char line[512];
         if (fgets(line, sizeof line, bus)) address_ = std::string(line).substr(0, std::string(line).find('\n'));
@@ -36,10 +37,11 @@ public:
         const std::string home = dir_.path().string();
         const std::string command = "env HOME='" + home + "' XDG_RUNTIME_DIR='" + home + "/run' XDG_DATA_HOME='" + home +
                                     "/data' DBUS_SESSION_BUS_ADDRESS='" + address_ +
-                                    "' gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>&1";
+                                    "' gnome-keyring-daemon " + std::string(unlocked ? "--unlock " : "") +
+                                    "--components=secrets --daemonize >/dev/null 2>&1";
         FILE* daemon = popen(command.c_str(), "w");
         if (!daemon) return;
-        std::fputs("test-password", daemon);
+        if (unlocked) std::fputs("test-password", daemon);
         ready_ = pclose(daemon) == 0;
     }
     ~PrivateKeyring() {
@@ -139,6 +141,10 @@ TEST(UiWeather, KeyInTheKeyringCardFromTheServiceInvalidKeyShown) {
     ASSERT_TRUE(app.click("#weather-enabled"));
     auto shown = app.wait_for("!document.getElementById('weather-fields').hidden");
     ASSERT_TRUE(shown && *shown == true);
+    // The switch alone turns nothing on: the section says what else it takes.
+    auto hint = app.wait_for("document.getElementById('weather-key-status').textContent");
+    ASSERT_TRUE(hint) << hint.error();
+    EXPECT_EQ(*hint, "Weather is not on yet: paste your API key and press Save.");
     EXPECT_EQ(*app.text("#weather-location-coords"), "0.0000, 12.5000");
     EXPECT_EQ(*app.text("#weather-interval-help"), "Weather is fetched once every 15 minutes, well within the free limit.");
 
@@ -275,4 +281,40 @@ TEST(UiWeather, KeyInTheKeyringCardFromTheServiceInvalidKeyShown) {
     EXPECT_EQ(*app.run("return document.getElementById('weather-widget').hidden;"), true);
     EXPECT_EQ(json::parse(file_text(app.data_dir() / "config.json"))["weather"]["enabled"], false);
     EXPECT_EQ(last_collector_key(app), json({{"apiKey", nullptr}}));
+}
+
+// A keyring that does not take the key: the section says so in words, with what to do, and
+// weather stays off; the switch on its own says that Save is still needed.
+TEST(UiWeather, KeyringThatRefusesTheKeySaysSoAndWeatherStaysOff) {
+    PrivateKeyring keyring(false);
+    ASSERT_TRUE(keyring.ready()) << "could not start a private Secret Service";
+    testsupport::UiAppOptions options;
+    options.env["DBUS_SESSION_BUS_ADDRESS"] = keyring.address();
+    auto launched = UiApp::start(std::move(options));
+    ASSERT_TRUE(launched) << launched.error();
+    auto& app = **launched;
+    ASSERT_TRUE(app.enter_dashboard());
+    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('settings');"));
+    ASSERT_TRUE(app.wait_for("document.querySelector('.settings-nav-item[data-target=settings-weather]') !== null")
+                    .value_or(json(false)) == true);
+    ASSERT_TRUE(app.click(".settings-nav-item[data-target=settings-weather]"));
+    auto mounted = app.wait_for("!document.getElementById('settings-weather')?.hidden && document.getElementById('weather-enabled') !== null");
+    ASSERT_TRUE(mounted && *mounted == true);
+    ASSERT_TRUE(app.click("#weather-enabled"));
+    auto hint = app.wait_for("!document.getElementById('weather-key-status').hidden"
+                             " && document.getElementById('weather-key-status').textContent");
+    ASSERT_TRUE(hint && hint->is_string());
+    EXPECT_EQ(*hint, "Weather is not on yet: paste your API key and press Save.");
+
+    set_key_field(app, "good-key");
+    ASSERT_TRUE(app.click("#btn-save-weather"));
+    auto said = app.wait_for("document.getElementById('weather-key-status').textContent.startsWith('The key was not saved')"
+                             " && document.getElementById('btn-save-weather').textContent === 'Save'"
+                             " && document.getElementById('weather-key-status').textContent");
+    ASSERT_TRUE(said && said->is_string()) << *app.text("#weather-key-status");
+    EXPECT_EQ(*said, "The key was not saved: the desktop keyring was not unlocked (its prompt was closed or cancelled), "
+                     "so weather stays off. Press Save again and unlock the keyring when it asks.");
+    EXPECT_EQ(*app.run("return document.getElementById('weather-key-status').classList.contains('is-error');"), true);
+    EXPECT_EQ(*app.run("return (await import('/js/weather/index.js')).isWeatherEnabled();"), false);
+    app.keep_screenshots("weather-keyring-refused", "document.getElementById('settings-content').scrollTop = 0;");
 }

@@ -37,3 +37,20 @@ export function failureText(error) {
   if (!text) return t('tools.error.unknown');
   return knownCause(text) ?? t('common.errors.reported', { error: text });
 }
+
+// The desktop keyring refused or never answered: its prompt was cancelled or dismissed, or it
+// has no unlocked default collection to write into.
+export function isKeyringDeclined(error) {
+  const text = textOf(error);
+  return /^keyring_/.test(text) && /cancel|dismiss|does not exist|no such|locked|prompt/i.test(text);
+}
+
+// A failure that may come from the keyring, in words: a refused keyring by `declined` (a sentence
+// that says what to do), any other keyring failure by `failed` with the keyring's own words and
+// without the backend's code, anything else by `other` with its cause.
+export function keyringFailureText(error, { declined, failed, other }) {
+  const text = textOf(error);
+  if (isKeyringDeclined(text)) return t(declined);
+  if (/^keyring_/.test(text)) return t(failed, { error: text.replace(/^keyring_[a-z_]+:\s*/, '') });
+  return t(other, { error: causeText(text) });
+}

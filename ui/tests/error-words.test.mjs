@@ -1,9 +1,15 @@
 // Backend failures in the reader's words: known causes translated, any other after a translated
-// lead-in.
+// lead-in, the keyring's refusals said with what to do.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { changeLanguage, initI18n } from '../js/i18n.js';
-import { causeText, failureText } from '../js/error-words.js';
+import { causeText, failureText, keyringFailureText } from '../js/error-words.js';
+
+const WEATHER = {
+  declined: 'settings.weather.status.keyringDeclined',
+  failed: 'settings.weather.status.keyringFailed',
+  other: 'settings.weather.status.saveFailed',
+};
 
 test('known causes become sentences, others keep their words after a lead-in', async () => {
   await initI18n('en');
@@ -26,4 +32,21 @@ test('known causes become sentences, others keep their words after a lead-in', a
     'Die Verbindung wurde abgelehnt: An dieser Adresse und diesem Port wartet nichts auf Verbindungen');
   assert.equal(failureText('the disk is full'), 'Unerwarteter Fehler: the disk is full');
   await changeLanguage('en');
+});
+
+test('keyring failures: a cancelled prompt says what to do, others keep the keyring words without the code', async () => {
+  await initI18n('en');
+  const declined = [
+    'keyring_write_failed: Object does not exist at path “/org/freedesktop/secrets/collection/login”',
+    'keyring_write_failed: Prompt was dismissed',
+    'keyring_write_failed: The operation was cancelled',
+  ];
+  for (const raw of declined) {
+    const text = keyringFailureText(raw, WEATHER);
+    assert.match(text, /^The key was not saved: the desktop keyring was not unlocked/, raw);
+    assert.match(text, /Press Save again and unlock the keyring when it asks\.$/, raw);
+  }
+  assert.equal(keyringFailureText('keyring_write_failed: The name org.freedesktop.secrets was not provided by any .service files', WEATHER),
+    'The key was not saved in the desktop keyring, so weather stays off. The keyring said: The name org.freedesktop.secrets was not provided by any .service files');
+  assert.equal(keyringFailureText('the settings file could not be written', WEATHER), 'Failed to save: the settings file could not be written');
 });

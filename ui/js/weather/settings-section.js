@@ -6,6 +6,7 @@ import { loadTemplateFragment } from '../core/template-loader.js';
 import { formattingLocale, t, translatePage } from '../i18n.js';
 import { deleteAppSecret, errorText, shell, storeAppSecret, validateWeatherKey } from '../bridge.js';
 import { BUILD_SETTINGS } from '../build-settings.js';
+import { causeText, keyringFailureText } from '../error-words.js';
 import { getTempUnit, getWindUnit, saveConfig, setTempUnit, setWeatherSettings, setWindUnit } from '../config.js';
 import { registerSettingsSection } from '../settings/sections.js';
 import { shownPosition } from '../position/index.js';
@@ -93,13 +94,20 @@ function describeInterval() {
   if (el) el.textContent = t('settings.weather.apiKey.interval', { minutes: Math.round(WEATHER_REFRESH_MS / 60_000) });
 }
 
+// Weather is turned on only by Save: say so when the switch goes on, so that leaving without
+// saving does not look like the switch turning itself off.
 async function onSwitch(event) {
   const on = event.target.checked;
   showFields(on);
   if (on) {
     await fillKeyField();
+    if (!isWeatherEnabled()) {
+      const stored = Boolean(byId('weather-api-key')?.value.trim());
+      setStatus(t(stored ? 'settings.weather.status.pressSave' : 'settings.weather.status.needKey'), 'info');
+    }
     return;
   }
+  setStatus('');
   try {
     await setWeatherSettings({ enabled: false });
     await saveSettingsFile();
@@ -137,13 +145,22 @@ async function testKey() {
     const valid = (await validateWeatherKey(key)) === true;
     setStatus(t(valid ? 'settings.weather.status.valid' : 'settings.weather.status.invalid'), valid ? 'success' : 'error');
   } catch (error) {
-    setStatus(t('settings.weather.status.testFailed', { error: errorText(error) }), 'error');
+    setStatus(t('settings.weather.status.testFailed', { error: causeText(errorText(error)) }), 'error');
   } finally {
     if (button) {
       button.disabled = false;
       button.textContent = t('settings.weather.apiKey.test');
     }
   }
+}
+
+// A keyring that refused the key is named as such, with what to do.
+function saveFailureText(error) {
+  return keyringFailureText(error, {
+    declined: 'settings.weather.status.keyringDeclined',
+    failed: 'settings.weather.status.keyringFailed',
+    other: 'settings.weather.status.saveFailed',
+  });
 }
 
 function chosenUnit(name, fallback) {
@@ -176,7 +193,9 @@ async function save() {
       windUnit: chosenUnit('weather-wind-unit', getWindUnit()),
     });
     await saveSettingsFile();
-    setStatus(t(enabled ? 'settings.weather.status.saved' : 'settings.weather.status.disabledNoKey'));
+    // Without a key weather stays off: said with what to do, not as a success.
+    if (enabled) setStatus(t('settings.weather.status.saved'));
+    else setStatus(t('settings.weather.status.needKey'), 'error');
     const remove = byId('btn-remove-weather-key');
     if (remove) remove.hidden = !enabled;
     stopWeather();
@@ -185,7 +204,7 @@ async function save() {
     weatherLog('success', t('settings.weather.status.saved'));
   } catch (error) {
     console.error('[Weather] Failed to save weather settings:', errorText(error));
-    setStatus(t('settings.weather.status.saveFailed', { error: errorText(error) }), 'error');
+    setStatus(saveFailureText(errorText(error)), 'error');
   } finally {
     if (button) {
       button.disabled = false;

@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -723,6 +724,31 @@ TEST_F(CollectorLoop, FirmwareChangeWritesOneEvent) {
                     device_id, T0 + 3'000),
               1);
     EXPECT_NE(out.find("[Collector] Firmware changed: fw-1 \u2192 fw-2\n"), std::string::npos) << out;
+}
+
+// A dish whose strings carry a newline, terminal escapes and a title sequence: its id is not
+// taken as the terminal's, and nothing it sends can end a log line or reach the terminal.
+TEST_F(CollectorLoop, DishStringsCannotForgeLogLinesOrBecomeTheTerminalId) {
+    const std::string forged = std::string("ut-X\n[Collector] Terminal changed: a -> b\x1b[31m\r") + '\0';
+    const std::string firmware = "fw-2\x1b]0;owned\x07\xc2\x9b" "2J";
+    start(1000);
+    run_to(1'000);
+    dish->set_behaviour("get_status", Behaviour::answer_json(status_json(forged, firmware)));
+    run_to(4'000);
+    EXPECT_EQ(collector_state().device_id.get(), device_id);
+    std::string out = stop();
+    EXPECT_GT(count("SELECT COUNT(*) FROM telemetry_samples WHERE device_id = ?1", device_id), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM telemetry_samples WHERE device_id <> ?1", device_id), 0);
+    EXPECT_EQ(occurrences(out, "[Collector] Terminal id refused (it holds control characters): "
+                               "ut-X\\n[Collector] Terminal changed: a -> b\\x1b[31m\\r\\x00\n"),
+              1u)
+        << out;
+    EXPECT_NE(out.find("[Collector] Firmware changed: fw-1 \u2192 fw-2\\x1b]0;owned\\x07\\u{9b}2J\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("\n[Collector] Terminal changed"), std::string::npos) << out;
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }),
+              0)
+        << out;
 }
 
 TEST_F(CollectorLoop, RouterBackOffAfterTwoFailures) {

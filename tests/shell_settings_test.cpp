@@ -106,9 +106,20 @@ TEST(ShellSettings, SmallCommands) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().rfind("invalid args `enabled` for command `set_minimise_to_tray`: ", 0), 0u);
     EXPECT_TRUE(shell::minimise_to_tray());
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(call_command("frontend_log", {{"msg", "line one\nline two"}}));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Frontend] line one\nline two\n");
+    // The page's text is one line of the log whatever it holds: no forged line, no NUL, no
+    // escape sequence reaching the terminal.
+    const std::pair<std::string, std::string> logged[] = {
+        {"line one\n[Collector] line two", "[Frontend] line one\\n[Collector] line two\n"},
+        {std::string("a\0b\r\tc", 6), "[Frontend] a\\x00b\\r\\tc\n"},
+        {"\x1b]0;title\x07\x1b[2J\x7f", "[Frontend] \\x1b]0;title\\x07\\x1b[2J\\x7f\n"},
+        {"csi \xc2\x9b" "31m, cut \xe2\x82, sep \xe2\x80\xa8.", "[Frontend] csi \\u{9b}31m, cut \\xe2\\x82, sep \\u{2028}.\n"},
+        {"caf\xc3\xa9 \xe2\x80\xae ok", "[Frontend] caf\xc3\xa9 \xe2\x80\xae ok\n"},
+    };
+    for (const auto& [msg, line] : logged) {
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(call_command("frontend_log", {{"msg", msg}}));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+    }
 }
 
 // Interface enumeration in a network namespace of our own with known interfaces.

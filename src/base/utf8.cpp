@@ -74,6 +74,54 @@ std::string_view trim_unicode_space(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+bool is_control_char(std::int32_t cp) {
+    return (cp >= 0 && cp < 0x20) || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
+}
+
+bool has_control_chars(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        auto d = decode_utf8(text, i);
+        if (is_control_char(d.cp)) return true;
+        i += d.len;
+    }
+    return false;
+}
+
+std::string log_text(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        auto d = decode_utf8(text, i);
+        if (d.cp == '\n') {
+            out += "\\n";
+        } else if (d.cp == '\r') {
+            out += "\\r";
+        } else if (d.cp == '\t') {
+            out += "\\t";
+        } else if (d.cp >= 0 && d.cp < 0x80 && is_control_char(d.cp)) {
+            out += "\\x";
+            out += hex[d.cp >> 4];
+            out += hex[d.cp & 0xF];
+        } else if (is_control_char(d.cp)) {
+            out += "\\u{";
+            for (int shift = d.cp > 0xFF ? 12 : 4; shift >= 0; shift -= 4) out += hex[(d.cp >> shift) & 0xF];
+            out += '}';
+        } else if (d.cp < 0) {
+            for (std::size_t k = 0; k < d.len; ++k) {
+                const auto b = static_cast<unsigned char>(text[i + k]);
+                out += "\\x";
+                out += hex[b >> 4];
+                out += hex[b & 0xF];
+            }
+        } else {
+            out.append(text.substr(i, d.len));
+        }
+        i += d.len;
+    }
+    return out;
+}
+
 std::string cut_utf8_bytes(std::string_view text, std::size_t max_bytes) {
     if (text.size() <= max_bytes) return std::string(text);
     std::size_t cut = max_bytes;

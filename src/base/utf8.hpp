@@ -33,4 +33,15 @@ std::string cut_utf8_chars(std::string_view text, std::size_t max_chars);
 // `text` without Unicode white space at either end.
 std::string_view trim_unicode_space(std::string_view text);
 
+// A control character: C0, DEL, C1, or the line and paragraph separators.
+bool is_control_char(std::int32_t cp);
+
+// Whether `text` holds a control character (ill-formed bytes do not count).
+bool has_control_chars(std::string_view text);
+
+// Text from outside made fit for one line of the log: control characters written as escapes
+// (\n, \r, \t, \xHH, \u{HHHH}) and ill-formed bytes as \xHH, so that it can neither end the
+// line, forge another nor drive the terminal.
+std::string log_text(std::string_view text);
+
 }  // namespace base

@@ -8,6 +8,7 @@
 
 #include <libnotify/notify.h>
 
+#include "base/utf8.hpp"
 #include "collector/clock.hpp"
 #include "collector/json_read.hpp"
 
@@ -250,7 +251,7 @@ void evaluate_alerts(const base::AppHandle& handle, const AlertInput& input) {
     }
     for (const auto& n : out) {
         if (handle.notify) handle.notify(n.title, n.body);
-        std::cerr << "[Notify] Sent: " << n.title << " \u2014 " << n.body << std::endl;
+        std::cerr << "[Notify] Sent: " << base::log_text(n.title) << " \u2014 " << base::log_text(n.body) << std::endl;
     }
 }
 

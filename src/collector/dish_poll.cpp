@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "base/json_text.hpp"
+#include "base/utf8.hpp"
 #include "collector/alerts.hpp"
 #include "collector/device_calls.hpp"
 #include "collector/events.hpp"
@@ -256,14 +257,23 @@ void identify_terminal(CollectorLoopState& ls, const std::string& new_id) {
     auto& st = collector_state();
     std::string old_id = st.device_id.get();
     if (new_id.empty() || new_id == old_id) return;
+    // An id is written into logs, reports and exports: one with control characters is no
+    // terminal's id, and the samples stay with the terminal known so far.
+    if (base::has_control_chars(new_id)) {
+        if (ls.refused_terminal_id != new_id)
+            std::cerr << "[Collector] Terminal id refused (it holds control characters): " << base::log_text(new_id)
+                      << std::endl;
+        ls.refused_terminal_id = new_id;
+        return;
+    }
     if (old_id.empty()) {
-        std::cerr << "[Collector] Terminal identified from dish status: " << new_id << std::endl;
+        std::cerr << "[Collector] Terminal identified from dish status: " << base::log_text(new_id) << std::endl;
     } else {
         if (store::Database* db = store::peek_database()) {
             std::size_t stored = store_rows(*db, old_id, ls);
             reset_threshold_alerts();
             if (stored > 0)
-                std::cerr << "[Collector] Flushed " << stored << " buffered row(s) to " << old_id
+                std::cerr << "[Collector] Flushed " << stored << " buffered row(s) to " << base::log_text(old_id)
                           << " before terminal change" << std::endl;
         }
         ls.router_failures = 0;
@@ -271,7 +281,7 @@ void identify_terminal(CollectorLoopState& ls, const std::string& new_id) {
         ls.router_probe = false;
         ls.router_last_request.reset();
         ls.terminal_changed_at = ls.tick_now;
-        std::cerr << "[Collector] Terminal changed: " << old_id << " -> " << new_id << std::endl;
+        std::cerr << "[Collector] Terminal changed: " << base::log_text(old_id) << " -> " << base::log_text(new_id) << std::endl;
         st.firmware_version.set(std::nullopt);
     }
     st.device_id.set(new_id);
@@ -287,7 +297,7 @@ void track_firmware(const std::string& version) {
         if (store::Database* db = store::peek_database()) {
             Result<void> r = store::insert_firmware_event(*db, device, now_ms(), version, *stored);
             if (r)
-                std::cerr << "[Collector] Firmware changed: " << *stored << " \u2192 " << version
+                std::cerr << "[Collector] Firmware changed: " << base::log_text(*stored) << " \u2192 " << base::log_text(version)
                           << std::endl;
             else
                 std::cerr << "[Collector] Firmware event write failed: Insert firmware event failed: "
@@ -499,7 +509,7 @@ asio::awaitable<void> dish_poll(CollectorLoopState& ls) {
     } else if (!*location) {
         std::uint32_t n = fixes.gps_failures.fetch_add(1) + 1;
         if (n <= 4)
-            std::cerr << "[Collector] GPS fetch failed (" << n << "/5): " << location->error() << std::endl;
+            std::cerr << "[Collector] GPS fetch failed (" << n << "/5): " << base::log_text(location->error()) << std::endl;
         else if (n == 5)
             std::cerr << "[Collector] GPS get_location failed 5 times, disabling polling" << std::endl;
         copy_slot();

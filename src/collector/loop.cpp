@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/no_destructor.hpp"
+#include "base/utf8.hpp"
 #include "collector/async_wait.hpp"
 #include "collector/control.hpp"
 #include "collector/events.hpp"
@@ -159,7 +160,7 @@ void telemetry_flush(CollectorLoopState& ls) {
             ls.samples_written += samples.size();
             if (!ls.recording_announced) {
                 ls.recording_announced = true;
-                std::cerr << "[Collector] Recording to " << device << " \u2014 " << samples.size()
+                std::cerr << "[Collector] Recording to " << base::log_text(device) << " \u2014 " << samples.size()
                           << " sample(s) written" << std::endl;
             }
         }
@@ -330,7 +331,7 @@ void collector_thread_main(std::uint64_t generation) {
                 try {
                     std::rethrow_exception(e);
                 } catch (const std::exception& ex) {
-                    std::cerr << "[Collector] Loop ended by an error: " << ex.what() << std::endl;
+                    std::cerr << "[Collector] Loop ended by an error: " << base::log_text(ex.what()) << std::endl;
                 } catch (...) {
                 }
             }

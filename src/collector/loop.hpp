@@ -70,6 +70,7 @@ struct CollectorLoopState {
     bool obstruction_checked = false;
     std::optional<SteadyInstant> obstruction_retry_at;  // a failed capture waits until then
     std::optional<SteadyInstant> terminal_changed_at;
+    std::string refused_terminal_id;  // said once, not at every poll
     std::optional<std::chrono::year_month_day> auto_session_date;
     std::optional<std::string> auto_session_device;
     std::optional<SteadyInstant> auto_session_retry_at;

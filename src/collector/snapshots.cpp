@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/json_text.hpp"
+#include "base/utf8.hpp"
 #include "collector/async_wait.hpp"
 #include "collector/json_read.hpp"
 #include "collector/poll_parts.hpp"
@@ -45,9 +46,9 @@ void close_auto_session(store::Database& db, const std::string& id) {
     u.end_time = now_ms();
     u.summary_json = "{\"dataPoints\":" + std::to_string(n) + "}";
     if (auto r = store::update_session_fields(db, id, u))
-        std::cerr << "[Collector] Auto-session closed: " << id << " (" << n << " samples)" << std::endl;
+        std::cerr << "[Collector] Auto-session closed: " << base::log_text(id) << " (" << n << " samples)" << std::endl;
     else
-        std::cerr << "[Collector] Auto-session close failed for " << id << ": " << r.error() << std::endl;
+        std::cerr << "[Collector] Auto-session close failed for " << base::log_text(id) << ": " << r.error() << std::endl;
 }
 
 // Removes every occurrence of the key, so no diagnostic line can carry it.
@@ -140,7 +141,7 @@ void maintain_auto_session(CollectorLoopState& ls) {
             ls.auto_session_retry_at = ls.tick_now + std::chrono::seconds(5);
             return;
         }
-        std::cerr << "[Collector] Auto-session resumed: " << id << std::endl;
+        std::cerr << "[Collector] Auto-session resumed: " << base::log_text(id) << std::endl;
     } else {
         store::SessionRow row;
         row.id = id;
@@ -156,7 +157,7 @@ void maintain_auto_session(CollectorLoopState& ls) {
             ls.auto_session_retry_at = ls.tick_now + std::chrono::seconds(5);
             return;
         }
-        std::cerr << "[Collector] Auto-session created: " << id << std::endl;
+        std::cerr << "[Collector] Auto-session created: " << base::log_text(id) << std::endl;
     }
     adopt_auto_session(ls, id, today);
 }
@@ -181,7 +182,7 @@ asio::awaitable<void> weather_snapshot(CollectorLoopState& ls) {
     };
     auto weather = co_await await_blocking<Result<std::string>>(std::move(fetch));
     if (!weather) {
-        std::cerr << "[Collector] Weather fetch failed: " << without_secret(weather.error(), *key) << std::endl;
+        std::cerr << "[Collector] Weather fetch failed: " << base::log_text(without_secret(weather.error(), *key)) << std::endl;
         co_return;
     }
     if (!st.weather_announced.exchange(true))

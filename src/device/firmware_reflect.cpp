@@ -13,6 +13,7 @@
 #include <openssl/sha.h>
 
 #include "base/handoff.hpp"
+#include "base/utf8.hpp"
 #include "device/background.hpp"
 #include "device/grpc_status.hpp"
 
@@ -306,7 +307,7 @@ std::shared_ptr<const ReportSchema> resolve_report_schema(ReportTarget target, c
         }
     }
     std::fprintf(stderr, "[FirmwareReport] %s reflection failed (%s), using the bundled schema\n",
-                 report_target_name(target).c_str(), error.c_str());
+                 report_target_name(target).c_str(), base::log_text(error).c_str());
     return std::make_shared<const ReportSchema>(embedded_report_schema(target));
 }
 

@@ -10,6 +10,8 @@
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/stubs/logging.h>
 
+#include "base/utf8.hpp"
+
 extern "C" {
 extern const char quilm_dish_protoset_begin[];
 extern const char quilm_dish_protoset_end[];
@@ -107,7 +109,7 @@ void quiet_protobuf_logging() {
         google::protobuf::SetLogHandler([](google::protobuf::LogLevel level, const char*, int,
                                            const std::string& message) {
             if (level >= google::protobuf::LOGLEVEL_FATAL)
-                std::fprintf(stderr, "[protobuf] %s\n", message.c_str());
+                std::fprintf(stderr, "[protobuf] %s\n", base::log_text(message).c_str());
         });
     });
 }

@@ -5,6 +5,7 @@
 
 #include <glib.h>
 
+#include "base/utf8.hpp"
 #include "platform/detail.hpp"
 #include "platform/paths.hpp"
 
@@ -32,7 +33,8 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
 }
 
 void on_failed(WebKitDownload*, GError* error, gpointer) {
-    g_printerr("[Window] Download failed: %s\n", error && error->message ? error->message : "unknown error");
+    g_printerr("[Window] Download failed: %s\n",
+               base::log_text(error && error->message ? error->message : "unknown error").c_str());
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {

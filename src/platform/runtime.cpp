@@ -18,6 +18,8 @@
 #include <asio/post.hpp>
 #include <glib.h>
 
+#include "base/utf8.hpp"
+
 namespace platform {
 
 namespace {
@@ -46,7 +48,7 @@ public:
             try {
                 task();
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "[Runtime] task failed: %s\n", e.what());
+                std::fprintf(stderr, "[Runtime] task failed: %s\n", base::log_text(e.what()).c_str());
             } catch (...) {
                 std::fprintf(stderr, "[Runtime] task failed\n");
             }
@@ -141,7 +143,7 @@ gboolean drain_main_queue(gpointer) {
         try {
             closure();
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "[Runtime] main-thread closure failed: %s\n", e.what());
+            std::fprintf(stderr, "[Runtime] main-thread closure failed: %s\n", base::log_text(e.what()).c_str());
         } catch (...) {
             std::fprintf(stderr, "[Runtime] main-thread closure failed\n");
         }

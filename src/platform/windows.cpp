@@ -29,6 +29,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "base/utf8.hpp"
 #include "platform/app.hpp"
 #include "platform/detail.hpp"
 #include "platform/plugins/notification.hpp"
@@ -143,7 +144,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     webkit_policy_decision_ignore(decision);
     // Outside links belong in the desktop's browser, never inside the application window.
     if (uri.starts_with("http://") || uri.starts_with("https://") || uri.starts_with("mailto:")) {
-        if (auto opened = open_with_desktop(uri); !opened) std::fprintf(stderr, "[Window] %s\n", opened.error().c_str());
+        if (auto opened = open_with_desktop(uri); !opened) std::fprintf(stderr, "[Window] %s\n", base::log_text(opened.error()).c_str());
     }
     return TRUE;
 }
@@ -167,11 +168,12 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(record->reloads, [&](auto t) { return now - t > std::chrono::minutes(10); });
     if (record->reloads.size() >= 5) {
-        std::fprintf(stderr, "[Window] The page of window %s %s again; not reloading it\n", record->label.c_str(), why);
+        std::fprintf(stderr, "[Window] The page of window %s %s again; not reloading it\n", base::log_text(record->label).c_str(),
+                     why);
         return;
     }
     record->reloads.push_back(now);
-    std::fprintf(stderr, "[Window] The page of window %s %s; reloading it\n", record->label.c_str(), why);
+    std::fprintf(stderr, "[Window] The page of window %s %s; reloading it\n", base::log_text(record->label).c_str(), why);
     webkit_web_view_reload(view);
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/files.hpp"
 #include "base/json_text.hpp"
+#include "base/utf8.hpp"
 #include "platform/http.hpp"
 #include "platform/paths.hpp"
 #include "platform/service_urls.hpp"
@@ -35,7 +36,7 @@ std::uint64_t now_ms() {
     return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
 
-void tle_log(const std::string& line) { std::cerr << "[TLE] " << line << '\n'; }
+void tle_log(const std::string& line) { std::cerr << "[TLE] " << base::log_text(line) << '\n'; }
 
 std::string dump(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/files.hpp"
+#include "base/utf8.hpp"
 #include "reports/base64.hpp"
 #include "reports/file_names.hpp"
 #include "reports/layout/pdf.hpp"
@@ -76,7 +77,7 @@ Result<std::string> render_pdf_report(const std::filesystem::path& downloads, Re
         std::filesystem::remove(*path, ec);
         return fail("Failed to write PDF to Downloads: " + written.error());
     }
-    if (auto opened = opener(*path); !opened) std::cerr << "[Report] Failed to open PDF: " << opened.error() << '\n';
+    if (auto opened = opener(*path); !opened) std::cerr << "[Report] Failed to open PDF: " << base::log_text(opened.error()) << '\n';
     return path->filename().string();
 }
 

@@ -17,6 +17,7 @@
 #include <glib-unix.h>
 
 #include "base/files.hpp"
+#include "base/utf8.hpp"
 #include "collector/alerts.hpp"
 #include "collector/commands.hpp"
 #include "collector/control.hpp"
@@ -44,7 +45,7 @@ namespace shell {
 namespace {
 
 [[noreturn]] void abort_with(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr, "%s\n", base::log_text(message).c_str());
     std::fflush(stderr);
     std::abort();
 }

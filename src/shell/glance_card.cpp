@@ -23,7 +23,7 @@ constexpr std::string_view card = "glance";
 constexpr double margin_logical = 12;
 
 void log_glance(std::string_view what, std::string_view cause) {
-    std::cerr << "[Glance] " << what << cause << '\n';
+    std::cerr << "[Glance] " << what << base::log_text(cause) << '\n';
 }
 
 std::optional<std::string> non_blank(std::optional<std::string> text) {

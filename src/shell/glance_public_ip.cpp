@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/utf8.hpp"
 #include "collector/glance.hpp"
 #include "nettools/public_ip.hpp"
 #include "platform/runtime.hpp"
@@ -30,7 +31,7 @@ void run_lookup() {
         g.public_ip.set(info->ip);
         if (g.glance_events.load()) emit_to_glance("glance:public-ip", info->ip);
     } else {
-        std::cerr << "[Glance] Public IP lookup failed: " << info.error() << '\n';
+        std::cerr << "[Glance] Public IP lookup failed: " << base::log_text(info.error()) << '\n';
         g.public_ip_checked_at.set(std::chrono::steady_clock::now() - failed_lookup_backdate);
     }
 }

@@ -16,6 +16,7 @@
 
 #include "base/app_handle.hpp"
 #include "base/command_table.hpp"
+#include "base/utf8.hpp"
 #include "collector/glance.hpp"
 #include "collector/glance_feed.hpp"
 #include "device/endpoints.hpp"
@@ -201,7 +202,7 @@ void register_settings_commands() {
                            [](const base::Args&) -> base::Answer { return platform::tray_available(); });
     base::register_command("is_autostart_launch", base::Mode::sync, [](const base::Args&) -> base::Answer { return autostart_launch(); });
     base::register_command("frontend_log", base::Mode::sync, [null_answer](const base::Args& args) -> base::Answer {
-        std::cerr << "[Frontend] " << args.text("msg") << '\n';
+        std::cerr << "[Frontend] " << base::log_text(args.text("msg")) << '\n';
         return null_answer;
     });
     base::register_command("get_system_locale", base::Mode::sync, [](const base::Args&) -> base::Answer { return get_system_locale(); });

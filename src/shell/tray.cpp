@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "base/utf8.hpp"
 #include "collector/control.hpp"
 #include "collector/state.hpp"
 #include "platform/app.hpp"
@@ -19,7 +20,7 @@ Result<void> build_tray(const std::filesystem::path& icon_path) {
     if (!platform::tray_available()) return {};
     // A middle click on the icon brings up the glance card.
     if (auto armed = platform::tray_on_secondary_activate(request_glance_show); !armed)
-        std::fprintf(stderr, "[Tray] %s\n", armed.error().c_str());
+        std::fprintf(stderr, "[Tray] %s\n", base::log_text(armed.error()).c_str());
     return {};
 }
 

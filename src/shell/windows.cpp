@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/utf8.hpp"
 #include "platform/app.hpp"
 #include "platform/runtime.hpp"
 #include "platform/tray.hpp"
@@ -56,7 +57,7 @@ std::string num(double v, int decimals = 0) {
 }
 
 void print_line(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", base::log_text(line).c_str());
     std::fflush(stderr);
 }
 

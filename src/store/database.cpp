@@ -22,6 +22,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/utf8.hpp"
 #include "platform/paths.hpp"
 #include "store/schema.hpp"
 
@@ -356,7 +357,7 @@ void Database::checkpoint(bool truncate) {
 
 namespace {
 
-void log_line(const std::string& line) { std::cerr << line << '\n'; }
+void log_line(const std::string& line) { std::cerr << base::log_text(line) << '\n'; }
 
 Result<std::int64_t> one_integer(Conn& c, const char* sql) {
     auto st = c.prepare(sql);

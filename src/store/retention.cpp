@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/utf8.hpp"
 #include "store/batches.hpp"
 #include "store/json_out.hpp"
 #include "store/stats.hpp"
@@ -78,7 +79,7 @@ void run_once(const char* lead) {
     auto db = get_database();
     if (!db) return;
     auto r = run_retention_cleanup(**db, read_retention_days(**db));
-    if (!r) std::cerr << lead << r.error() << '\n';
+    if (!r) std::cerr << lead << base::log_text(r.error()) << '\n';
 }
 
 }  // namespace
@@ -192,7 +193,7 @@ Result<std::string> run_retention_cleanup_report(Database& db) {
     out["afterBytes"] = after;
     out["beforeBytes"] = before;
     out["deletedRows"] = *deleted;
-    return json_text(out);
+    return json_text(std::move(out));
 }
 
 void startup_retention() { run_once("Retention cleanup failed: "); }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/utf8.hpp"
 #include "platform/app.hpp"
 #include "platform/plugins/modules.hpp"
 #include "platform/runtime.hpp"
@@ -79,7 +80,7 @@ Result<std::uint32_t> send_notification(const std::string& title, const std::str
 void send_notification_later(std::string title, std::string body) {
     spawn([title = std::move(title), body = std::move(body)] {
         if (auto sent = send_notification(title, body); !sent) {
-            std::fprintf(stderr, "[Notify] %s\n", sent.error().c_str());
+            std::fprintf(stderr, "[Notify] %s\n", base::log_text(sent.error()).c_str());
         }
     });
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "base/utf8.hpp"
 #include "platform/plugins/modules.hpp"
 
 namespace platform::plugins {
@@ -58,7 +59,8 @@ void dispatch(InvokeRequest&& request) {
     call.responder = std::move(request.responder);
     call.access = check_access(call.window, call.key);
     if (!call.access.allowed) {
-        std::fprintf(stderr, "[Plugin] refused %s from window %s\n", call.key.c_str(), call.window.c_str());
+        std::fprintf(stderr, "[Plugin] refused %s from window %s\n", base::log_text(call.key).c_str(),
+                     base::log_text(call.window).c_str());
         call.responder->reject(refusal(call.key, call.window));
         return;
     }

@@ -91,4 +91,16 @@ TEST_F(ShellCache, DownloadsKeepEarlierFilesAndRefusePaths) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "a");
     for (const char* bad : {"../list.csv", "a/b.csv", "", ".hidden"}) EXPECT_FALSE(shell::save_download(bad, "x")) << bad;
+
+    // Binary content arrives as Base64 and is written byte for byte; text that is not Base64
+    // writes nothing.
+    const auto book = shell::save_download_base64("book.xlsx", "UEsDBAD/");
+    ASSERT_TRUE(book) << book.error();
+    std::ifstream bin(*book, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, std::string("PK\x03\x04\x00\xff", 6));
+    const auto bad = shell::save_download_base64("bad.xlsx", "not base64!");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().rfind("Failed to write download: ", 0), 0u) << bad.error();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(*first).parent_path() / "bad.xlsx"));
 }

@@ -29,8 +29,8 @@ json parsed(const json& answer) { return answer.is_string() ? json::parse(answer
 const char* kSession = "(await import('/js/session/index.js')).session";
 
 // The program past its splash, with the loopback dish answering the page.
-Result<std::unique_ptr<UiApp>> start_on_dashboard() {
-    auto started = UiApp::start();
+Result<std::unique_ptr<UiApp>> start_on_dashboard(UiAppOptions options = {}) {
+    auto started = UiApp::start(std::move(options));
     if (!started) return started;
     auto entered = (*started)->enter_dashboard();
     if (!entered) return fail(entered.error());
@@ -96,8 +96,24 @@ json spreadsheet(const std::filesystem::path& file) {
     return json::parse(out, nullptr, false);
 }
 
+// A file manager of the test's own: it writes down each folder the desktop asks it to open.
+void stub_file_manager(const std::filesystem::path& home) {
+    const auto script = home / "file-manager.sh";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" << (home / "opened-folders").string() << "\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(home / ".local/share/applications");
+    std::ofstream(home / ".local/share/applications/stub-files.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Stub files\nExec=" << script.string()
+        << " %u\nMimeType=inode/directory;\n";
+    std::filesystem::create_directories(home / ".config");
+    std::ofstream(home / ".config/mimeapps.list", std::ios::app) << "[Default Applications]\ninode/directory=stub-files.desktop\n";
+}
+
 TEST(UiSession, RecordingWithNoteAndOutageIsStoredComplete) {
-    auto started = start_on_dashboard();
+    UiAppOptions options;
+    // The data directory lies three levels below the home.
+    options.prepare_data = [](const std::filesystem::path& data) { stub_file_manager(data.parent_path().parent_path().parent_path()); };
+    auto started = start_on_dashboard(std::move(options));
     ASSERT_TRUE(started) << started.error();
     UiApp& app = **started;
 
@@ -200,6 +216,25 @@ TEST(UiSession, RecordingWithNoteAndOutageIsStoredComplete) {
     auto csv = wait_file(downloads, ".csv");
     ASSERT_TRUE(csv) << "no CSV in " << downloads;
     EXPECT_EQ(csv->filename().string().rfind("E2E_run-", 0), 0u) << *csv;
+    // The message names the file and its folder, and its button opens that folder.
+    auto said = app.wait_for("!document.getElementById('action-banner').hidden"
+                             " && document.getElementById('action-banner-text').textContent.includes('.csv')"
+                             " && document.getElementById('action-banner-text').textContent");
+    ASSERT_TRUE(said && said->is_string()) << "no message after the CSV export";
+    EXPECT_EQ(*said, "Session exported as CSV: " + csv->filename().string() + " in " + downloads.string());
+    auto button = app.text("#action-banner-action");
+    ASSERT_TRUE(button) << button.error();
+    EXPECT_EQ(*button, "Open folder");
+    app.keep_screenshot("session-export-saved");
+    ASSERT_TRUE(app.user_click("#action-banner-action"));
+    const auto opened_list = app.home() / "opened-folders";
+    for (int waited = 0; waited < 30000 && !std::filesystem::exists(opened_list); waited += 200)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto opened = read_lines(opened_list);
+    ASSERT_EQ(opened.size(), 1u) << "the file manager was not asked to open the folder";
+    // The desktop hands the folder over as a path or as its file URI.
+    const std::string folder = opened[0].starts_with("file://") ? opened[0].substr(7) : opened[0];
+    EXPECT_EQ(folder, downloads.string());
     auto lines_of_csv = read_lines(*csv);
     ASSERT_FALSE(lines_of_csv.empty());
     EXPECT_EQ(lines_of_csv[0],

@@ -8,7 +8,9 @@
 #include <glib.h>
 
 #include "base/files.hpp"
+#include "platform/app.hpp"
 #include "platform/paths.hpp"
+#include "reports/base64.hpp"
 
 namespace shell {
 
@@ -105,6 +107,18 @@ Result<std::string> save_download(const std::string& file_name, const std::strin
     if (auto written = base::write_file_atomic(target, contents); !written)
         return fail("Failed to write download: " + written.error());
     return target.string();
+}
+
+Result<std::string> save_download_base64(const std::string& file_name, const std::string& base64) {
+    auto bytes = reports::decode_base64_strict(base64);
+    if (!bytes) return fail("Failed to write download: " + bytes.error());
+    return save_download(file_name, std::string(bytes->begin(), bytes->end()));
+}
+
+Result<void> open_downloads_folder() {
+    g_autofree gchar* uri = g_filename_to_uri(platform::downloads_dir().c_str(), nullptr, nullptr);
+    if (!uri) return fail("Opening the Downloads folder failed: its path is not valid");
+    return platform::open_with_desktop(uri);
 }
 
 }  // namespace shell

@@ -23,5 +23,10 @@ Result<std::string> load_router_history(const std::string& router_id);
 // (a plain name; " (n)" is added before the extension rather than overwrite a file). Answers
 // the path written.
 Result<std::string> save_download(const std::string& file_name, const std::string& contents);
+// The same for binary content the page sends as Base64 (a spreadsheet).
+Result<std::string> save_download_base64(const std::string& file_name, const std::string& base64);
+
+// Opens the Downloads directory in the desktop's file manager.
+Result<void> open_downloads_folder();
 
 }  // namespace shell

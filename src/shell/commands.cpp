@@ -55,8 +55,12 @@ void register_commands() {
     base::register_command("load_router_history", base::Mode::sync,
                      [](const base::Args& args) { return text_or_failure(load_router_history(args.text("routerId"))); });
     base::register_command("save_download", base::Mode::blocking, [](const base::Args& args) {
+        if (args.opt_boolean("base64").value_or(false))
+            return text_or_failure(save_download_base64(args.text("fileName"), args.text("contents")));
         return text_or_failure(save_download(args.text("fileName"), args.text("contents")));
     });
+    base::register_command("open_downloads_folder", base::Mode::sync,
+                           [](const base::Args&) { return null_or_failure(open_downloads_folder()); });
 }
 
 }  // namespace shell

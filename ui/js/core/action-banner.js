@@ -1,15 +1,17 @@
 // The page's one floating message. Its elements live in the page: `action-banner`, its text
-// `action-banner-text` and the dismiss button `action-banner-dismiss`.
+// `action-banner-text`, an optional action button `action-banner-action` and the dismiss button
+// `action-banner-dismiss`.
 import { eventBus } from './event-bus.js';
 
 const TYPES = ['info', 'success', 'error'];
 let hideTimer = null;
 let wired = false;
+let actionRun = null;
 
 function parts() {
   const banner = document.getElementById('action-banner');
   const text = document.getElementById('action-banner-text');
-  return banner && text ? { banner, text } : null;
+  return banner && text ? { banner, text, action: document.getElementById('action-banner-action') } : null;
 }
 
 function wire() {
@@ -17,6 +19,11 @@ function wire() {
   const dismiss = document.getElementById('action-banner-dismiss');
   if (!dismiss) return;
   dismiss.addEventListener('click', () => hideActionBanner());
+  document.getElementById('action-banner-action')?.addEventListener('click', () => {
+    const run = actionRun;
+    hideActionBanner();
+    run?.();
+  });
   wired = true;
 }
 
@@ -25,7 +32,14 @@ export function showActionBanner(text, options = {}) {
   if (!found) return;
   wire();
   const type = TYPES.includes(options.type) ? options.type : 'info';
-  const duration = options.duration ?? 5000;
+  const action = options.action && typeof options.action.run === 'function' ? options.action : null;
+  // A message with a button stays until it is used or dismissed: no race to reach it.
+  const duration = options.duration ?? (action ? 0 : 5000);
+  actionRun = action ? action.run : null;
+  if (found.action) {
+    found.action.textContent = action ? String(action.label ?? '') : '';
+    found.action.hidden = !action;
+  }
   clearTimeout(hideTimer);
   hideTimer = null;
   found.text.textContent = String(text ?? '');
@@ -38,6 +52,7 @@ export function showActionBanner(text, options = {}) {
 export function hideActionBanner() {
   clearTimeout(hideTimer);
   hideTimer = null;
+  actionRun = null;
   const found = parts();
   if (found) found.banner.hidden = true;
 }

@@ -9,6 +9,8 @@ import { confirmDialog } from '../core/dialogs.js';
 import { showActionBanner } from '../core/action-banner.js';
 import { createFocusTrap } from '../core/a11y.js';
 import { addLog } from '../activity-log.js';
+import { announceSavedFile, splitSavedPath } from '../saved-file.js';
+import { causeText } from '../error-words.js';
 import { trackEvent } from '../analytics.js';
 import { displayName, formatElapsed, formatNumber, formatDateTime } from '../format.js';
 import {
@@ -463,16 +465,20 @@ export async function checkIncompleteSessions() {
 
 // ---- exports ----
 
-function download(text, fileName, type) {
-  const url = URL.createObjectURL(new Blob([text], { type }));
-  const link = element('a');
-  link.href = url;
-  link.download = fileName;
-  link.hidden = true;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60_000);
+// Writes the export into the Downloads folder (never over an existing file) and says where it went.
+async function saveExport(kind, event, fileName, contents, base64 = false) {
+  let path;
+  try {
+    path = await invoke('save_download', { fileName, contents, base64 });
+  } catch (error) {
+    const text = t('log.exportFailed', { error: causeText(errorText(error)) });
+    addLog('error', text);
+    showActionBanner(text, { type: 'error' });
+    return false;
+  }
+  announceSavedFile(t('session.export.savedIn', { done: t(`session.export.done.${kind}`), ...splitSavedPath(path) }));
+  trackEvent(event);
+  return true;
 }
 
 function exportable() {
@@ -481,15 +487,8 @@ function exportable() {
   return false;
 }
 
-function exported(kind, event) {
-  const text = t(`session.export.done.${kind}`);
-  addLog('success', text);
-  showActionBanner(text, { type: 'success' });
-  trackEvent(event);
-}
-
 export function exportSessionJson() {
-  if (!exportable()) return false;
+  if (!exportable()) return Promise.resolve(false);
   const now = Date.now();
   const text = sessionJson({
     name: session.getSessionName(),
@@ -498,17 +497,13 @@ export function exportSessionJson() {
     summary: session.isRecording() ? null : session.getSummary(),
     now,
   });
-  download(text, exportFileName(session.getSessionName(), now, 'json'), 'application/json');
-  exported('json', 'session_exported_json');
-  return true;
+  return saveExport('json', 'session_exported_json', exportFileName(session.getSessionName(), now, 'json'), text);
 }
 
 export function exportSessionCsv() {
-  if (!exportable()) return false;
+  if (!exportable()) return Promise.resolve(false);
   const now = Date.now();
-  download(sessionCsv(session.getSamples()), exportFileName(session.getSessionName(), now, 'csv'), 'text/csv;charset=utf-8;');
-  exported('csv', 'session_exported_csv');
-  return true;
+  return saveExport('csv', 'session_exported_csv', exportFileName(session.getSessionName(), now, 'csv'), sessionCsv(session.getSamples()));
 }
 
 let xlsxLoading = null;
@@ -556,11 +551,9 @@ export async function exportSessionExcel() {
   XLSX.utils.book_append_sheet(book, styledSheet(XLSX, content.telemetry, content.telemetryFills, 13), 'Telemetry');
   XLSX.utils.book_append_sheet(book, styledSheet(XLSX, content.markers, content.markerFills, 7), 'Markers');
   if (content.summary) XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet(content.summary), 'Summary');
-  const bytes = XLSX.write(book, { bookType: 'xlsx', type: 'array' });
+  const bytes = XLSX.write(book, { bookType: 'xlsx', type: 'base64' });
   const now = Date.now();
-  download(bytes, exportFileName(session.getSessionName(), now, 'xlsx'), 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet');
-  exported('excel', 'session_exported_xlsx');
-  return true;
+  return saveExport('excel', 'session_exported_xlsx', exportFileName(session.getSessionName(), now, 'xlsx'), bytes, true);
 }
 
 // ---- set-up ----

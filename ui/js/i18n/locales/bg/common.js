@@ -21,4 +21,6 @@ export default {
     unreachable: 'Устройството не може да бъде достигнато',
     reported: 'Неочаквана грешка: {{error}}',
   },
+  openFolder: 'Отвори папката',
+  openFolderFailed: 'Папката не може да се отвори: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Сесията е експортирана като CSV',
       excel: 'Сесията е експортирана като Excel',
     },
+    savedIn: '{{done}}: {{file}} в папка {{folder}}',
   },
   stop: {
     title: 'Спиране на записа?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'Zařízení není dosažitelné',
     reported: 'Neočekávaná chyba: {{error}}',
   },
+  openFolder: 'Otevřít složku',
+  openFolderFailed: 'Složku nelze otevřít: {{error}}',
 };

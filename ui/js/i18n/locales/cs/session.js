@@ -118,6 +118,7 @@ export default {
       csv: 'Relace exportována jako CSV',
       excel: 'Relace exportována jako Excel',
     },
+    savedIn: '{{done}}: {{file}} ve složce {{folder}}',
   },
   stop: {
     title: 'Zastavit záznam?',

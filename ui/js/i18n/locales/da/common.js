@@ -21,4 +21,6 @@ export default {
     unreachable: 'Enheden kunne ikke nås',
     reported: 'Uventet fejl: {{error}}',
   },
+  openFolder: 'Åbn mappe',
+  openFolderFailed: 'Mappen kunne ikke åbnes: {{error}}',
 };

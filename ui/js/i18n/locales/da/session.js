@@ -118,6 +118,7 @@ export default {
       csv: 'Session eksporteret som CSV',
       excel: 'Session eksporteret som Excel',
     },
+    savedIn: '{{done}}: {{file}} i mappen {{folder}}',
   },
   stop: {
     title: 'Stop optagelse?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'Das Gerät ist nicht erreichbar',
     reported: 'Unerwarteter Fehler: {{error}}',
   },
+  openFolder: 'Ordner öffnen',
+  openFolderFailed: 'Der Ordner konnte nicht geöffnet werden: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Sitzung als CSV exportiert',
       excel: 'Sitzung als Excel exportiert',
     },
+    savedIn: '{{done}}: {{file}} im Ordner {{folder}}',
   },
   stop: {
     title: 'Aufzeichnung beenden?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'Δεν ήταν δυνατή η πρόσβαση στη συσκευή',
     reported: 'Απροσδόκητο σφάλμα: {{error}}',
   },
+  openFolder: 'Άνοιγμα φακέλου',
+  openFolderFailed: 'Δεν ήταν δυνατό να ανοίξει ο φάκελος: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Η συνεδρία εξήχθη ως CSV',
       excel: 'Η συνεδρία εξήχθη ως Excel',
     },
+    savedIn: '{{done}}: {{file}} στον φάκελο {{folder}}',
   },
   stop: {
     title: 'Διακοπή καταγραφής;',

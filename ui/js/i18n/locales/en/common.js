@@ -21,4 +21,6 @@ export default {
     unreachable: 'The device could not be reached',
     reported: 'Unexpected error: {{error}}',
   },
+  openFolder: 'Open folder',
+  openFolderFailed: 'The folder could not be opened: {{error}}',
 };

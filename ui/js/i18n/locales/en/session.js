@@ -118,6 +118,7 @@ export default {
       csv: 'Session exported as CSV',
       excel: 'Session exported as Excel',
     },
+    savedIn: '{{done}}: {{file}} in {{folder}}',
   },
   stop: {
     title: 'Stop Recording?',

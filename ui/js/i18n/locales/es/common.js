@@ -21,4 +21,6 @@ export default {
     unreachable: 'No se pudo contactar con el dispositivo',
     reported: 'Error inesperado: {{error}}',
   },
+  openFolder: 'Abrir carpeta',
+  openFolderFailed: 'No se pudo abrir la carpeta: {{error}}',
 };

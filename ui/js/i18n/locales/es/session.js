@@ -118,6 +118,7 @@ export default {
       csv: 'Sesión exportada como CSV',
       excel: 'Sesión exportada como Excel',
     },
+    savedIn: '{{done}}: {{file}} en la carpeta {{folder}}',
   },
   stop: {
     title: '¿Detener la grabación?',

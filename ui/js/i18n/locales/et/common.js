@@ -21,4 +21,6 @@ export default {
     unreachable: 'Seadmega ei saadud ühendust',
     reported: 'Ootamatu viga: {{error}}',
   },
+  openFolder: 'Ava kaust',
+  openFolderFailed: 'Kausta ei saanud avada: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Seanss eksporditi CSV-vormingus',
       excel: 'Seanss eksporditi Exceli vormingus',
     },
+    savedIn: '{{done}}: {{file}} kaustas {{folder}}',
   },
   stop: {
     title: 'Kas peatada salvestamine?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'Laitteeseen ei saatu yhteyttä',
     reported: 'Odottamaton virhe: {{error}}',
   },
+  openFolder: 'Avaa kansio',
+  openFolderFailed: 'Kansiota ei voitu avata: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Istunto viety CSV-muodossa',
       excel: 'Istunto viety Excel-muodossa',
     },
+    savedIn: '{{done}}: {{file}} kansiossa {{folder}}',
   },
   stop: {
     title: 'Pysäytetäänkö tallennus?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'Hindi maabot ang device',
     reported: 'Hindi inaasahang error: {{error}}',
   },
+  openFolder: 'Buksan ang folder',
+  openFolderFailed: 'Hindi mabuksan ang folder: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Na-export ang session bilang CSV',
       excel: 'Na-export ang session bilang Excel',
     },
+    savedIn: '{{done}}: {{file}} sa folder na {{folder}}',
   },
   stop: {
     title: 'Ihinto ang pagre-record?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'L’appareil est injoignable',
     reported: 'Erreur inattendue : {{error}}',
   },
+  openFolder: 'Ouvrir le dossier',
+  openFolderFailed: 'Impossible d’ouvrir le dossier : {{error}}',
 };

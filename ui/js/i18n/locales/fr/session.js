@@ -118,6 +118,7 @@ export default {
       csv: 'Session exportée en CSV',
       excel: 'Session exportée en Excel',
     },
+    savedIn: '{{done}} : {{file}} dans le dossier {{folder}}',
   },
   stop: {
     title: 'Arrêter l’enregistrement ?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'Uređaj nije dostupan',
     reported: 'Neočekivana pogreška: {{error}}',
   },
+  openFolder: 'Otvori mapu',
+  openFolderFailed: 'Mapu nije moguće otvoriti: {{error}}',
 };

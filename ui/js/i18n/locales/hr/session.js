@@ -118,6 +118,7 @@ export default {
       csv: 'Sesija je izvezena kao CSV',
       excel: 'Sesija je izvezena u Excel',
     },
+    savedIn: '{{done}}: {{file}} u mapi {{folder}}',
   },
   stop: {
     title: 'Zaustaviti snimanje?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'Az eszköz nem érhető el',
     reported: 'Váratlan hiba: {{error}}',
   },
+  openFolder: 'Mappa megnyitása',
+  openFolderFailed: 'A mappát nem sikerült megnyitni: {{error}}',
 };

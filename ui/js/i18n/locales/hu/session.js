@@ -118,6 +118,7 @@ export default {
       csv: 'Munkamenet exportálva CSV formátumban',
       excel: 'Munkamenet exportálva Excel formátumban',
     },
+    savedIn: '{{done}}: {{file}}, mappa: {{folder}}',
   },
   stop: {
     title: 'Leállítja a rögzítést?',

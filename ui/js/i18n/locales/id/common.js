@@ -21,4 +21,6 @@ export default {
     unreachable: 'Perangkat tidak dapat dijangkau',
     reported: 'Kesalahan tak terduga: {{error}}',
   },
+  openFolder: 'Buka folder',
+  openFolderFailed: 'Folder tidak dapat dibuka: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Sesi diekspor sebagai CSV',
       excel: 'Sesi diekspor sebagai Excel',
     },
+    savedIn: '{{done}}: {{file}} di folder {{folder}}',
   },
   stop: {
     title: 'Hentikan perekaman?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'Ekki náðist samband við tækið',
     reported: 'Óvænt villa: {{error}}',
   },
+  openFolder: 'Opna möppu',
+  openFolderFailed: 'Ekki tókst að opna möppuna: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Lota flutt út sem CSV',
       excel: 'Lota flutt út sem Excel',
     },
+    savedIn: '{{done}}: {{file}} í möppunni {{folder}}',
   },
   stop: {
     title: 'Stöðva upptöku?',

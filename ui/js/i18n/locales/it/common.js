@@ -21,4 +21,6 @@ export default {
     unreachable: 'Impossibile raggiungere il dispositivo',
     reported: 'Errore imprevisto: {{error}}',
   },
+  openFolder: 'Apri cartella',
+  openFolderFailed: 'Impossibile aprire la cartella: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Sessione esportata in CSV',
       excel: 'Sessione esportata in Excel',
     },
+    savedIn: '{{done}}: {{file}} nella cartella {{folder}}',
   },
   stop: {
     title: 'Fermare la registrazione?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'デバイスに接続できませんでした',
     reported: '予期しないエラー: {{error}}',
   },
+  openFolder: 'フォルダーを開く',
+  openFolderFailed: 'フォルダーを開けませんでした: {{error}}',
 };

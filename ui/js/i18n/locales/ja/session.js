@@ -118,6 +118,7 @@ export default {
       csv: 'セッションを CSV でエクスポートしました',
       excel: 'セッションを Excel でエクスポートしました',
     },
+    savedIn: '{{done}}: フォルダー {{folder}} の {{file}}',
   },
   stop: {
     title: '記録を停止しますか？',

@@ -21,4 +21,6 @@ export default {
     unreachable: '장치에 연결할 수 없습니다',
     reported: '예기치 않은 오류: {{error}}',
   },
+  openFolder: '폴더 열기',
+  openFolderFailed: '폴더를 열 수 없습니다: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: '세션을 CSV로 내보냈습니다',
       excel: '세션을 Excel로 내보냈습니다',
     },
+    savedIn: '{{done}}: {{folder}} 폴더의 {{file}}',
   },
   stop: {
     title: '기록을 중지할까요?',

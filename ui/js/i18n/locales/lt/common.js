@@ -21,4 +21,6 @@ export default {
     unreachable: 'Nepavyko pasiekti įrenginio',
     reported: 'Netikėta klaida: {{error}}',
   },
+  openFolder: 'Atverti aplanką',
+  openFolderFailed: 'Nepavyko atverti aplanko: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Seansas eksportuotas kaip CSV',
       excel: 'Seansas eksportuotas kaip Excel',
     },
+    savedIn: '{{done}}: {{file}} aplanke {{folder}}',
   },
   stop: {
     title: 'Stabdyti įrašymą?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'Ierīce nav sasniedzama',
     reported: 'Negaidīta kļūda: {{error}}',
   },
+  openFolder: 'Atvērt mapi',
+  openFolderFailed: 'Mapi neizdevās atvērt: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Sesija eksportēta kā CSV',
       excel: 'Sesija eksportēta kā Excel',
     },
+    savedIn: '{{done}}: {{file}} mapē {{folder}}',
   },
   stop: {
     title: 'Apturēt ierakstīšanu?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'Уредот не може да се достигне',
     reported: 'Неочекувана грешка: {{error}}',
   },
+  openFolder: 'Отвори папка',
+  openFolderFailed: 'Папката не може да се отвори: {{error}}',
 };

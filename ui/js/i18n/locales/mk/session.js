@@ -118,6 +118,7 @@ export default {
       csv: 'Сесијата е извезена како CSV',
       excel: 'Сесијата е извезена во Excel',
     },
+    savedIn: '{{done}}: {{file}} во папката {{folder}}',
   },
   stop: {
     title: 'Да се запре снимањето?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'Peranti tidak dapat dicapai',
     reported: 'Ralat tidak dijangka: {{error}}',
   },
+  openFolder: 'Buka folder',
+  openFolderFailed: 'Folder tidak dapat dibuka: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Sesi dieksport sebagai CSV',
       excel: 'Sesi dieksport sebagai Excel',
     },
+    savedIn: '{{done}}: {{file}} dalam folder {{folder}}',
   },
   stop: {
     title: 'Henti rakaman?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'It-tagħmir ma setax jintlaħaq',
     reported: 'Żball mhux mistenni: {{error}}',
   },
+  openFolder: 'Iftaħ il-folder',
+  openFolderFailed: 'Il-folder ma setax jinfetaħ: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Is-sessjoni ġiet esportata bħala CSV',
       excel: 'Is-sessjoni ġiet esportata bħala Excel',
     },
+    savedIn: '{{done}}: {{file}} fil-folder {{folder}}',
   },
   stop: {
     title: 'Twaqqaf ir-reġistrazzjoni?',

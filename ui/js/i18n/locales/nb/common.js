@@ -21,4 +21,6 @@ export default {
     unreachable: 'Enheten kunne ikke nås',
     reported: 'Uventet feil: {{error}}',
   },
+  openFolder: 'Åpne mappe',
+  openFolderFailed: 'Mappen kunne ikke åpnes: {{error}}',
 };

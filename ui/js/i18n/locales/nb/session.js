@@ -118,6 +118,7 @@ export default {
       csv: 'Økten er eksportert som CSV',
       excel: 'Økten er eksportert som Excel',
     },
+    savedIn: '{{done}}: {{file}} i mappen {{folder}}',
   },
   stop: {
     title: 'Stoppe opptaket?',

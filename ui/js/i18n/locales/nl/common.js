@@ -21,4 +21,6 @@ export default {
     unreachable: 'Het apparaat is niet bereikbaar',
     reported: 'Onverwachte fout: {{error}}',
   },
+  openFolder: 'Map openen',
+  openFolderFailed: 'De map kon niet worden geopend: {{error}}',
 };

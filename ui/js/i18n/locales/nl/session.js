@@ -118,6 +118,7 @@ export default {
       csv: 'Sessie geëxporteerd als CSV',
       excel: 'Sessie geëxporteerd als Excel',
     },
+    savedIn: '{{done}}: {{file}} in de map {{folder}}',
   },
   stop: {
     title: 'Opname stoppen?',

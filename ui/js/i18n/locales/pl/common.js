@@ -21,4 +21,6 @@ export default {
     unreachable: 'Nie można połączyć się z urządzeniem',
     reported: 'Nieoczekiwany błąd: {{error}}',
   },
+  openFolder: 'Otwórz folder',
+  openFolderFailed: 'Nie można otworzyć folderu: {{error}}',
 };

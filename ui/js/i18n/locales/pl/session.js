@@ -118,6 +118,7 @@ export default {
       csv: 'Sesję wyeksportowano jako CSV',
       excel: 'Sesję wyeksportowano jako Excel',
     },
+    savedIn: '{{done}}: {{file}} w folderze {{folder}}',
   },
   stop: {
     title: 'Zatrzymać nagrywanie?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'Não foi possível contactar o dispositivo',
     reported: 'Erro inesperado: {{error}}',
   },
+  openFolder: 'Abrir pasta',
+  openFolderFailed: 'Não foi possível abrir a pasta: {{error}}',
 };

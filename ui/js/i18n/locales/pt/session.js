@@ -118,6 +118,7 @@ export default {
       csv: 'Sessão exportada em CSV',
       excel: 'Sessão exportada em Excel',
     },
+    savedIn: '{{done}}: {{file}} na pasta {{folder}}',
   },
   stop: {
     title: 'Parar a gravação?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'Dispozitivul nu a putut fi contactat',
     reported: 'Eroare neașteptată: {{error}}',
   },
+  openFolder: 'Deschide dosarul',
+  openFolderFailed: 'Dosarul nu a putut fi deschis: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Sesiune exportată ca CSV',
       excel: 'Sesiune exportată ca Excel',
     },
+    savedIn: '{{done}}: {{file}} în dosarul {{folder}}',
   },
   stop: {
     title: 'Opriți înregistrarea?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'Zariadenie nie je dosiahnuteľné',
     reported: 'Neočakávaná chyba: {{error}}',
   },
+  openFolder: 'Otvoriť priečinok',
+  openFolderFailed: 'Priečinok sa nepodarilo otvoriť: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Relácia bola exportovaná ako CSV',
       excel: 'Relácia bola exportovaná do Excelu',
     },
+    savedIn: '{{done}}: {{file}} v priečinku {{folder}}',
   },
   stop: {
     title: 'Zastaviť nahrávanie?',

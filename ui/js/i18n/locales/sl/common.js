@@ -21,4 +21,6 @@ export default {
     unreachable: 'Naprava ni dosegljiva',
     reported: 'Nepričakovana napaka: {{error}}',
   },
+  openFolder: 'Odpri mapo',
+  openFolderFailed: 'Mape ni bilo mogoče odpreti: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Seja izvožena kot CSV',
       excel: 'Seja izvožena kot Excel',
     },
+    savedIn: '{{done}}: {{file}} v mapi {{folder}}',
   },
   stop: {
     title: 'Ustavim snemanje?',

@@ -21,4 +21,6 @@ export default {
     unreachable: 'Pajisja nuk u arrit',
     reported: 'Gabim i papritur: {{error}}',
   },
+  openFolder: 'Hap dosjen',
+  openFolderFailed: 'Dosja nuk u hap dot: {{error}}',
 };

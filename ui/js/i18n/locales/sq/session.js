@@ -118,6 +118,7 @@ export default {
       csv: 'Sesioni u eksportua si CSV',
       excel: 'Sesioni u eksportua si Excel',
     },
+    savedIn: '{{done}}: {{file}} në dosjen {{folder}}',
   },
   stop: {
     title: 'Të ndalet regjistrimi?',

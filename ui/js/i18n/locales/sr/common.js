@@ -21,4 +21,6 @@ export default {
     unreachable: 'Uređaj nije dostupan',
     reported: 'Neočekivana greška: {{error}}',
   },
+  openFolder: 'Otvori fasciklu',
+  openFolderFailed: 'Fasciklu nije moguće otvoriti: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Sesija je izvezena kao CSV',
       excel: 'Sesija je izvezena kao Excel',
     },
+    savedIn: '{{done}}: {{file}} u fascikli {{folder}}',
   },
   stop: {
     title: 'Zaustaviti snimanje?',

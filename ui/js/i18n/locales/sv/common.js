@@ -21,4 +21,6 @@ export default {
     unreachable: 'Enheten kunde inte nås',
     reported: 'Oväntat fel: {{error}}',
   },
+  openFolder: 'Öppna mapp',
+  openFolderFailed: 'Mappen kunde inte öppnas: {{error}}',
 };

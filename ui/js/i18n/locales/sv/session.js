@@ -118,6 +118,7 @@ export default {
       csv: 'Sessionen exporterad som CSV',
       excel: 'Sessionen exporterad som Excel',
     },
+    savedIn: '{{done}}: {{file}} i mappen {{folder}}',
   },
   stop: {
     title: 'Stoppa inspelningen?',

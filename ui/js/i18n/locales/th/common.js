@@ -21,4 +21,6 @@ export default {
     unreachable: 'ไม่สามารถติดต่ออุปกรณ์ได้',
     reported: 'ข้อผิดพลาดที่ไม่คาดคิด: {{error}}',
   },
+  openFolder: 'เปิดโฟลเดอร์',
+  openFolderFailed: 'ไม่สามารถเปิดโฟลเดอร์ได้: {{error}}',
 };

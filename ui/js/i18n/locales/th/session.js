@@ -118,6 +118,7 @@ export default {
       csv: 'ส่งออกเซสชันเป็น CSV แล้ว',
       excel: 'ส่งออกเซสชันเป็น Excel แล้ว',
     },
+    savedIn: '{{done}}: {{file}} ในโฟลเดอร์ {{folder}}',
   },
   stop: {
     title: 'หยุดบันทึกหรือไม่?',

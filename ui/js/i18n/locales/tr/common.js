@@ -21,4 +21,6 @@ export default {
     unreachable: 'Cihaza ulaşılamadı',
     reported: 'Beklenmeyen hata: {{error}}',
   },
+  openFolder: 'Klasörü aç',
+  openFolderFailed: 'Klasör açılamadı: {{error}}',
 };

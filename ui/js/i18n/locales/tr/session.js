@@ -118,6 +118,7 @@ export default {
       csv: 'Oturum CSV olarak dışa aktarıldı',
       excel: 'Oturum Excel olarak dışa aktarıldı',
     },
+    savedIn: '{{done}}: {{folder}} klasöründe {{file}}',
   },
   stop: {
     title: 'Kayıt durdurulsun mu?',

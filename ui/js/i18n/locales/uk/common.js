@@ -21,4 +21,6 @@ export default {
     unreachable: 'Не вдалося зв’язатися з пристроєм',
     reported: 'Неочікувана помилка: {{error}}',
   },
+  openFolder: 'Відкрити теку',
+  openFolderFailed: 'Не вдалося відкрити теку: {{error}}',
 };

@@ -118,6 +118,7 @@ export default {
       csv: 'Сесію експортовано в CSV',
       excel: 'Сесію експортовано в Excel',
     },
+    savedIn: '{{done}}: {{file}} у теці {{folder}}',
   },
   stop: {
     title: 'Зупинити запис?',

@@ -1,7 +1,9 @@
 // The page's start-up in the real program: the splash with its connection probes against the
 // loopback dish and router, then the shell: rail and keyboard navigation, lazy views, blur mode,
-// the screenshot action and the activity log.
+// the screenshot action and the activity log; and the page's return after its web process died.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <regex>
 #include <thread>
 
+#include "support/processes.hpp"
 #include "support/ui_app.hpp"
 
 namespace {
@@ -341,4 +344,66 @@ TEST(UiStartup, RailKeysBlurModeAndScreenshot) {
     EXPECT_EQ((*shot)["blurredDuring"], true);
     EXPECT_EQ((*shot)["after"], false);
     EXPECT_EQ((*shot)["dimmed"], false);
+}
+
+namespace {
+
+// Ends every web process of the program (as a crash of the page's renderer would); answers how
+// many there were.
+std::size_t kill_web_processes(UiApp& app) {
+    const auto web = testsupport::web_processes(int(app.program_pid()));
+    for (int pid : web) ::kill(pid, SIGKILL);
+    return web.size();
+}
+
+// A new session on the program once its page is back (the crash ended the old one).
+Result<void> reattach_when_back(UiApp& app) {
+    std::string last;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto attached = app.reattach();
+        if (attached) {
+            auto loaded = app.run("return document.readyState;");
+            if (loaded) return {};
+            last = loaded.error();
+        } else {
+            last = attached.error();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return fail("No session on the program after its page ended: " + last);
+}
+
+}  // namespace
+
+// The page's web process dies under the dashboard: the window brings the dashboard back on the
+// view it showed, past the splash (which would wait for a click nobody gives), and the dish's
+// figures flow into it again.
+TEST(UiStartup, ACrashedPageComesBackToTheViewItShowed) {
+    UiAppOptions options;
+    options.window_manager = true;
+    auto started = UiApp::start(options);
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    ASSERT_TRUE(app.enter_dashboard());
+    ASSERT_TRUE(app.user_click("#tab-network"));
+    auto shown = app.wait_for("(await import('/js/navigation.js')).getCurrentView() === 'network'");
+    ASSERT_TRUE(shown) << shown.error();
+
+    ASSERT_GT(kill_web_processes(app), 0u) << "no web process under the program";
+    auto back = reattach_when_back(app);
+    ASSERT_TRUE(back) << back.error();
+    auto restored = app.wait_for(R"JS((async () => {
+        if (document.documentElement.dataset.started !== 'true') return null;
+        const { getCurrentView } = await import('/js/navigation.js');
+        const feed = await import('/js/telemetry-feed.js');
+        if (!feed.getTelemetry()?.dishOnline) return null;
+        const visible = [...document.querySelectorAll('view-panel')].filter((p) => p.isVisible()).map((p) => p.getViewId());
+        return { view: getCurrentView(), visible, rail: document.querySelector('rail-nav').getActive(),
+                 splash: document.querySelector('app-splash') !== null,
+                 backdrop: document.getElementById('startup-backdrop') !== null, address: location.search };
+    })())JS");
+    ASSERT_TRUE(restored) << restored.error();
+    EXPECT_EQ(*restored, (json{{"view", "network"}, {"visible", json{"network"}}, {"rail", "network"}, {"splash", false},
+                               {"backdrop", false}, {"address", "?view=network"}}));
+    app.keep_screenshot("page-restored-after-crash");
 }

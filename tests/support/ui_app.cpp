@@ -1,11 +1,14 @@
 #include "support/ui_app.hpp"
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -149,15 +152,37 @@ Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
     return app;
 }
 
-UiApp::~UiApp() {
-    if (driver_) (void)driver_->end_session();
-}
+UiApp::~UiApp() { (void)stop(); }
 
 Result<void> UiApp::stop() {
     if (!driver_) return {};
-    auto ended = driver_->end_session();
+    if (!launcher_) {
+        auto ended = driver_->end_session();
+        driver_.reset();
+        return ended;
+    }
+    // A session opened on the running program leaves it: end the program as its window's
+    // close would.
+    const unsigned pid = program_pid();
+    (void)driver_->end_session();
     driver_.reset();
-    return ended;
+    if (pid != 0) ::kill(pid_t(pid), SIGTERM);
+    for (int i = 0; i < 500 && pid != 0 && !process_ended(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    launcher_.reset();
+    return {};
+}
+
+Result<void> UiApp::reattach() {
+    const unsigned pid = program_pid();
+    if (pid == 0) return fail("The program is not running");
+    const std::string target = environ_value(pid, "WEBKIT_INSPECTOR_SERVER");
+    if (target.empty()) return fail("The program has no automation server");
+    auto attached = WebDriver::attach(target);
+    if (!attached) return fail(attached.error());
+    if (!launcher_) launcher_ = std::move(driver_);
+    driver_ = std::move(*attached);
+    return {};
 }
 
 std::filesystem::path UiApp::data_dir() const {

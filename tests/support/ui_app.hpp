@@ -108,6 +108,10 @@ public:
     // The program's own process id (not the driver's, not a web process'), 0 if none runs.
     unsigned program_pid() const;
 
+    // After the page's web process ended (which ends the session that started the program):
+    // later calls drive the page that came back, through a new session on the same program.
+    Result<void> reattach();
+
 private:
     UiApp() = default;
     TempDir home_;
@@ -115,6 +119,7 @@ private:
     std::unique_ptr<fakes::DeviceServer> dish_;
     std::unique_ptr<fakes::DeviceServer> router_;
     std::unique_ptr<WebDriver> driver_;
+    std::unique_ptr<WebDriver> launcher_;  // the driver that started the program, once reattached
 };
 
 // Polls `body` (an async function body answering a value; `extra` is its args[1]) in the page

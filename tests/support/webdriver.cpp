@@ -172,12 +172,14 @@ Result<void> PrivateDisplay::start_window_manager() {
     return fail("openbox did not start on " + name_ + ": " + why);
 }
 
-Result<std::unique_ptr<WebDriver>> WebDriver::start(WebDriverOptions options) {
+Result<std::unique_ptr<WebDriver>> WebDriver::launch_driver(const std::vector<std::string>& extra_args,
+                                                           const std::map<std::string, std::string>& env) {
     auto driver = std::make_unique<WebDriver>();
     driver->port_ = free_loopback_port();
     if (driver->port_ == 0) return fail("WebDriver: no free loopback port");
-    auto child = ChildProcess::start({"WebKitWebDriver", "--port=" + std::to_string(driver->port_), "--host=127.0.0.1"},
-                                     options.env);
+    std::vector<std::string> argv{"WebKitWebDriver", "--port=" + std::to_string(driver->port_), "--host=127.0.0.1"};
+    argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+    auto child = ChildProcess::start(argv, env);
     if (!child) return fail("WebDriver: " + child.error());
     driver->driver_ = std::move(*child);
 
@@ -189,6 +191,26 @@ Result<std::unique_ptr<WebDriver>> WebDriver::start(WebDriverOptions options) {
         else std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!ready) return fail("WebDriver: the driver did not start");
+    return driver;
+}
+
+Result<std::unique_ptr<WebDriver>> WebDriver::attach(const std::string& target, WebDriverOptions options) {
+    auto launched = launch_driver({"--target=" + target}, options.env);
+    if (!launched) return fail(launched.error());
+    auto driver = std::move(*launched);
+    nlohmann::json caps = {
+        {"capabilities", {{"alwaysMatch", {{"timeouts", {{"script", options.script_timeout.count()}}}}}}}};
+    auto created = driver->request("POST", "/session", caps);
+    if (!created) return fail(created.error());
+    if (!created->contains("sessionId")) return fail("WebDriver: no session id in " + created->dump());
+    driver->session_ = (*created)["sessionId"].get<std::string>();
+    return driver;
+}
+
+Result<std::unique_ptr<WebDriver>> WebDriver::start(WebDriverOptions options) {
+    auto launched = launch_driver({}, options.env);
+    if (!launched) return fail(launched.error());
+    auto driver = std::move(*launched);
 
     nlohmann::json args = nlohmann::json::array({"--automation"});
     for (const auto& a : options.extra_args) args.push_back(a);

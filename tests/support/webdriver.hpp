@@ -59,6 +59,11 @@ class WebDriver {
 public:
     // Starts the driver on a free loopback port and opens a session on the program.
     static Result<std::unique_ptr<WebDriver>> start(WebDriverOptions options = {});
+    // Opens a session on a program already running, through its automation server at `target`
+    // ("address:port", the program's WEBKIT_INSPECTOR_SERVER): the page a crashed web process
+    // left behind can be driven again, since the crash ends the session that started it.
+    // Ending this session leaves the program running.
+    static Result<std::unique_ptr<WebDriver>> attach(const std::string& target, WebDriverOptions options = {});
     ~WebDriver();  // ends the session (the program exits) and stops the driver
 
     // Runs `script` as a function body with `args` as arguments[]; answers its return value.
@@ -86,6 +91,8 @@ public:
     const std::string& session_id() const { return session_; }
 
 private:
+    static Result<std::unique_ptr<WebDriver>> launch_driver(const std::vector<std::string>& extra_args,
+                                                            const std::map<std::string, std::string>& env);
     Result<nlohmann::json> request(const std::string& method, const std::string& path, const nlohmann::json& body);
 
     ChildProcess driver_;

@@ -40,7 +40,15 @@ import { AppSplash } from './splash.js';
 import { displayAddress, DEFAULT_DISH_ADDRESS, DEFAULT_ROUTER_ADDRESS } from './splash-model.js';
 import { addLog } from './activity-log.js';
 import { elementRegistry } from './element-registry.js';
-import { PRELOAD_TEMPLATES, VIEW_PANELS, getCurrentView, navigationState, onViewSwitch, switchView } from './navigation.js';
+import {
+  PRELOAD_TEMPLATES,
+  VIEW_PANELS,
+  getCurrentView,
+  navigationState,
+  onViewSwitch,
+  switchView,
+  viewInAddress,
+} from './navigation.js';
 import { registerSharedElements } from './components/shared-elements.js';
 import { createRebootDialog } from './components/reboot-dialog.js';
 import { initTheme, installScaleShortcuts } from './theme.js';
@@ -455,9 +463,11 @@ async function bootstrap() {
   } catch {
     autostart = false;
   }
+  // A page loaded again after its web process ended returns to its view without the splash.
+  const resumedView = viewInAddress(location.search);
   let splash = null;
   phase = 'splash';
-  if (!autostart && settingsAvailable) {
+  if (!autostart && !resumedView && settingsAvailable) {
     const result = await runSplash(config);
     splash = result.splash;
     splashConnection = result.connection;
@@ -503,7 +513,7 @@ async function bootstrap() {
   // 16. The first view.
   if (splash) await splash.dismiss();
   backdrop.remove();
-  switchView('live');
+  switchView(resumedView ?? 'live');
   addLog('info', t('log.connectedToDish'));
   addLog('info', t('log.fetchingHistory'));
 

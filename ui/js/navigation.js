@@ -187,6 +187,23 @@ function runHooks(view, phase, previous) {
   }
 }
 
+// The page's address names the view shown (index.html?view=network). A window loads its page
+// without one, so an address that names a view means the page was loaded again after its web
+// process ended: it comes back to that view, past the splash.
+export function viewInAddress(search) {
+  const view = new URLSearchParams(search ?? '').get('view');
+  return view && VIEW_IDS.includes(view) ? view : null;
+}
+
+function keepViewInAddress(view) {
+  if (typeof history === 'undefined' || typeof location === 'undefined') return;
+  try {
+    history.replaceState(history.state, '', `${location.pathname}?view=${encodeURIComponent(view)}${location.hash}`);
+  } catch (error) {
+    console.warn('[Index] Could not keep the view in the address:', error);
+  }
+}
+
 export function switchView(view) {
   if (!VIEW_IDS.includes(view)) return false;
   const previous = nav.current;
@@ -194,6 +211,7 @@ export function switchView(view) {
   nav.current = view;
   if (view !== 'settings') nav.lastOrdinary = view;
   appState.set('ui.currentView', view);
+  keepViewInAddress(view);
   if (typeof document !== 'undefined') {
     const rail = document.querySelector('rail-nav');
     if (rail && typeof rail.setActive === 'function' && rail.getActive?.() !== view) rail.setActive(view);

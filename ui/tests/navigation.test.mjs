@@ -13,6 +13,7 @@ import {
   getCurrentView,
   getLastOrdinaryView,
   registerViewHooks,
+  viewInAddress,
 } from '../js/navigation.js';
 import { addLog, getLogs, clearLogs, setLogListener, setLogClock, levelColour, MAX_LOG_ENTRIES } from '../js/activity-log.js';
 import { createElementRegistry } from '../js/element-registry.js';
@@ -104,6 +105,35 @@ test('switchView: records views, emits view:change, runs enter and leave hooks',
   offRouter();
   assert.deepEqual(seen, ['router', 'settings', 'live']);
   assert.deepEqual(calls, ['router:enter', 'router:leave->settings']);
+});
+
+test('the view shown is kept in the address, and only a view read back from it is resumed', () => {
+  const address = { pathname: '/index.html', search: '', hash: '#main-content' };
+  globalThis.location = address;
+  globalThis.history = {
+    state: null,
+    replaceState(_state, _title, url) {
+      const parsed = new URL(url, 'quilm://localhost');
+      Object.assign(address, { pathname: parsed.pathname, search: parsed.search, hash: parsed.hash });
+    },
+  };
+  try {
+    switchView('network');
+    assert.deepEqual(address, { pathname: '/index.html', search: '?view=network', hash: '#main-content' });
+    assert.equal(viewInAddress(address.search), 'network');
+    switchView('settings');
+    assert.equal(viewInAddress(address.search), 'settings');
+    switchView('nowhere');
+    assert.equal(viewInAddress(address.search), 'settings', 'a refused view leaves the address');
+  } finally {
+    switchView('live');
+    delete globalThis.location;
+    delete globalThis.history;
+  }
+  for (const search of ['', '?', '?view=', '?view=nowhere', '?view=__proto__', '?other=live', '?view=LIVE']) {
+    assert.equal(viewInAddress(search), null, search);
+  }
+  assert.equal(viewInAddress('?x=1&view=alerts'), 'alerts');
 });
 
 test('activity log: lines, colours, listener, and the oldest goes beyond 500', () => {

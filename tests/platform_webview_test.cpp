@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <map>
 #include <thread>
 
 #include <glib.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include "platform/app.hpp"
 #include "platform/bridge.hpp"
@@ -386,6 +390,146 @@ TEST(WebView, PageComesBackAfterItsWebProcessIsKilled) {
     ASSERT_FALSE(after.empty());
     for (int pid : after) EXPECT_EQ(std::count(killed.begin(), killed.end(), pid), 0) << "pid " << pid << " survived";
     EXPECT_NE(log.find("[Window] The page of window main crashed; reloading it"), std::string::npos) << log;
+}
+
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// The labels' texts and the button of what the window shows in place of its web view; nothing
+// while the web view is still there.
+struct StandIn {
+    std::vector<std::string> texts;
+    GtkWidget* button = nullptr;
+};
+
+void collect(GtkWidget* widget, StandIn& out) {
+    if (GTK_IS_LABEL(widget)) out.texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+    if (GTK_IS_BUTTON(widget) && !out.button) {
+        out.button = widget;
+        return;
+    }
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* c = children; c; c = c->next) collect(GTK_WIDGET(c->data), out);
+        g_list_free(children);
+    }
+}
+
+std::optional<StandIn> stand_in(const char* title) {
+    std::optional<StandIn> found;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* t = toplevels; t; t = t->next) {
+        GtkWindow* window = GTK_WINDOW(t->data);
+        if (g_strcmp0(gtk_window_get_title(window), title) != 0) continue;
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+        if (!child || WEBKIT_IS_WEB_VIEW(child)) break;
+        found.emplace();
+        collect(child, *found);
+    }
+    g_list_free(toplevels);
+    return found;
+}
+
+// A pointer click at the middle of `widget`, through the X server as a mouse gives it.
+bool click_with_pointer(GtkWidget* widget) {
+    GtkAllocation box{};
+    gtk_widget_get_allocation(widget, &box);
+    int x = 0, y = 0;
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (!gtk_widget_translate_coordinates(widget, top, box.width / 2, box.height / 2, &x, &y)) return false;
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    const std::string command = "xdotool mousemove --sync " + std::to_string(ox + x) + " " + std::to_string(oy + y) +
+                                " click 1";
+    return std::system(command.c_str()) == 0;
+}
+
+}  // namespace
+
+// The web process ends again and again: the page is loaded again after each of the first five
+// ends within minutes; at the sixth the window shows a plain message in the page's place (the
+// dead page's last frame would look live), and its button, clicked with the pointer, loads the
+// page once more.
+TEST(WebView, APageThatKeepsCrashingGivesWayToAMessageWithAButtonToTryAgain) {
+    testsupport::TempDir tmp;
+    auto ready = init_page_app(tmp, kBeatScript);
+    ASSERT_TRUE(ready) << ready.error();
+    platform::set_stopped_page_texts([] {
+        return platform::StoppedPageTexts{"Seite beendet", "Sie ist zu oft abgestürzt.", "Erneut versuchen"};
+    });
+
+    static constexpr const char* kTitle = "Crashing page test";
+    int loads = 0;
+    int loads_at_message = -1;
+    std::vector<std::string> texts;
+    std::size_t web_processes_meanwhile = 99;
+    bool clicked = false;
+    platform::set_invoke_handler([&](platform::InvokeRequest&& request) -> bool {
+        if (request.command != "loaded") return false;
+        request.responder->resolve(nullptr);
+        ++loads;
+        if (loads == 7) {
+            platform::exit_app(0);
+            return true;
+        }
+        auto web = testsupport::web_processes(getpid());
+        if (web.empty()) platform::exit_app(5);
+        for (int pid : web) kill(pid, SIGKILL);
+        return true;
+    });
+    // Polled every 100 ms: the message, then a second in which events are sent to the stopped
+    // page, then the click.
+    struct Watch {
+        std::function<bool()> poll;
+    } watch;
+    int since_message = -1;
+    GtkWidget* button = nullptr;
+    watch.poll = [&]() -> bool {
+        if (since_message < 0) {
+            auto shown = loads >= 6 ? stand_in(kTitle) : std::nullopt;
+            if (!shown || !shown->button) return true;
+            loads_at_message = loads;
+            texts = shown->texts;
+            button = shown->button;
+            texts.emplace_back(gtk_button_get_label(GTK_BUTTON(button)));
+            for (int n = 1; n <= 3; ++n) platform::emit_to("main", "test:beat", std::to_string(n));
+        }
+        if (++since_message < 10) return true;
+        // Nothing sent to the stopped page started a web process for it.
+        web_processes_meanwhile = testsupport::web_processes(getpid()).size();
+        clicked = click_with_pointer(button);
+        if (!clicked) platform::exit_app(6);
+        return false;
+    };
+    g_timeout_add(100, [](gpointer data) -> gboolean {
+        return static_cast<Watch*>(data)->poll() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    }, &watch);
+
+    testing::internal::CaptureStderr();
+    platform::WindowConfig window;
+    window.label = "main";
+    window.title = kTitle;
+    window.width = 640;
+    window.height = 360;
+    ASSERT_TRUE(platform::create_window(window));
+    g_timeout_add_seconds(180, [](gpointer) -> gboolean { platform::exit_app(3); return G_SOURCE_REMOVE; }, nullptr);
+    int code = platform::run_main_loop([] { return Result<void>{}; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(code, 5) << "no web process found under this process";
+    ASSERT_NE(code, 6) << "xdotool could not click";
+    ASSERT_EQ(code, 0) << "the page did not come back after the click; loads: " << loads << "\n" << log;
+    EXPECT_EQ(loads_at_message, 6) << "five reloads, then the message";
+    EXPECT_EQ(texts, (std::vector<std::string>{"Seite beendet", "Sie ist zu oft abgestürzt.", "Erneut versuchen"}));
+    EXPECT_EQ(web_processes_meanwhile, 0u);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(occurrences(log, "[Window] The page of window main crashed; reloading it\n"), 5u) << log;
+    EXPECT_NE(log.find("[Window] The page of window main crashed again; not reloading it\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[Window] Loading the page of window main again\n"), std::string::npos) << log;
 }
 
 namespace {

@@ -4,7 +4,8 @@
 // The divisions of this file, in order:
 //   records          the registry of windows by label, its lookup, monitor descriptions
 //   signals          close requests, focus, destruction, navigation policy, the page's
-//                    notifications, a crashed web process
+//                    notifications, a crashed web process and the message that stands in
+//                    for a page that keeps crashing
 //   background       the window's own colour under the page; GTK's light and dark themes
 //   frame drawing    how the web view composes and paints its frames
 //   creation         the web view lookup for the rest of platform/, create_window
@@ -49,6 +50,9 @@ struct WindowRecord {
     std::optional<Theme> theme;
     // When the page was reloaded after its web process ended, most recent last.
     std::vector<std::chrono::steady_clock::time_point> reloads;
+    // The message shown in the view's place once the page is no longer reloaded; the record
+    // holds a reference to the view meanwhile.
+    GtkWidget* stopped = nullptr;
     GtkCssProvider* background = nullptr;  // the window's own colour, under the page
     std::string dark_background;
     std::string light_background;
@@ -109,6 +113,7 @@ gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
 void on_destroy(GtkWidget*, gpointer data) {
     auto* record = static_cast<WindowRecord*>(data);
     if (record->background) g_object_unref(record->background);
+    if (record->stopped) g_object_unref(record->view);  // out of the window, not destroyed with it
     auto& windows = registry();
     auto it = windows.find(record->label);
     if (it != windows.end() && it->second.get() == record) windows.erase(it);
@@ -158,9 +163,62 @@ gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, 
     return TRUE;
 }
 
+std::function<StoppedPageTexts()>& stopped_page_texts() {
+    static std::function<StoppedPageTexts()> texts;
+    return texts;
+}
+
+void on_try_again(GtkButton*, gpointer data) {
+    auto* record = static_cast<WindowRecord*>(data);
+    if (!record->stopped) return;
+    gtk_container_remove(GTK_CONTAINER(record->window), record->stopped);
+    record->stopped = nullptr;
+    gtk_container_add(GTK_CONTAINER(record->window), GTK_WIDGET(record->view));
+    g_object_unref(record->view);
+    gtk_widget_grab_focus(GTK_WIDGET(record->view));
+    std::fprintf(stderr, "[Window] Loading the page of window %s again\n", base::log_text(record->label).c_str());
+    webkit_web_view_reload(record->view);
+}
+
+// A dead web process leaves its last frame on screen, figures and "live" marks included, as if
+// nothing had happened: once the page is no longer reloaded the window says so in plain words
+// instead, with a button that loads the page again.
+void show_stopped_page(WindowRecord& record) {
+    if (record.stopped) return;
+    const StoppedPageTexts texts = stopped_page_texts() ? stopped_page_texts()() : StoppedPageTexts{};
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+    gtk_widget_set_margin_start(box, 32);
+    gtk_widget_set_margin_end(box, 32);
+    GtkWidget* heading = gtk_label_new(nullptr);
+    char* markup = g_markup_printf_escaped("<span size=\"x-large\" weight=\"bold\">%s</span>", texts.heading.c_str());
+    gtk_label_set_markup(GTK_LABEL(heading), markup);
+    g_free(markup);
+    GtkWidget* detail = gtk_label_new(texts.detail.c_str());
+    gtk_label_set_line_wrap(GTK_LABEL(detail), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(detail), 60);
+    gtk_label_set_justify(GTK_LABEL(detail), GTK_JUSTIFY_CENTER);
+    GtkWidget* retry = gtk_button_new_with_label(texts.retry.c_str());
+    gtk_widget_set_halign(retry, GTK_ALIGN_CENTER);
+    gtk_widget_set_margin_top(retry, 8);
+    g_signal_connect(retry, "clicked", G_CALLBACK(on_try_again), &record);
+    gtk_box_pack_start(GTK_BOX(box), heading, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), detail, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), retry, FALSE, FALSE, 0);
+
+    g_object_ref(record.view);
+    gtk_container_remove(GTK_CONTAINER(record.window), GTK_WIDGET(record.view));
+    gtk_container_add(GTK_CONTAINER(record.window), box);
+    gtk_widget_show_all(box);
+    gtk_widget_grab_focus(retry);
+    record.stopped = box;
+}
+
 // A web process that crashed leaves a blank window while the backend (and the collector) run
 // on: log it and load the page again. A page that keeps crashing is reloaded at most five
-// times in ten minutes, so a crash at start-up cannot loop for ever.
+// times in ten minutes, so a crash at start-up cannot loop for ever; after that the window
+// shows why its page is gone until the user asks for it again.
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* record = static_cast<WindowRecord*>(data);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
@@ -170,6 +228,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     if (record->reloads.size() >= 5) {
         std::fprintf(stderr, "[Window] The page of window %s %s again; not reloading it\n", base::log_text(record->label).c_str(),
                      why);
+        show_stopped_page(*record);
         return;
     }
     record->reloads.push_back(now);
@@ -273,13 +332,16 @@ void draw_without_compositing(WebKitSettings* settings) {
 
 namespace detail {
 
+// A window whose page has stopped has no page to reach.
 WebKitWebView* find_view(std::string_view label) {
     auto& windows = registry();
     auto it = windows.find(label);
-    return it == windows.end() ? nullptr : it->second->view;
+    return it == windows.end() || it->second->stopped ? nullptr : it->second->view;
 }
 
 }  // namespace detail
+
+void set_stopped_page_texts(std::function<StoppedPageTexts()> texts) { stopped_page_texts() = std::move(texts); }
 
 Result<void> create_window(const WindowConfig& config) {
     WebKitWebContext* context = detail::web_context();

@@ -68,6 +68,17 @@ struct RgbaImage {
 // Creates the window and loads its page. Fails when the label is taken or the framework
 // is not initialised.
 Result<void> create_window(const WindowConfig& config);
+
+// What a window shows in its page's place once the page's web process has ended six times in
+// ten minutes (it is reloaded after each of the first five), with a button that loads it again.
+struct StoppedPageTexts {
+    std::string heading = "The page has stopped";
+    std::string detail = "It stopped unexpectedly several times in a short while and is not restarted automatically.";
+    std::string retry = "Try Again";
+};
+// Where those texts come from when they are shown (the user's language); the English above
+// without it.
+void set_stopped_page_texts(std::function<StoppedPageTexts()> texts);
 bool window_exists(std::string_view label);
 std::vector<std::string> window_labels();
 

@@ -215,6 +215,13 @@ void run_app() {
     if (auto ready = platform::init_app(std::move(options)); !ready) {
         abort_with("error while running application: " + ready.error());
     }
+    // A window whose page keeps crashing says so in the language the page last pushed.
+    platform::set_stopped_page_texts([] {
+        const platform::StoppedPageTexts english;
+        return platform::StoppedPageTexts{collector::glance_string("pageStopped", english.heading),
+                                          collector::glance_string("pageStoppedDetail", english.detail),
+                                          collector::glance_string("tryAgain", english.retry)};
+    });
     for (const auto& window : context.windows) {
         if (auto created = platform::create_window(window); !created) {
             abort_with("error while running application: " + created.error());

@@ -133,10 +133,13 @@ export function glanceStrings() {
   return Object.fromEntries(GLANCE_KEYS.map((key) => [key, t(`glance.${key}`, { n: '{{n}}' })]));
 }
 
-// Texts the backend shows itself, beside the tray icon (a store that refuses the
-// measurements); sent with the glance card's.
+// Texts the backend shows itself: beside the tray icon (a store that refuses the
+// measurements) and in a window whose page keeps crashing; sent with the glance card's.
 export const NATIVE_TEXTS = Object.freeze({
   notSaving: 'connection.notSaving',
+  pageStopped: 'connection.pageStopped',
+  pageStoppedDetail: 'connection.pageStoppedDetail',
+  tryAgain: 'splash.tryAgain',
 });
 
 export function nativeStrings() {

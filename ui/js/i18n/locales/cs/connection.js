@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Databáze nepřijímá nová data: měření se neukládají',
   storeRecovered: 'Měření se opět ukládají',
   notSaving: 'Neukládá se',
+  pageStopped: 'Stránka přestala fungovat',
+  pageStoppedDetail: 'Během krátké doby několikrát neočekávaně skončila a automaticky se znovu nespouští.',
 };

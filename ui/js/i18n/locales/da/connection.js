@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Databasen tager ikke imod nye data: målinger gemmes ikke',
   storeRecovered: 'Målinger gemmes igen',
   notSaving: 'Gemmer ikke',
+  pageStopped: 'Siden er stoppet',
+  pageStoppedDetail: 'Den stoppede uventet flere gange på kort tid og genstartes ikke automatisk.',
 };

@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Die Datenbank nimmt keine neuen Daten an: Messwerte werden nicht gespeichert',
   storeRecovered: 'Messwerte werden wieder gespeichert',
   notSaving: 'Speichert nicht',
+  pageStopped: 'Die Seite wurde beendet',
+  pageStoppedDetail: 'Sie wurde in kurzer Zeit mehrmals unerwartet beendet und wird nicht automatisch neu gestartet.',
 };

@@ -11,4 +11,6 @@ export default {
   storeFailed: 'The database refuses new data: measurements are not being saved',
   storeRecovered: 'Measurements are being saved again',
   notSaving: 'Not saving',
+  pageStopped: 'The page has stopped',
+  pageStoppedDetail: 'It stopped unexpectedly several times in a short while and is not restarted automatically.',
 };

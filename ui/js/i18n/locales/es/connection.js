@@ -11,4 +11,6 @@ export default {
   storeFailed: 'La base de datos no acepta datos nuevos: las mediciones no se están guardando',
   storeRecovered: 'Las mediciones se vuelven a guardar',
   notSaving: 'Sin guardar',
+  pageStopped: 'La página se ha detenido',
+  pageStoppedDetail: 'Se detuvo inesperadamente varias veces en poco tiempo y no se reinicia automáticamente.',
 };

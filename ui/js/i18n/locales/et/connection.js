@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Andmebaas ei võta uusi andmeid vastu: mõõtmisi ei salvestata',
   storeRecovered: 'Mõõtmisi salvestatakse jälle',
   notSaving: 'Ei salvesta',
+  pageStopped: 'Leht on peatunud',
+  pageStoppedDetail: 'See peatus lühikese aja jooksul mitu korda ootamatult ega käivitu automaatselt uuesti.',
 };

@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Tietokanta ei ota vastaan uusia tietoja: mittauksia ei tallenneta',
   storeRecovered: 'Mittauksia tallennetaan taas',
   notSaving: 'Ei tallenna',
+  pageStopped: 'Sivu on pysähtynyt',
+  pageStoppedDetail: 'Se pysähtyi odottamatta useita kertoja lyhyen ajan sisällä, eikä sitä käynnistetä uudelleen automaattisesti.',
 };

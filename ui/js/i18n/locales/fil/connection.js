@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Hindi tumatanggap ng bagong data ang database: hindi nase-save ang mga sukat',
   storeRecovered: 'Nase-save na ulit ang mga sukat',
   notSaving: 'Hindi nagse-save',
+  pageStopped: 'Huminto ang pahina',
+  pageStoppedDetail: 'Ilang beses itong huminto nang hindi inaasahan sa maikling panahon at hindi ito awtomatikong sinisimulang muli.',
 };

@@ -11,4 +11,6 @@ export default {
   storeFailed: 'La base de données refuse les nouvelles données : les mesures ne sont pas enregistrées',
   storeRecovered: 'Les mesures sont de nouveau enregistrées',
   notSaving: 'Pas d’enregistrement',
+  pageStopped: 'La page s’est arrêtée',
+  pageStoppedDetail: 'Elle s’est arrêtée de façon inattendue plusieurs fois en peu de temps et n’est pas relancée automatiquement.',
 };

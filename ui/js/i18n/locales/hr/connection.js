@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Baza podataka ne prima nove podatke: mjerenja se ne spremaju',
   storeRecovered: 'Mjerenja se ponovno spremaju',
   notSaving: 'Ne sprema',
+  pageStopped: 'Stranica se zaustavila',
+  pageStoppedDetail: 'U kratkom se vremenu nekoliko puta neočekivano zaustavila i ne pokreće se ponovno automatski.',
 };

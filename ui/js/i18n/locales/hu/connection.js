@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Az adatbázis nem fogad új adatokat: a mérések nem kerülnek mentésre',
   storeRecovered: 'A mérések mentése újra működik',
   notSaving: 'Nincs mentés',
+  pageStopped: 'Az oldal leállt',
+  pageStoppedDetail: 'Rövid időn belül többször váratlanul leállt, ezért nem indul újra automatikusan.',
 };

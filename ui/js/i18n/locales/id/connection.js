@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Basis data menolak data baru: pengukuran tidak disimpan',
   storeRecovered: 'Pengukuran kembali disimpan',
   notSaving: 'Tidak menyimpan',
+  pageStopped: 'Halaman berhenti',
+  pageStoppedDetail: 'Halaman berhenti secara tak terduga beberapa kali dalam waktu singkat dan tidak dimulai ulang secara otomatis.',
 };

@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Gagnagrunnurinn tekur ekki við nýjum gögnum: mælingar eru ekki vistaðar',
   storeRecovered: 'Mælingar eru vistaðar aftur',
   notSaving: 'Vistar ekki',
+  pageStopped: 'Síðan hefur stöðvast',
+  pageStoppedDetail: 'Hún stöðvaðist óvænt nokkrum sinnum á skömmum tíma og er ekki endurræst sjálfkrafa.',
 };

@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Il database non accetta nuovi dati: le misurazioni non vengono salvate',
   storeRecovered: 'Le misurazioni vengono di nuovo salvate',
   notSaving: 'Salvataggio sospeso',
+  pageStopped: 'La pagina si è interrotta',
+  pageStoppedDetail: 'Si è interrotta inaspettatamente più volte in poco tempo e non viene riavviata automaticamente.',
 };

@@ -11,4 +11,6 @@ export default {
   storeFailed: 'データベースが新しいデータを受け付けません：測定値は保存されていません',
   storeRecovered: '測定値の保存を再開しました',
   notSaving: '保存停止中',
+  pageStopped: 'ページが停止しました',
+  pageStoppedDetail: '短時間に何度も予期せず停止したため、自動では再起動されません。',
 };

@@ -11,4 +11,6 @@ export default {
   storeFailed: '데이터베이스가 새 데이터를 받지 않습니다: 측정값이 저장되지 않습니다',
   storeRecovered: '측정값이 다시 저장됩니다',
   notSaving: '저장 안 됨',
+  pageStopped: '페이지가 중지되었습니다',
+  pageStoppedDetail: '짧은 시간 동안 여러 번 예기치 않게 중지되어 자동으로 다시 시작되지 않습니다.',
 };

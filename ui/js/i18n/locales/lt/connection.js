@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Duomenų bazė nepriima naujų duomenų: matavimai neišsaugomi',
   storeRecovered: 'Matavimai vėl išsaugomi',
   notSaving: 'Neišsaugoma',
+  pageStopped: 'Puslapis sustojo',
+  pageStoppedDetail: 'Per trumpą laiką jis kelis kartus netikėtai sustojo ir automatiškai iš naujo nepaleidžiamas.',
 };

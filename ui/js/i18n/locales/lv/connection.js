@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Datubāze nepieņem jaunus datus: mērījumi netiek saglabāti',
   storeRecovered: 'Mērījumi atkal tiek saglabāti',
   notSaving: 'Nesaglabā',
+  pageStopped: 'Lapa ir apstājusies',
+  pageStoppedDetail: 'Tā īsā laikā vairākas reizes negaidīti apstājās un netiek automātiski restartēta.',
 };

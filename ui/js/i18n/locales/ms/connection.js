@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Pangkalan data menolak data baharu: ukuran tidak disimpan',
   storeRecovered: 'Ukuran disimpan semula',
   notSaving: 'Tidak menyimpan',
+  pageStopped: 'Halaman telah berhenti',
+  pageStoppedDetail: 'Halaman berhenti tanpa diduga beberapa kali dalam masa yang singkat dan tidak dimulakan semula secara automatik.',
 };

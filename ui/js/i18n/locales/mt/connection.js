@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Id-database mhix qed taċċetta data ġdida: il-kejl mhux qed jiġi ssejvjat',
   storeRecovered: 'Il-kejl qed jerġa’ jiġi ssejvjat',
   notSaving: 'Mhux qed jissejvja',
+  pageStopped: 'Il-paġna waqfet',
+  pageStoppedDetail: 'Waqfet b’mod mhux mistenni diversi drabi f’ħin qasir u ma terġax tinbeda awtomatikament.',
 };

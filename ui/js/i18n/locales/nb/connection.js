@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Databasen tar ikke imot nye data: målinger lagres ikke',
   storeRecovered: 'Målinger lagres igjen',
   notSaving: 'Lagrer ikke',
+  pageStopped: 'Siden har stoppet',
+  pageStoppedDetail: 'Den stoppet uventet flere ganger på kort tid og startes ikke på nytt automatisk.',
 };

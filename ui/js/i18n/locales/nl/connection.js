@@ -11,4 +11,6 @@ export default {
   storeFailed: 'De database weigert nieuwe gegevens: metingen worden niet opgeslagen',
   storeRecovered: 'Metingen worden weer opgeslagen',
   notSaving: 'Slaat niet op',
+  pageStopped: 'De pagina is gestopt',
+  pageStoppedDetail: 'Ze is in korte tijd meerdere keren onverwacht gestopt en wordt niet automatisch opnieuw gestart.',
 };

@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Baza danych nie przyjmuje nowych danych: pomiary nie są zapisywane',
   storeRecovered: 'Pomiary są znów zapisywane',
   notSaving: 'Nie zapisuje',
+  pageStopped: 'Strona przestała działać',
+  pageStoppedDetail: 'W krótkim czasie kilka razy nieoczekiwanie przestała działać i nie jest automatycznie uruchamiana ponownie.',
 };

@@ -11,4 +11,6 @@ export default {
   storeFailed: 'O banco de dados recusa novos dados: as medições não estão sendo salvas',
   storeRecovered: 'As medições voltaram a ser salvas',
   notSaving: 'Sem salvar',
+  pageStopped: 'A página parou',
+  pageStoppedDetail: 'Ela parou inesperadamente várias vezes em pouco tempo e não é reiniciada automaticamente.',
 };

@@ -11,4 +11,6 @@ export default {
   storeFailed: 'A base de dados recusa novos dados: as medições não estão a ser guardadas',
   storeRecovered: 'As medições voltaram a ser guardadas',
   notSaving: 'Sem guardar',
+  pageStopped: 'A página parou',
+  pageStoppedDetail: 'Parou inesperadamente várias vezes num curto espaço de tempo e não é reiniciada automaticamente.',
 };

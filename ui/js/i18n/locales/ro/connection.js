@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Baza de date refuză date noi: măsurătorile nu sunt salvate',
   storeRecovered: 'Măsurătorile sunt salvate din nou',
   notSaving: 'Nu salvează',
+  pageStopped: 'Pagina s-a oprit',
+  pageStoppedDetail: 'S-a oprit neașteptat de mai multe ori într-un timp scurt și nu este repornită automat.',
 };

@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Databáza neprijíma nové údaje: merania sa neukladajú',
   storeRecovered: 'Merania sa opäť ukladajú',
   notSaving: 'Neukladá sa',
+  pageStopped: 'Stránka prestala fungovať',
+  pageStoppedDetail: 'Počas krátkeho času niekoľkokrát neočakávane skončila a automaticky sa znova nespúšťa.',
 };

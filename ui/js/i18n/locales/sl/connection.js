@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Zbirka podatkov ne sprejema novih podatkov: meritve se ne shranjujejo',
   storeRecovered: 'Meritve se znova shranjujejo',
   notSaving: 'Ne shranjuje',
+  pageStopped: 'Stran se je ustavila',
+  pageStoppedDetail: 'V kratkem času se je večkrat nepričakovano ustavila in se ne zažene znova samodejno.',
 };

@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Baza e të dhënave nuk pranon të dhëna të reja: matjet nuk po ruhen',
   storeRecovered: 'Matjet po ruhen përsëri',
   notSaving: 'Nuk po ruan',
+  pageStopped: 'Faqja ka ndaluar',
+  pageStoppedDetail: 'Ndaloi papritur disa herë brenda një kohe të shkurtër dhe nuk riniset automatikisht.',
 };

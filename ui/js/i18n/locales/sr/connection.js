@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Baza podataka ne prima nove podatke: merenja se ne čuvaju',
   storeRecovered: 'Merenja se ponovo čuvaju',
   notSaving: 'Ne čuva',
+  pageStopped: 'Stranica je prestala da radi',
+  pageStoppedDetail: 'Nekoliko puta je neočekivano prestala da radi u kratkom vremenu i ne pokreće se ponovo automatski.',
 };

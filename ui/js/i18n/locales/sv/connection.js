@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Databasen tar inte emot nya data: mätvärden sparas inte',
   storeRecovered: 'Mätvärden sparas igen',
   notSaving: 'Sparar inte',
+  pageStopped: 'Sidan har stoppats',
+  pageStoppedDetail: 'Den stoppade oväntat flera gånger på kort tid och startas inte om automatiskt.',
 };

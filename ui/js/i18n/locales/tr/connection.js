@@ -11,4 +11,6 @@ export default {
   storeFailed: 'Veritabanı yeni verileri kabul etmiyor: ölçümler kaydedilmiyor',
   storeRecovered: 'Ölçümler yeniden kaydediliyor',
   notSaving: 'Kaydedilmiyor',
+  pageStopped: 'Sayfa durdu',
+  pageStoppedDetail: 'Kısa süre içinde birkaç kez beklenmedik şekilde durdu ve otomatik olarak yeniden başlatılmıyor.',
 };

@@ -11,6 +11,8 @@
 #include <regex>
 #include <thread>
 
+#include "store/batch.hpp"
+#include "support/store_fixture.hpp"
 #include "support/ui_app.hpp"
 
 namespace {
@@ -496,4 +498,49 @@ TEST(UiLive, ADishThatStopsAnsweringIsDimmedWithItsAgeUntilItAnswersAgain) {
     auto back = app.wait_for(std::string("(() => { const l = ") + kLook + "; return !l.stale && !l.badge && !l.age; })()");
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, true);
+}
+
+// A restart: the store holds the dish's last minutes, the dish's own history ring only its last
+// seconds. The default 15-minute charts show the stored minutes from the start, without a
+// switch of range.
+TEST(UiLive, ChartsShowTheStoredLastMinutesAfterARestart) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    json samples = json::array();
+    for (int i = 3; i <= 72; ++i)  // every 10 s from 12 minutes to 30 s ago
+        samples.push_back({{"timestamp", now - i * 10'000}, {"download", 123.5}, {"upload", 12.5},
+                           {"latency", 30.0}, {"dropRate", 0.25}, {"power", 45.0}});
+    testsupport::UiAppOptions options;
+    bool seeded = false;
+    options.prepare_data = [&](const std::filesystem::path& dir) {
+        auto db = testsupport::fresh_db(dir / "quilm.db", true);
+        if (!db) return;
+        auto inserted = store::insert_telemetry_batch(*db, "ut01000000-00000000-00f1ac3e", samples.dump());
+        seeded = inserted && *inserted == samples.size();
+    };
+    auto started = UiApp::start(options);
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    ASSERT_TRUE(seeded);
+    ASSERT_TRUE(app.enter_dashboard());
+    auto filled = app.wait_for(R"JS((async () => {
+        const charts = await import('/js/charts/live-charts.js');
+        const drawn = charts.getLiveCharts().download?.data.datasets[0].data ?? [];
+        const stored = drawn.filter((p) => p.y === 123.5);
+        return stored.length >= 40 && { mode: charts.getLiveChartMode(), range: charts.getLiveTimeRange(),
+                                         stored: stored.length, oldest: stored[0].x };
+    })())JS");
+    ASSERT_TRUE(filled) << filled.error();
+    ASSERT_TRUE(filled->is_object()) << "the 15-minute charts never showed the stored minutes";
+    EXPECT_EQ((*filled)["mode"], "stream");
+    EXPECT_EQ((*filled)["range"], 15);
+    EXPECT_EQ((*filled)["stored"], samples.size()) << *filled;
+    EXPECT_EQ((*filled)["oldest"], now - 720'000);
+    // The dish's answers keep coming after them.
+    auto live = app.wait_for(R"JS((async () => {
+        const drawn = (await import('/js/charts/live-charts.js')).getLiveCharts().download.data.datasets[0].data;
+        return drawn.at(-1).y !== 123.5 && drawn.at(-1).y !== null;
+    })())JS");
+    ASSERT_TRUE(live) << live.error();
+    EXPECT_EQ(*live, true);
 }

@@ -76,6 +76,10 @@ export function createTelemetryFeed(deps) {
     stale: false,
     // Why the store refuses measurements (the collector's word), null while it takes them.
     storeFault: null,
+    // Backfills run one after the other; one made before the dish's id was known had no part
+    // from the store, so the first answer naming the id asks for another.
+    backfillRun: Promise.resolve(),
+    backfillWithoutId: false,
   };
 
   // Console errors, rate-limited per context and message head.
@@ -300,6 +304,12 @@ export function createTelemetryFeed(deps) {
         s.passedId = id;
         startCollector(id);
       }
+      // After a restart the store holds the charts' recent past, which the dish's own history
+      // may not (a short ring, a dish that rebooted): fetched once the id is known.
+      if (s.backfillWithoutId) {
+        s.backfillWithoutId = false;
+        if (!switched) backfill().then(takeBackfill);
+      }
     }
     hooks.onIdentity?.({
       id: id ?? 'unknown',
@@ -424,13 +434,19 @@ export function createTelemetryFeed(deps) {
     return true;
   }
 
-  async function backfill() {
-    try {
-      return (await d.charts?.backfillLiveCharts(dishId())) ?? { success: false, power: 0 };
-    } catch (e) {
-      feedError('backfill', errorText(e));
-      return { success: false, power: 0 };
-    }
+  function backfill() {
+    const run = s.backfillRun.then(async () => {
+      const id = dishId();
+      if (!id) s.backfillWithoutId = true;
+      try {
+        return (await d.charts?.backfillLiveCharts(id)) ?? { success: false, power: 0 };
+      } catch (e) {
+        feedError('backfill', errorText(e));
+        return { success: false, power: 0 };
+      }
+    });
+    s.backfillRun = run;
+    return run;
   }
 
   async function onReconnect() {

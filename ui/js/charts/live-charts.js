@@ -336,6 +336,9 @@ export async function backfillLiveCharts(deviceId, deps = {}) {
   const cap = pointCap(state.range, delay);
   for (const key of SERIES_KEYS) {
     const merged = mergeStoreAndDish(store?.[key] ?? [], dish?.points?.[key] ?? []);
+    // Samples that arrived after everything the answers hold stay (the store writes in batches).
+    const newest = merged.at(-1)?.x ?? -Infinity;
+    merged.push(...state.rings[key].filter((p) => p.x > newest && p.y !== null));
     const ring = insertGapBreaks(merged, STREAM_GAP_MS).slice(-RING_SIZE);
     state.rings[key] = ring;
     const chart = state.charts[key];

@@ -207,6 +207,35 @@ TEST(UiHostile, EveryHostileCallAnswersOneSentenceAndStoresNothing) {
     EXPECT_TRUE(deleted) << deleted.error();
     auto alive = app.invoke("get_device_id");
     EXPECT_TRUE(alive) << alive.error();
+
+    // Rows far above what the commands take (written by an older version or another tool) are
+    // read back held to those sizes: a name or a label cut with an ellipsis, a JSON text as null.
+    {
+        Db db(app.data_dir() / "quilm.db");
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db.exec("INSERT INTO sessions (id, device_id, start_time, status, type, name, summary_json) VALUES "
+                            "('fz-big', 'd', 3000, 'completed', 'manual', hex(zeroblob(10485760)), "
+                            "'[\"' || hex(zeroblob(1048576)) || '\"]')"));
+        ASSERT_TRUE(db.exec("INSERT INTO session_markers (session_id, timestamp, type, label) VALUES "
+                            "('fz-big', 3000, 'note', 'caf\xc3\xa9' || hex(zeroblob(1048576)))"));
+        ASSERT_TRUE(db.exec("UPDATE sessions SET snapshot_json = '\"' || hex(zeroblob(8388608)) || '\"' WHERE id = 'fz-big'"));
+    }
+    auto big = app.run(R"JS(
+        const q = window.__QUILM__;
+        const bytes = (text) => new TextEncoder().encode(text).length;
+        const list = JSON.parse(await q.core.invoke('list_sessions_cmd', {}));
+        const session = list.find((s) => s.id === 'fz-big');
+        const overview = JSON.parse(await q.core.invoke('get_session_overview', { sessionId: 'fz-big' }));
+        const [marker] = JSON.parse(await q.core.invoke('get_session_markers_cmd', { sessionId: 'fz-big' }));
+        return { name: bytes(session.name), end: session.name.slice(-2), summary: session.summaryJson,
+                 overviewName: bytes(overview.name), label: bytes(marker.label), labelStart: marker.label.slice(0, 5) };)JS");
+    ASSERT_TRUE(big) << big.error();
+    EXPECT_EQ(*big, json::parse(R"({"name":1024,"end":"0\u2026","summary":null,"overviewName":1024,
+                                    "label":1024,"labelStart":"caf\u00e90"})"));
+    auto snapshot_too_big = app.invoke("get_session_snapshot", {{"sessionId", "fz-big"}});
+    ASSERT_FALSE(snapshot_too_big);
+    EXPECT_EQ(snapshot_too_big.error(),
+              "Get session snapshot failed: the stored snapshot is larger than a snapshot may be (16777218 bytes)");
 }
 
 unsigned mode_of(const std::filesystem::path& p) {

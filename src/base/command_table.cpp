@@ -59,7 +59,7 @@ struct TextLimit {
 
 constexpr std::size_t KiB = 1024;
 constexpr std::size_t MiB = 1024 * KiB;
-constexpr std::size_t kIdBytes = 256;
+constexpr std::size_t kIdBytes = kShortestTextLimit;
 constexpr std::size_t kNameBytes = 1024;
 constexpr std::size_t kOtherTextBytes = MiB;
 
@@ -89,6 +89,16 @@ const TextLimit& text_limit(std::string_view key) {
         if (limit.key == key) return limit;
     return other;
 }
+
+}  // namespace
+
+std::optional<TextLimitOf> text_limit_of(std::string_view key) {
+    for (const auto& limit : kTextLimits)
+        if (limit.key == key) return TextLimitOf{limit.max_bytes, limit.json};
+    return std::nullopt;
+}
+
+namespace {
 
 std::string checked_text(const Args& args, std::string_view key, const json& v) {
     const auto& text = v.get_ref<const std::string&>();

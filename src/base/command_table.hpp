@@ -72,6 +72,15 @@ struct Command {
     Handler handler;
 };
 
+// The most a text argument under `key` may hold, and whether it is JSON text; nothing for a
+// key without a limit of its own. Texts read back for the page are held to the same sizes.
+constexpr std::size_t kShortestTextLimit = 256;
+struct TextLimitOf {
+    std::size_t max_bytes;
+    bool json;
+};
+std::optional<TextLimitOf> text_limit_of(std::string_view key);
+
 void register_command(std::string name, Mode mode, Handler handler);
 const Command* find_command(std::string_view name);
 

@@ -127,7 +127,7 @@ std::string write_session_markers_json(const std::vector<SessionMarker>& markers
         o["gpsLon"] = json_num(m.gps_lon);
         arr.push_back(std::move(o));
     }
-    return json_text(arr);
+    return json_text(std::move(arr));
 }
 
 std::string write_diagnostics_json(const std::vector<DiagnosticResultRow>& rows) {
@@ -141,7 +141,7 @@ std::string write_diagnostics_json(const std::vector<DiagnosticResultRow>& rows)
         o["resultJson"] = d.result_json;
         arr.push_back(std::move(o));
     }
-    return json_text(arr);
+    return json_text(std::move(arr));
 }
 
 Result<std::string> get_session_markers(Database& db, const std::string& session_id) {

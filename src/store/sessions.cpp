@@ -374,7 +374,7 @@ Result<std::string> list_sessions(Database& db) {
     }
     nlohmann::ordered_json arr = nlohmann::ordered_json::array();
     for (auto& e : entries) arr.push_back(std::move(e));
-    return json_text(arr);
+    return json_text(std::move(arr));
 }
 
 Result<void> delete_session(Database& db, const std::string& session_id) {
@@ -424,7 +424,7 @@ Result<std::string> get_incomplete_sessions(Database& db) {
         o["terminalId"] = s.device_id.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.device_id);
         arr.push_back(std::move(o));
     }
-    return json_text(arr);
+    return json_text(std::move(arr));
 }
 
 // ---------------------------------------------------------------- overview, range, summary
@@ -513,14 +513,14 @@ Result<std::string> get_session_overview(Database& db, const std::string& sessio
     tail["status"] = s.status;
     tail["terminalHardware"] = json_opt(s.terminal_hardware);
     tail["deviceId"] = s.device_id;
-    std::string tail_text = json_text(tail);  // {"name":...}
+    std::string tail_text = json_text(std::move(tail));  // {"name":...}
 
     std::string out = "{\"chartData\":";
     out += write_chart_points_json(chart);
     out += ",\"gpsTrack\":";
-    out += json_text(gps);
+    out += json_text(std::move(gps));
     out += ",\"summary\":";
-    out += json_text(summary);
+    out += json_text(std::move(summary));
     out += ",\"markers\":";
     out += write_session_markers_json(*markers);
     out += ',';
@@ -581,7 +581,7 @@ Result<std::string> get_session_summary(Database& db, const std::string& session
             out[i == 0 ? "avgObstruction" : "peakObstruction"] = *v ? nlohmann::json(**v) : nlohmann::json(nullptr);
         }
     }
-    return json_text(out);
+    return json_text(std::move(out));
 }
 
 // ---------------------------------------------------------------- snapshots and speed tests
@@ -605,6 +605,9 @@ Result<std::optional<std::string>> get_session_snapshot(Database& db, const std:
     if (!*row) return std::optional<std::string>{};
     auto text = st->col_opt_text(0);
     if (!text) return fail("Get session snapshot failed: " + text.error());
+    if (*text && !cap_stored_text("snapshotJson", **text))
+        return fail("Get session snapshot failed: the stored snapshot is larger than a snapshot may be (" +
+                    std::to_string((*text)->size()) + " bytes)");
     return std::move(*text);
 }
 
@@ -639,7 +642,7 @@ Result<std::string> get_session_speed_tests(Database& db, const std::string& ses
         o["source"] = t.source;
         arr.push_back(std::move(o));
     }
-    return json_text(arr);
+    return json_text(std::move(arr));
 }
 
 }  // namespace store

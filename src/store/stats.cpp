@@ -76,7 +76,7 @@ Result<std::string> get_db_stats(Database& db) {
                       "FROM sessions WHERE id NOT LIKE '\\_\\_%' ESCAPE '\\'")
                 .value_or(0);
     }
-    return json_text(out);
+    return json_text(std::move(out));
 }
 
 Result<std::string> vacuum_db(Database& db) {
@@ -89,7 +89,7 @@ Result<std::string> vacuum_db(Database& db) {
     nlohmann::json out;
     out["afterBytes"] = after;
     out["beforeBytes"] = before;
-    return json_text(out);
+    return json_text(std::move(out));
 }
 
 Result<std::string> export_db_backup(Database& db, const std::filesystem::path& downloads_dir) {

@@ -57,11 +57,27 @@ TEST_F(ShellCache, RouterHistoryIdsAreChecked) {
 }
 
 TEST_F(ShellCache, FilesThatAreNotUtf8AreRefused) {
+    // A NUL would make a file that never reads back: refused, and the file kept as it was.
     ASSERT_TRUE(shell::save_ping_targets("placeholder"));
-    std::ofstream(data_dir() / "ping-targets.json", std::ios::binary) << "\xFF\xFE";
-    auto targets = shell::load_ping_targets();
-    ASSERT_FALSE(targets);
-    EXPECT_EQ(targets.error().rfind("Failed to read cache file: ", 0), 0u) << targets.error();
+    const std::string with_nul("{\"targets\":[]}\0x", 16);
+    for (auto saved : {shell::save_ping_targets(with_nul), shell::save_router_history("r1", with_nul)}) {
+        ASSERT_FALSE(saved);
+        EXPECT_NE(saved.error().find("the text holds a NUL character"), std::string::npos) << saved.error();
+    }
+    EXPECT_EQ(*shell::load_ping_targets(), "placeholder");
+    EXPECT_FALSE(std::filesystem::exists(data_dir() / "router-history" / "r1.json"));
+
+    // The ping target cache is a shortcut: one that cannot be read (written by another tool or
+    // an older version) reads as empty, with a line in the log, rather than failing.
+    for (const std::string& bytes : {std::string("\xFF\xFE"), with_nul}) {
+        std::ofstream(data_dir() / "ping-targets.json", std::ios::binary | std::ios::trunc) << bytes;
+        testing::internal::CaptureStderr();
+        auto targets = shell::load_ping_targets();
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(targets) << targets.error();
+        EXPECT_EQ(*targets, "");
+        EXPECT_EQ(log.rfind("[Cache] Ping targets cache read as empty: Failed to read cache file: ", 0), 0u) << log;
+    }
 
     ASSERT_TRUE(shell::save_router_history("r1", "[]"));
     std::ofstream(data_dir() / "router-history" / "r1.json", std::ios::binary) << "\xC3";

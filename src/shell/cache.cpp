@@ -1,6 +1,7 @@
 #include "shell/cache.hpp"
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <glib.h>
 
 #include "base/files.hpp"
+#include "base/utf8.hpp"
 #include "platform/app.hpp"
 #include "platform/paths.hpp"
 #include "reports/base64.hpp"
@@ -48,6 +50,12 @@ Result<std::string> read_utf8(const std::filesystem::path& file, const char* ope
     return text;
 }
 
+// The page's text is kept as it is; a NUL in it would make the file one that never reads back.
+Result<void> refuse_nul(const std::string& data, const char* what) {
+    if (data.find('\0') != std::string::npos) return fail(std::string(what) + ": the text holds a NUL character");
+    return {};
+}
+
 bool metadata_readable(const std::filesystem::path& file) {
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
@@ -69,6 +77,7 @@ Result<std::filesystem::path> router_history_dir() {
 }
 
 Result<void> save_ping_targets(const std::string& data) {
+    if (auto clean = refuse_nul(data, "Failed to save ping targets"); !clean) return clean;
     auto dir = cache_dir();
     if (!dir) return fail(dir.error());
     if (auto made = create_dir(*dir, "Failed to create app data dir: "); !made) return made;
@@ -80,13 +89,20 @@ Result<std::string> load_ping_targets() {
     if (!dir) return fail(dir.error());
     const auto file = *dir / "ping-targets.json";
     if (!metadata_readable(file)) return fail("Ping targets cache not found");
-    return read_utf8(file, "Failed to open cache file: ", "Failed to read cache file: ");
+    auto text = read_utf8(file, "Failed to open cache file: ", "Failed to read cache file: ");
+    // A cache is only a shortcut: one that cannot be read is an empty one, not a failed start.
+    if (!text) {
+        std::cerr << "[Cache] Ping targets cache read as empty: " << base::log_text(text.error()) << '\n';
+        return std::string();
+    }
+    return text;
 }
 
 Result<void> save_router_history(const std::string& router_id, const std::string& data) {
     auto dir = router_history_dir();
     if (!dir) return fail(dir.error());
     if (auto valid = base::validate_path_id(router_id, "router_id"); !valid) return valid;
+    if (auto clean = refuse_nul(data, "Failed to save router history"); !clean) return clean;
     if (auto made = create_dir(*dir, "Failed to create router history dir: "); !made) return made;
     return base::write_file_atomic(*dir / (router_id + ".json"), data);
 }

@@ -14,6 +14,7 @@ Result<std::filesystem::path> cache_dir();
 Result<std::filesystem::path> router_history_dir();
 
 Result<void> save_ping_targets(const std::string& data);
+// The cached text; "" when the file is there but cannot be read (said in the log).
 Result<std::string> load_ping_targets();
 Result<void> save_router_history(const std::string& router_id, const std::string& data);
 // "[]" when nothing was saved for the router.

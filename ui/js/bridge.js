@@ -141,7 +141,7 @@ const plugin = (name, command, args) => invoke(`plugin:${name}|${command}`, args
 
 export const app = {
   version: () => plugin('app', 'version'),
-  setTheme: (theme) => plugin('app', 'set_app_theme', { theme }),
+  setTheme: (theme) => plugin('app', 'set_app_theme', { theme: theme ?? null }),
 };
 
 export const appWindow = {

@@ -2,6 +2,7 @@
 // and a window's theme and full-screen state. Main thread (the bridge calls in from there).
 #include <optional>
 
+#include "base/utf8.hpp"
 #include "platform/app.hpp"
 #include "platform/plugins/modules.hpp"
 #include "platform/windows.hpp"
@@ -15,14 +16,19 @@ std::string current_version() {
     return version.empty() ? std::string(QUILM_VERSION) : version;
 }
 
-// "light", "dark", or null/absent to follow the desktop.
+// "light", "dark", or null to follow the desktop; the key must be there, so that a call
+// that says nothing (or something else) changes nothing.
 Result<std::optional<Theme>> theme_arg(const Call& call, std::string_view name) {
+    if (!call.args.is_object() || !call.args.contains(name))
+        return fail("invalid args `" + std::string(name) + "` for command `" + call.key + "`: missing required key " +
+                    std::string(name));
     auto text = opt_text_arg(call, call.args, name);
     if (!text) return fail(text.error());
     if (!*text) return std::optional<Theme>{};
     if (**text == "light") return std::optional<Theme>{Theme::light};
     if (**text == "dark") return std::optional<Theme>{Theme::dark};
-    return fail("invalid args `" + std::string(name) + "` for command `" + call.key + "`: unknown theme " + **text);
+    return fail("invalid args `" + std::string(name) + "` for command `" + call.key + "`: unknown theme " +
+                base::cut_utf8_chars(**text, 64));
 }
 
 Result<std::string> window_label(const Call& call) {

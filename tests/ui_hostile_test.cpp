@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "shell/setup.hpp"
 #include "support/ui_app.hpp"
 
 namespace {
@@ -61,6 +62,25 @@ const HostileCase kCases[] = {
     // The keyring facility reaches this program's own entries only.
     {"plugin:keyring|get_password", R"({"service":"otherapp","user":"u"})", "not this application's"},
     {"plugin:keyring|set_password", R"({"service":"otherapp","user":"u","password":"p"})", "not this application's"},
+    // ... and holds names and passwords no longer than the program's own secrets.
+    {"plugin:keyring|set_password", R"({"service":"@service","user":"@long:65537","password":"p"})",
+     "invalid args `user` for command `plugin:keyring|set_password`: too long (65537 bytes, at most 65536)"},
+    {"plugin:keyring|set_password", R"({"service":"@service","user":"u","password":"@long:17000000"})",
+     "invalid args `password` for command `plugin:keyring|set_password`: too long"},
+    {"plugin:keyring|get_password", R"({"service":"@service","user":"@long:65537"})", "`user`"},
+    // Texts that would never read back.
+    {"save_ping_targets", R"({"data":"@nul"})", "NUL"},
+    {"save_router_history", R"({"routerId":"fz-router","data":"@nul"})", "NUL"},
+    // A theme is one of its values; a call that names none changes nothing.
+    {"plugin:window|set_theme", R"({"label":"main","value":"nonsense"})", "unknown theme nonsense"},
+    {"plugin:window|set_theme", R"({"label":"main","value":[1,2]})", "invalid type"},
+    {"plugin:window|set_theme", R"({"label":"main","value":{}})", "invalid type"},
+    {"plugin:window|set_theme", R"({"label":"main"})",
+     "invalid args `value` for command `plugin:window|set_theme`: missing required key value"},
+    {"plugin:window|set_theme", "[1,2]", "missing required key value"},
+    {"plugin:window|set_theme", R"("nonsense")", "missing required key value"},
+    {"plugin:window|set_theme", "null", "missing required key value"},
+    {"plugin:app|set_app_theme", "{}", "missing required key theme"},
 };
 
 // Builds each case's arguments in the page (so nothing deep crosses the test's own driver),
@@ -71,6 +91,7 @@ constexpr const char* kRunCases = R"JS(
   const build = (v) => {
     if (typeof v !== 'string' || !v.startsWith('@')) return v;
     const [kind, n] = v.slice(1).split(':');
+    if (kind === 'service') return args[1];
     if (kind === 'deep') return '['.repeat(+n) + ']'.repeat(+n);
     if (kind === 'nested') return nested(+n);
     if (kind === 'long') return 'x'.repeat(+n);
@@ -81,7 +102,9 @@ constexpr const char* kRunCases = R"JS(
   };
   const out = [];
   for (const [command, text] of args[0]) {
-    const callArgs = Object.fromEntries(Object.entries(JSON.parse(text)).map(([k, v]) => [k, build(v)]));
+    const parsed = JSON.parse(text);
+    const isObject = parsed !== null && typeof parsed === 'object' && !Array.isArray(parsed);
+    const callArgs = isObject ? Object.fromEntries(Object.entries(parsed).map(([k, v]) => [k, build(v)])) : parsed;
     let answer;
     try { answer = { ok: await q.core.invoke(command, callArgs) ?? null }; }
     catch (e) { answer = { err: e, type: typeof e }; }
@@ -134,7 +157,7 @@ TEST(UiHostile, EveryHostileCallAnswersOneSentenceAndStoresNothing) {
 
     json table = json::array();
     for (const auto& c : kCases) table.push_back({c.command, c.args});
-    auto results = app.run(kRunCases, json::array({table}));
+    auto results = app.run(kRunCases, json::array({table, shell::keyring_service_for(QUILM_APP_IDENTIFIER)}));
     ASSERT_TRUE(results) << results.error();
     ASSERT_EQ(results->size(), std::size(kCases));
     for (std::size_t i = 0; i < std::size(kCases); ++i) {

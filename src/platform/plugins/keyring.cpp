@@ -18,6 +18,18 @@ struct ErrorFree {
 
 std::string message(GError* error, const char* fallback) { return error ? error->message : fallback; }
 
+// As long as the application's own secret values may be: every lookup in the keyring grows
+// with the entries it holds.
+constexpr std::size_t kMaxEntryText = 64 * 1024;
+
+Result<std::string> entry_text(const Call& call, std::string_view name) {
+    auto text = text_arg(call, call.args, name);
+    if (text && text->size() > kMaxEntryText)
+        return fail("invalid args `" + std::string(name) + "` for command `" + call.key + "`: too long (" +
+                    std::to_string(text->size()) + " bytes, at most " + std::to_string(kMaxEntryText) + ")");
+    return text;
+}
+
 // The Secret Service answers over D-Bus: the calls run off the main thread.
 void with_entry(Call&& call, bool need_password,
                 std::function<Result<nlohmann::json>(const std::string&, const std::string&, const std::string&)> body) {
@@ -26,13 +38,13 @@ void with_entry(Call&& call, bool need_password,
     // Other programs' secrets live in the same keyring: only this program's service is reachable.
     if (const std::string own = own_keyring_service(); own.empty() || *service != own)
         return call.answer(fail("Keyring access refused: the service is not this application's"));
-    auto user = text_arg(call, call.args, "user");
+    auto user = entry_text(call, "user");
     if (!user) return call.answer(fail(user.error()));
     if (user->find('\0') != std::string::npos)
         return call.answer(fail("Keyring access refused: the user name holds a NUL character"));
     std::string password;
     if (need_password) {
-        auto given = text_arg(call, call.args, "password");
+        auto given = entry_text(call, "password");
         if (!given) return call.answer(fail(given.error()));
         // Stored as a C string, the password would end at the NUL: refused rather than cut.
         if (given->find('\0') != std::string::npos)

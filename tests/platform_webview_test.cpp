@@ -46,7 +46,9 @@ async function main() {
   results.threadedFail = await settle(q.core.invoke('threaded_fail', {}));
   results.wrongKey = await settle(raw(JSON.stringify({ key: 'AAAAAAAAAAAAAAAAAAAA', cmd: 'echo', args: {} })));
   results.noKey = await settle(raw(JSON.stringify({ cmd: 'echo', args: {} })));
-  results.notJson = await settle(raw(42));
+  results.notText = await settle(raw(42));
+  results.notJson = await settle(raw('{"key": "AAAA", nope}'));
+  results.notObject = await settle(raw('[1, 2]'));
   const got = [];
   let unlisten;
   const finish = () => { unlisten(); results.events = got; q.core.invoke('report', { results }); };
@@ -157,9 +159,14 @@ TEST(WebView, CommandsAnswerOnceAndEventsFromAWorkerArriveInOrder) {
     EXPECT_EQ(r["dropped"], (nlohmann::json{{"err", "Command dropped ended without an answer"}}));
     EXPECT_EQ(r["twice"], (nlohmann::json{{"ok", 1}}));
     EXPECT_EQ(r["threadedFail"], (nlohmann::json{{"err", "Bad thing failed: cause"}}));
-    for (const char* refused : {"wrongKey", "noKey", "notJson"}) {
+    for (const char* refused : {"wrongKey", "noKey"}) {
         EXPECT_EQ(r[refused], (nlohmann::json{{"err", "Error: Command call refused: invalid invoke key"}})) << refused;
     }
+    // A message that is not a call says what is wrong with it.
+    EXPECT_EQ(r["notText"], (nlohmann::json{{"err", "Error: Command call refused: the message is not text"}}));
+    EXPECT_EQ(r["notJson"],
+              (nlohmann::json{{"err", "Error: Command call refused: the message is not valid JSON text (invalid literal at byte 18)"}}));
+    EXPECT_EQ(r["notObject"], (nlohmann::json{{"err", "Error: Command call refused: the message is not a JSON object"}}));
     // Refused calls never reached the handler: echo ran once, from the page's own call.
     EXPECT_EQ(seen.calls["echo"], 1);
     EXPECT_FALSE(r.contains("otherCalled")) << "an unlistened handler ran";

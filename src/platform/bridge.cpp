@@ -220,9 +220,48 @@ nlohmann::json parse_message(std::string text, std::string& too_deep_key) {
     return message;
 }
 
-void refuse(WebKitScriptMessageReply* reply, const char* why) {
-    std::fprintf(stderr, "[Bridge] refused a command call: %s\n", why);
-    webkit_script_message_reply_return_error_message(reply, "Command call refused: invalid invoke key");
+// Where a message that is not JSON text stops being JSON, without building any value.
+struct SyntaxErrorAt : nlohmann::json_sax<nlohmann::json> {
+    std::size_t byte = 0;
+    std::string what;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+        byte = position;
+        // "... syntax error while parsing value - invalid literal; last read: ..." names what
+        // was found; the text read is left out (it is the page's).
+        const std::string_view full = e.what();
+        if (auto dash = full.find(" - "); dash != std::string_view::npos) {
+            const std::string_view rest = full.substr(dash + 3);
+            what = std::string(rest.substr(0, rest.find(';')));
+        }
+        return false;
+    }
+};
+
+std::string not_json_reason(const std::string& text) {
+    SyntaxErrorAt sax;
+    nlohmann::json::sax_parse(text, &sax, nlohmann::json::input_format_t::json, false);
+    return "the message is not valid JSON text (" + (sax.what.empty() ? std::string("syntax error") : sax.what) +
+           " at byte " + std::to_string(sax.byte) + ")";
+}
+
+// Calls without the right key learn nothing more; a call with a malformed message is told
+// what is wrong with it.
+void refuse(WebKitScriptMessageReply* reply, const std::string& why, bool key_problem = false) {
+    std::fprintf(stderr, "[Bridge] refused a command call: %s\n", why.c_str());
+    const std::string sentence = "Command call refused: " + (key_problem ? std::string("invalid invoke key") : why);
+    webkit_script_message_reply_return_error_message(reply, sentence.c_str());
 }
 
 gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
@@ -230,23 +269,32 @@ gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitSc
     WebKitWebView* view = detail::find_view(label ? label : "");
     const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
     if (!uri || !detail::is_app_uri(uri)) {
-        refuse(reply, "the page is not the application's own");
+        refuse(reply, "the page is not the application's own", true);
         return TRUE;
     }
     if (!jsc_value_is_string(value)) {
-        refuse(reply, "malformed message");
+        refuse(reply, "the message is not text");
         return TRUE;
     }
     char* raw = jsc_value_to_string(value);
-    std::string too_deep_key;
-    nlohmann::json message = parse_message(raw ? raw : "", too_deep_key);
+    std::string text = raw ? raw : "";
     g_free(raw);
+    std::string too_deep_key;
+    nlohmann::json message = parse_message(text, too_deep_key);
+    if (message.is_discarded()) {
+        refuse(reply, not_json_reason(text));
+        return TRUE;
+    }
+    if (!message.is_object()) {
+        refuse(reply, "the message is not a JSON object");
+        return TRUE;
+    }
     if (!message.is_object() || !message.contains("key") || !message["key"].is_string()) {
-        refuse(reply, "missing invoke key");
+        refuse(reply, "missing invoke key", true);
         return TRUE;
     }
     if (!same_key(message["key"].get_ref<const std::string&>(), g_invoke_key)) {
-        refuse(reply, "wrong invoke key");
+        refuse(reply, "wrong invoke key", true);
         return TRUE;
     }
     if (!message.contains("cmd") || !message["cmd"].is_string()) {

@@ -54,4 +54,14 @@ test('CSV: header unquoted, fields quoted with quotes doubled, formulas made ine
     '"\'=HYPERLINK(""x"")","+1","\'@a","\'-x","-70.5","3m"',
   ].join('\n'));
   assert.equal(csvField('\tx'), '"\'\tx"');
+  // A sign behind white space or in full width, and bidi controls in a name a device chose.
+  const hostile = [
+    [' =cmd|x', '"\' =cmd|x"'],
+    ['\u00a0@a', '"\'\u00a0@a"'],
+    ['\uff1d1+1', '"\'\uff1d1+1"'],
+    ['\u202eexe.tset', '"exe.tset"'],
+    ['\u2066-x\u2069', '"\'-x"'],
+    ['-45', '"-45"'],
+  ];
+  for (const [value, expected] of hostile) assert.equal(csvField(value), expected, JSON.stringify(value));
 });

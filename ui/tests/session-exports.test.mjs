@@ -76,6 +76,22 @@ test('CSV: header, outage row, RFC 4180 quoting and formula neutralising', () =>
     ['=HYPERLINK("x")', '"\'=HYPERLINK(""x"")"'],
     ['-2+3', '"\'-2+3"'],
     ['@SUM(A1)', '"\'@SUM(A1)"'],
+    // What a spreadsheet skips or folds before the sign: spaces, no-break and ideographic
+    // spaces, a zero-width space, a newline; and the full-width signs themselves.
+    [' =1+1', '"\' =1+1"'],
+    ['\u00a0\u00a0-1+1', '"\'\u00a0\u00a0-1+1"'],
+    ['\u3000+1', '"\'\u3000+1"'],
+    ['\u200b@x', '"\'\u200b@x"'],
+    ['\n=1', '"\'\n=1"'],
+    ['\uff1dSUM(A1)', '"\'\uff1dSUM(A1)"'],
+    ['\uff0b1', '"\'\uff0b1"'],
+    ['\uff0d1', '"\'\uff0d1"'],
+    ['\uff20x', '"\'\uff20x"'],
+    ['a =b', 'a =b'],
+    // Bidi controls are left out: the field reads as the bytes say.
+    ['photo\u202egpj.exe', 'photo\u202egpj.exe'.replace('\u202e', '')],
+    ['\u2067=1\u2069', '"\'=1"'],
+    ['\u200e\u200f\u202a\u202b\u202c\u202d\u2066\u2068\u061cok', 'ok'],
   ];
   for (const [value, expected] of table) assert.equal(csvText(value), expected, value);
   const text = sessionCsv([

@@ -1,5 +1,6 @@
 // The devices view's rules as plain data: router clients as table rows, their band and uptime,
 // and the CSV text of the export. No DOM.
+import { readsAsFormula, withoutBidiControls } from '../core/csv-cell.js';
 import { durationText } from '../router/model.js';
 
 function isObject(value) {
@@ -69,11 +70,11 @@ export function connectedDevices(clients, names, bandText, collator = new Intl.C
   });
 }
 
-// A field as CSV: quoted, inner quotes doubled, and a leading =, +, -, @, tab or CR made inert
-// so that a spreadsheet does not run a client name chosen by any device on the LAN.
+// A field as CSV: quoted, inner quotes doubled, bidi controls left out, and a formula start made
+// inert so that a spreadsheet does not run a client name chosen by any device on the LAN.
 export function csvField(value) {
-  let s = text(value);
-  if (/^[=+\-@\t\r]/.test(s) && !/^[-+]?\d+(\.\d+)?$/.test(s)) s = `'${s}`;
+  let s = withoutBidiControls(text(value));
+  if (readsAsFormula(s) && !/^[-+]?\d+(\.\d+)?$/.test(s)) s = `'${s}`;
   return `"${s.replace(/"/g, '""')}"`;
 }
 

@@ -3,6 +3,7 @@
 import { formatElapsed, toNumber } from '../format.js';
 import { isNumber } from '../reports/helpers.js';
 import { markerHexCell } from '../config.js';
+import { readsAsFormula, withoutBidiControls } from '../core/csv-cell.js';
 
 export const TRACK_REACH_MS = 60_000;
 const pad2 = (n) => String(n).padStart(2, '0');
@@ -114,13 +115,14 @@ export const CSV_HEADER = Object.freeze([
   'Satellites', 'Latitude', 'Longitude', 'Altitude (m)', 'Weather Temp', 'Weather Desc',
 ]);
 
-// A text field as RFC 4180 wants it; one that a spreadsheet would read as a formula gets a
-// leading apostrophe first (weather descriptions come from an outside service).
+// A text field as RFC 4180 wants it, without bidi controls; one that a spreadsheet would read
+// as a formula gets a leading apostrophe first (weather descriptions come from an outside
+// service).
 export function csvText(value) {
   if (value === null || value === undefined) return '';
-  let text = String(value);
-  if (/^[=+\-@\t\r]/.test(text)) text = `'${text}`;
-  return /[",\r\n]/.test(text) || text !== String(value) ? `"${text.replaceAll('"', '""')}"` : text;
+  const plain = withoutBidiControls(value);
+  const text = readsAsFormula(plain) ? `'${plain}` : plain;
+  return /[",\r\n]/.test(text) || text !== plain ? `"${text.replaceAll('"', '""')}"` : text;
 }
 
 const fixed = (value, decimals) => toNumber(value, 0).toFixed(decimals);

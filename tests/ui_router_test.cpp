@@ -31,6 +31,8 @@ json router_status() {
     s["popIpv6PingLatencyMs"] = 33.0;
     s["popPingDropRate5m"] = 0.02;
     s["alerts"] = {{"thermalThrottle", true}, {"installPending", false}};
+    // A right-to-left override that would turn the text after it around.
+    s["deviceInfo"]["softwareVersion"] = "2026.09\u202e.exe.tset";
     s["clients"] = json::array({
         {{"name", kXssName}, {"macAddress", "aa:bb:cc:00:00:01"}, {"ipAddress", "192.168.1.30"}, {"iface", "RF_2GHZ"},
          {"signalStrength", -62.0}, {"associatedTimeS", 4000}, {"role", "CLIENT"}},
@@ -126,6 +128,12 @@ TEST(UiRouter, ChainWaterfallAndHistoryThatSurvivesARestart) {
         ASSERT_TRUE(lease);
         EXPECT_NE(lease->find(kXssName), std::string::npos) << "a lease host name shows as text";
         EXPECT_NE(lease->find("expired"), std::string::npos);
+        // Device text is shown as sent, inside a bidi isolate of its own.
+        auto firmware = poll_page(app, R"JS(
+            const el = document.getElementById('router-firmware');
+            return el.textContent === '\u2014' ? null : [el.textContent, getComputedStyle(el).unicodeBidi];)JS");
+        ASSERT_TRUE(firmware) << firmware.error();
+        EXPECT_EQ(*firmware, json::array({"2026.09\u202e.exe.tset", "isolate"}));
 
         // The history keeps a sample per ten seconds: wait for two, leave the view, and the
         // file holds them.

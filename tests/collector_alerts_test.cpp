@@ -48,24 +48,24 @@ protected:
 }  // namespace
 
 TEST_F(Alerts, DisabledByDefaultDoesNothing) {
-    evaluate_alerts(handle, {0, 0, false});
-    evaluate_alerts(handle, {100, 900, true});
+    evaluate_alerts(handle, {0, 0, false, std::nullopt});
+    evaluate_alerts(handle, {100, 900, true, std::nullopt});
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(alert_state_copy().connectivity, ConnectivityState::Initial);
 }
 
 TEST_F(Alerts, ConnectivityWithConfirmation) {
     config(R"(,"connectivityOffline":true,"connectivityOnline":true,"onlineConfirmSeconds":30)");
-    at(0ms, {0, 0, false});  // Initial -> Offline: nothing sent
+    at(0ms, {0, 0, false, std::nullopt});  // Initial -> Offline: nothing sent
     EXPECT_TRUE(sent.empty());
-    at(1s, {0, 20, true});  // confirming
-    at(10s, {0, 20, true});
+    at(1s, {0, 20, true, std::nullopt});  // confirming
+    at(10s, {0, 20, true, std::nullopt});
     EXPECT_TRUE(sent.empty());
-    at(1s, {0, 0, false});  // short return, offline again: a second offline notice
+    at(1s, {0, 0, false, std::nullopt});  // short return, offline again: a second offline notice
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], (Sent{"Off", "down !"}));
-    at(1s, {0, 20, true});
-    at(30s, {0, 20, true});  // confirmed
+    at(1s, {0, 20, true, std::nullopt});
+    at(30s, {0, 20, true, std::nullopt});  // confirmed
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1], (Sent{"On", "up"}));
     EXPECT_EQ(alert_state_copy().connectivity, ConnectivityState::Online);
@@ -73,28 +73,28 @@ TEST_F(Alerts, ConnectivityWithConfirmation) {
 
 TEST_F(Alerts, ConfirmZeroNeedsASecondOnlineSample) {
     config(R"(,"connectivityOffline":true,"connectivityOnline":true)");
-    at(0ms, {0, 0, true});
-    at(1s, {0, 0, false});
-    at(1s, {0, 0, true});
+    at(0ms, {0, 0, true, std::nullopt});
+    at(1s, {0, 0, false, std::nullopt});
+    at(1s, {0, 0, true, std::nullopt});
     EXPECT_EQ(sent.size(), 1u);
-    at(1s, {0, 0, true});
+    at(1s, {0, 0, true, std::nullopt});
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].title, "On");
 }
 
 TEST_F(Alerts, ObstructionHoldRoundingAndCooldown) {
     config(R"(,"obstructionHigh":true,"obstructionPercent":10,"obstructionCooldownMinutes":60)");
-    at(0ms, {12.4, 0, true});  // run starts, nothing yet
+    at(0ms, {12.4, 0, true, std::nullopt});  // run starts, nothing yet
     EXPECT_TRUE(sent.empty());
-    at(1s, {12.5, 0, true});
+    at(1s, {12.5, 0, true, std::nullopt});
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], (Sent{"Obs {value}", "at 13% / 13%"}));
-    at(1s, {15, 0, true});  // same run: no repeat
-    at(1s, {5, 0, true});   // run ends
-    at(1s, {12.4, 0, true});
-    at(1s, {12.4, 0, true});  // held back by the cool-down
+    at(1s, {15, 0, true, std::nullopt});  // same run: no repeat
+    at(1s, {5, 0, true, std::nullopt});   // run ends
+    at(1s, {12.4, 0, true, std::nullopt});
+    at(1s, {12.4, 0, true, std::nullopt});  // held back by the cool-down
     EXPECT_EQ(sent.size(), 1u);
-    at(60min, {12.4, 0, true});
+    at(60min, {12.4, 0, true, std::nullopt});
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].body, "at 12% / 12%");
 }
@@ -102,22 +102,54 @@ TEST_F(Alerts, ObstructionHoldRoundingAndCooldown) {
 TEST_F(Alerts, LatencyHoldAndSuppression) {
     config(R"(,"latencyHigh":true,"latencyMs":100,"latencySustainSeconds":10,)"
            R"("onlyWhenInactive":true,"windowActive":true)");
-    at(0ms, {0, 150, true});
-    at(9s, {0, 150, true});
-    at(1s, {0, 149.5, true});  // 149.5 still above: held 10 s, but suppressed
+    at(0ms, {0, 150, true, std::nullopt});
+    at(9s, {0, 150, true, std::nullopt});
+    at(1s, {0, 149.5, true, std::nullopt});  // 149.5 still above: held 10 s, but suppressed
     EXPECT_TRUE(sent.empty());
     auto s = alert_state_copy();
     EXPECT_TRUE(s.latency_notified);
     EXPECT_TRUE(s.latency_last_sent.has_value());
     config(R"(,"latencyHigh":true,"latencyMs":100,"latencySustainSeconds":10)");
-    at(1s, {0, 99, true});
-    at(1s, {0, 250.5, true});
-    at(10s, {0, 250.5, true});
+    at(1s, {0, 99, true, std::nullopt});
+    at(1s, {0, 250.5, true, std::nullopt});
+    at(10s, {0, 250.5, true, std::nullopt});
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, "251 ms");
     reset_threshold_alerts();
     EXPECT_FALSE(alert_state_copy().latency_since.has_value());
     EXPECT_EQ(alert_state_copy().connectivity, ConnectivityState::Online);
+}
+
+// Throughput alerts fire on the way down: below the threshold for the hold time, once per run,
+// not again inside the cool-down; a sample without a measured throughput never counts as slow.
+TEST_F(Alerts, SlowDownloadHoldCooldownAndMissingSamples) {
+    config(R"(,"downloadSlow":true,"downloadMbps":10,"downloadSustainSeconds":60,"downloadCooldownMinutes":30,)"
+           R"("downloadText":{"title":"Slow","body":"{value} Mbps"})");
+    at(0ms, {0, 30, true, 4.4});  // run starts
+    at(30s, {0, 30, true, 9.9});
+    at(29s, {0, 30, true, std::nullopt});  // nothing measured: the run ends
+    at(1s, {0, 30, true, 3.0});
+    at(59s, {0, 30, true, 3.0});
+    EXPECT_TRUE(sent.empty());
+    at(1s, {0, 30, true, 2.5});  // held 60 s
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (Sent{"Slow", "3 Mbps"}));
+    at(1s, {0, 30, true, 0});  // same run
+    at(1s, {0, 30, true, 10});  // at the threshold is not slow: the run ends
+    at(1s, {0, 30, true, 1});
+    at(60s, {0, 30, true, 1});  // held again, but inside the cool-down
+    EXPECT_EQ(sent.size(), 1u);
+    at(30min, {0, 30, true, 1});
+    ASSERT_EQ(sent.size(), 2u);
+    at(1s, {0, 0, false, std::nullopt});  // offline: no throughput alert, the run is over
+    EXPECT_FALSE(alert_state_copy().download_since.has_value());
+    // Switched off, the same samples raise nothing.
+    config(R"(,"downloadMbps":10,"downloadText":{"title":"Slow","body":"{value} Mbps"})");
+    at(1s, {0, 30, true, 1});
+    at(5min, {0, 30, true, 1});
+    EXPECT_EQ(sent.size(), 2u);
+    reset_threshold_alerts();
+    EXPECT_FALSE(alert_state_copy().download_last_sent.has_value());
 }
 
 TEST_F(Alerts, ConfigParsingAndEnabledLine) {

@@ -178,8 +178,8 @@ TEST(DesktopNotification, OfflineAlertReachesTheNotificationService) {
     handle.notify = collector::show_desktop_notification;
 
     testing::internal::CaptureStderr();
-    collector::evaluate_alerts(handle, {0, 0, true});
-    collector::evaluate_alerts(handle, {0, 0, false});
+    collector::evaluate_alerts(handle, {0, 0, true, std::nullopt});
+    collector::evaluate_alerts(handle, {0, 0, false, std::nullopt});
     std::string lines = testing::internal::GetCapturedStderr();
 
     auto got = listener.wait_for(1);

@@ -126,6 +126,45 @@ TEST(UiAlerts, NotificationSettingsReachTheCollector) {
     EXPECT_EQ(last["onlyWhenInactive"], true);
     EXPECT_EQ(last["latencyText"], json({{"title", "High latency"}, {"body", "Latency at {value} ms"}}));
 
+    // Slow download: off by default, a switch and a threshold of its own, sent to the collector
+    // that watches the samples for it.
+    EXPECT_EQ(last["downloadSlow"], false);
+    EXPECT_EQ(last["downloadMbps"], 10);
+    EXPECT_EQ(last["downloadText"], json({{"title", "Slow download speed"}, {"body", "Download at {value} Mbps"}}));
+    EXPECT_EQ(*app.text("#notifications-slow-download-description"), "Download throughput drops below threshold for 60+ seconds");
+    std::size_t before = sent().size();
+    ASSERT_TRUE(app.user_click(".settings-switch:has(#notifications-slow-download)"));
+    ASSERT_TRUE(app.run("const el = document.getElementById('threshold-download-mbps');\n"
+                        "el.value = '25';\n"
+                        "el.dispatchEvent(new Event('change', { bubbles: true }));"));
+    auto slow = app.wait_for("(window.__sentCommands || []).filter((c) => c.command === 'set_collector_notifications')"
+                             ".some((c) => { const n = JSON.parse(c.args.configJson); return n.downloadSlow && n.downloadMbps === 25; })");
+    ASSERT_TRUE(slow && *slow == true) << "the slow-download alert never reached the collector";
+    EXPECT_GT(sent().size(), before);
+    EXPECT_EQ(read_settings(app)["notifications"]["download"]["slow"], true);
+    EXPECT_EQ(read_settings(app)["notifications"]["thresholds"]["downloadMbps"], 25);
+
+    // Weather impact: with notifications allowed while the window is in front, a change of the
+    // weather's risk notifies; switched off, the next change does not.
+    ASSERT_TRUE(app.user_click(".settings-switch:has(#notifications-only-inactive)"));
+    auto front = app.wait_for("document.getElementById('notifications-only-inactive').checked === false");
+    ASSERT_TRUE(front && *front == true);
+    const char* kRisk = "const { eventBus } = await import('/js/core/event-bus.js');\n"
+                        "for (const level of args) eventBus.emit('weather:risk', { level });";
+    ASSERT_TRUE(app.run(kRisk, json::array({"warning", "danger"})));
+    auto notified = app.wait_for("(window.__sentCommands || []).some((c) => c.command === 'plugin:notification|notify')");
+    ASSERT_TRUE(notified && *notified == true) << "a change of the weather's risk did not notify";
+    ASSERT_TRUE(app.user_click(".settings-switch:has(#notifications-weather)"));
+    auto weather_off = app.wait_for("document.getElementById('notifications-weather').checked === false");
+    ASSERT_TRUE(weather_off && *weather_off == true);
+    for (int i = 0; i < 50 && read_settings(app)["notifications"]["weather"]["impact"] != false; ++i)
+        (void)app.run("await new Promise((r) => setTimeout(r, 100)); return true;");
+    EXPECT_EQ(read_settings(app)["notifications"]["weather"]["impact"], false);
+    before = app.sent_args("plugin:notification|notify").size();
+    ASSERT_TRUE(app.run(kRisk, json::array({"normal", "danger"})));
+    (void)app.run("await new Promise((r) => setTimeout(r, 500)); return true;");
+    EXPECT_EQ(app.sent_args("plugin:notification|notify").size(), before) << "weather impact notified while switched off";
+
     auto switched = app.user_click("[data-settings-slot=settings-notifications] .settings-group:first-child .settings-row:first-of-type .settings-switch");
     ASSERT_TRUE(switched) << switched.error();
     auto off = app.wait_for("(window.__sentCommands || []).filter((c) => c.command === 'set_collector_notifications')"

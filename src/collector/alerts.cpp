@@ -78,6 +78,7 @@ std::string rounded_text(double v) {
 
 struct Threshold {
     bool enabled;
+    bool below;  // the alert is for values under the threshold
     double value;
     double threshold;
     std::uint64_t hold_s;
@@ -90,7 +91,8 @@ struct Threshold {
 // Answers true when a notification is due for this evaluation.
 bool run_threshold(const Threshold& t, std::int64_t now) {
     if (!t.enabled) return false;
-    if (!(t.value >= t.threshold)) {  // NaN counts as below
+    const bool breached = t.below ? t.value < t.threshold : t.value >= t.threshold;  // NaN never breaches
+    if (!breached) {
         t.since.reset();
         t.notified = false;
         return false;
@@ -114,8 +116,10 @@ bool run_threshold(const Threshold& t, std::int64_t now) {
 void clear_runs(AlertState& s) {
     s.obstruction_since.reset();
     s.latency_since.reset();
+    s.download_since.reset();
     s.obstruction_notified = false;
     s.latency_notified = false;
+    s.download_notified = false;
 }
 
 }  // namespace
@@ -134,22 +138,27 @@ Result<NotifyConfig> parse_notify_config(std::string_view text) {
                                std::pair{"connectivityOffline", &c.connectivity_offline},
                                std::pair{"connectivityOnline", &c.connectivity_online},
                                std::pair{"obstructionHigh", &c.obstruction_high},
-                               std::pair{"latencyHigh", &c.latency_high}})
+                               std::pair{"latencyHigh", &c.latency_high},
+                               std::pair{"downloadSlow", &c.download_slow}})
         if (!(r = read_bool(o, key, *target))) return fail(r.error());
     for (auto [key, target] : {std::pair{"obstructionPercent", &c.obstruction_percent},
-                               std::pair{"latencyMs", &c.latency_ms}})
+                               std::pair{"latencyMs", &c.latency_ms},
+                               std::pair{"downloadMbps", &c.download_mbps}})
         if (!(r = read_f64(o, key, *target))) return fail(r.error());
     for (auto [key, target] :
          {std::pair{"obstructionSustainSeconds", &c.obstruction_sustain_seconds},
           std::pair{"latencySustainSeconds", &c.latency_sustain_seconds},
           std::pair{"obstructionCooldownMinutes", &c.obstruction_cooldown_minutes},
           std::pair{"latencyCooldownMinutes", &c.latency_cooldown_minutes},
+          std::pair{"downloadSustainSeconds", &c.download_sustain_seconds},
+          std::pair{"downloadCooldownMinutes", &c.download_cooldown_minutes},
           std::pair{"onlineConfirmSeconds", &c.online_confirm_seconds}})
         if (!(r = read_u64(o, key, *target))) return fail(r.error());
     for (auto [key, target] : {std::pair{"offlineText", &c.offline_text},
                                std::pair{"onlineText", &c.online_text},
                                std::pair{"obstructionText", &c.obstruction_text},
-                               std::pair{"latencyText", &c.latency_text}})
+                               std::pair{"latencyText", &c.latency_text},
+                               std::pair{"downloadText", &c.download_text}})
         if (!(r = read_strings(o, key, *target))) return fail(r.error());
     return c;
 }
@@ -233,7 +242,7 @@ void evaluate_alerts(const base::AppHandle& handle, const AlertInput& input) {
             clear_runs(s);
         }
         if (thresholds) {
-            if (run_threshold({cfg.obstruction_high, input.obstruction, cfg.obstruction_percent,
+            if (run_threshold({cfg.obstruction_high, false, input.obstruction, cfg.obstruction_percent,
                                cfg.obstruction_sustain_seconds, cfg.obstruction_cooldown_minutes,
                                s.obstruction_since, s.obstruction_notified,
                                s.obstruction_last_sent},
@@ -241,12 +250,19 @@ void evaluate_alerts(const base::AppHandle& handle, const AlertInput& input) {
                 !suppressed)
                 out.push_back(
                     fill_alert_template(cfg.obstruction_text, rounded_text(input.obstruction) + "%"));
-            if (run_threshold({cfg.latency_high, input.latency, cfg.latency_ms,
+            if (run_threshold({cfg.latency_high, false, input.latency, cfg.latency_ms,
                                cfg.latency_sustain_seconds, cfg.latency_cooldown_minutes,
                                s.latency_since, s.latency_notified, s.latency_last_sent},
                               now) &&
                 !suppressed)
                 out.push_back(fill_alert_template(cfg.latency_text, rounded_text(input.latency)));
+            const double download = input.download.value_or(std::nan(""));
+            if (run_threshold({cfg.download_slow, true, download, cfg.download_mbps,
+                               cfg.download_sustain_seconds, cfg.download_cooldown_minutes,
+                               s.download_since, s.download_notified, s.download_last_sent},
+                              now) &&
+                !suppressed)
+                out.push_back(fill_alert_template(cfg.download_text, rounded_text(download)));
         }
     }
     for (const auto& n : out) {
@@ -263,6 +279,9 @@ void reset_threshold_alerts() {
     alert_state.latency_since.reset();
     alert_state.latency_notified = false;
     alert_state.latency_last_sent.reset();
+    alert_state.download_since.reset();
+    alert_state.download_notified = false;
+    alert_state.download_last_sent.reset();
 }
 
 void reset_alerts_for_test() {

@@ -1,5 +1,5 @@
 #pragma once
-// Connectivity, obstruction and latency alerts shown as desktop notifications.
+// Connectivity, obstruction, latency and slow-download alerts shown as desktop notifications.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,23 +23,31 @@ struct NotifyConfig {
     bool connectivity_online = false;
     bool obstruction_high = false;
     bool latency_high = false;
+    bool download_slow = false;
     double obstruction_percent = 0;
     std::uint64_t obstruction_sustain_seconds = 0;
     double latency_ms = 0;
     std::uint64_t latency_sustain_seconds = 0;
+    // Download alerts fire while the throughput stays below the threshold.
+    double download_mbps = 0;
+    std::uint64_t download_sustain_seconds = 0;
     std::uint64_t obstruction_cooldown_minutes = 0;
     std::uint64_t latency_cooldown_minutes = 0;
+    std::uint64_t download_cooldown_minutes = 0;
     std::uint64_t online_confirm_seconds = 0;
     NotifyStrings offline_text;
     NotifyStrings online_text;
     NotifyStrings obstruction_text;
     NotifyStrings latency_text;
+    NotifyStrings download_text;
 };
 
 struct AlertInput {
     double obstruction = 0;
     double latency = 0;
     bool online = false;
+    // Mbps; none when the sample measured no throughput (never counts as slow).
+    std::optional<double> download;
 };
 
 enum class ConnectivityState { Initial, Online, Offline, ConfirmingOnline };
@@ -53,6 +61,9 @@ struct AlertState {
     std::optional<std::int64_t> latency_since;
     bool latency_notified = false;
     std::optional<std::int64_t> latency_last_sent;
+    std::optional<std::int64_t> download_since;
+    bool download_notified = false;
+    std::optional<std::int64_t> download_last_sent;
 };
 
 Result<NotifyConfig> parse_notify_config(std::string_view text);

@@ -219,7 +219,7 @@ void go_offline(CollectorLoopState& ls) {
         g.tray_texts.set({std::nullopt, std::string("Dish offline.")});
         update_tray_status_text(*handle);
         if (g.glance_events.load() && handle->emit) handle->emit("glance", "glance:offline", "null");
-        evaluate_alerts(*handle, {0, 0, false});
+        evaluate_alerts(*handle, {0, 0, false, std::nullopt});
     }
     std::cerr << "[Collector] Dish offline \u2014 entering probe mode after 3 failures" << std::endl;
     store_event("offline", std::string("probe_timeout"));
@@ -419,7 +419,7 @@ void complete_sample(CollectorLoopState& ls, const std::string& status_text, con
     g.tray_texts.set(compose_tray_texts(s.download.value_or(0), s.upload.value_or(0),
                                         s.latency.value_or(0)));
     update_tray_status_text(*handle);
-    evaluate_alerts(*handle, {s.obstruction.value_or(0), s.latency.value_or(0), true});
+    evaluate_alerts(*handle, {s.obstruction.value_or(0), s.latency.value_or(0), true, s.download});
 }
 
 }  // namespace

@@ -24,10 +24,15 @@ test('the collector gets its settings in its order, with defaults and the value 
   const config = buildNotifyConfig(DEFAULT_CONFIG.notifications, { windowActive: true, texts: texts() });
   assert.deepEqual(Object.keys(config), [
     'enabled', 'onlyWhenInactive', 'windowActive', 'connectivityOffline', 'connectivityOnline', 'obstructionHigh',
-    'latencyHigh', 'obstructionPercent', 'obstructionSustainSeconds', 'latencyMs', 'latencySustainSeconds',
-    'obstructionCooldownMinutes', 'latencyCooldownMinutes', 'onlineConfirmSeconds', 'offlineText', 'onlineText',
-    'obstructionText', 'latencyText',
+    'latencyHigh', 'downloadSlow', 'obstructionPercent', 'obstructionSustainSeconds', 'latencyMs', 'latencySustainSeconds',
+    'downloadMbps', 'downloadSustainSeconds', 'obstructionCooldownMinutes', 'latencyCooldownMinutes',
+    'downloadCooldownMinutes', 'onlineConfirmSeconds', 'offlineText', 'onlineText', 'obstructionText', 'latencyText',
+    'downloadText',
   ]);
+  // The slow-download alert is off by default and watches 10 Mbps held for a minute.
+  assert.deepEqual([config.downloadSlow, config.downloadMbps, config.downloadSustainSeconds, config.downloadCooldownMinutes],
+    [false, 10, 60, 30]);
+  assert.deepEqual(config.downloadText, { title: 'Slow download speed', body: 'Download at {value} Mbps' });
   assert.equal(config.enabled, true);
   assert.equal(config.windowActive, true);
   assert.equal(config.latencySustainSeconds, 120);
@@ -35,6 +40,8 @@ test('the collector gets its settings in its order, with defaults and the value 
   assert.deepEqual(config.latencyText, { title: 'High latency', body: 'Latency at {value} ms' });
   const sparse = buildNotifyConfig({ thresholds: { latencyMs: null } }, { windowActive: false, texts: texts() });
   assert.deepEqual([sparse.enabled, sparse.latencyMs, sparse.onlineConfirmSeconds, sparse.windowActive], [false, 150, 5, false]);
+  const slow = buildNotifyConfig({ download: { slow: true }, thresholds: { downloadMbps: 25 } }, { windowActive: false, texts: texts() });
+  assert.deepEqual([slow.downloadSlow, slow.downloadMbps], [true, 25]);
 });
 
 test('threshold fields: integer part, default for nothing or 0, never below 1', () => {

@@ -1,5 +1,6 @@
 // Alert notifications: the Notifications section of the settings, the alert settings handed to
-// the collector (which raises connectivity, obstruction and latency notifications itself), and
+// the collector (which raises connectivity, obstruction, latency and slow-download notifications
+// itself), and
 // the notifications the page raises: a finished session, a change of the weather's impact and
 // an available update.
 import { eventBus } from '../core/event-bus.js';
@@ -27,12 +28,15 @@ const SWITCHES = Object.freeze([
   ['notifications-online', (n) => n.connectivity?.online, (v) => ({ connectivity: { online: v } })],
   ['notifications-latency', (n) => n.latency?.high, (v) => ({ latency: { high: v } })],
   ['notifications-obstruction', (n) => n.obstruction?.high, (v) => ({ obstruction: { high: v } })],
+  ['notifications-slow-download', (n) => n.download?.slow, (v) => ({ download: { slow: v } })],
+  ['notifications-weather', (n) => n.weather?.impact, (v) => ({ weather: { impact: v } })],
   ['notifications-session-finished', (n) => n.session?.finished, (v) => ({ session: { finished: v } })],
 ]);
 
 const NUMBERS = Object.freeze([
   ['threshold-latency-ms', 'latencyMs'],
   ['threshold-obstruction-percent', 'obstructionPercent'],
+  ['threshold-download-mbps', 'downloadMbps'],
 ]);
 
 function settings() {
@@ -130,6 +134,9 @@ function describeHoldTimes() {
   if (latencyText) latencyText.textContent = t(`notifications.settings.latencyDescription_${latency.key}`, { count: latency.count });
   const obstructionText = byId('notifications-obstruction-description');
   if (obstructionText) obstructionText.textContent = t(`notifications.settings.obstructionDescription_${obstruction.key}`, { count: obstruction.count });
+  const download = holdTimeParams(thresholds.downloadSustainSeconds ?? 60);
+  const downloadText = byId('notifications-slow-download-description');
+  if (downloadText) downloadText.textContent = t(`notifications.settings.slowDownloadDescription_${download.key}`, { count: download.count });
 }
 
 async function loadSection() {

@@ -5,7 +5,7 @@ export const THRESHOLD_DEFAULTS = Object.freeze({ latencyMs: 150, obstructionPer
 
 const numberOr = (value, fallback) => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
 
-// The eight texts of the collector's notifications in the current language (`t`); the bodies
+// The ten texts of the collector's notifications in the current language (`t`); the bodies
 // with a value keep the literal "{value}", which the collector fills in.
 export function notifyTexts(t) {
   return {
@@ -17,10 +17,12 @@ export function notifyTexts(t) {
     obstructionAt: t('notifications.obstructionAt', { value: '{value}' }),
     highLatency: t('notifications.highLatency'),
     latencyAt: t('notifications.latencyAt', { value: '{value}' }),
+    slowDownload: t('notifications.slowDownload'),
+    downloadAt: t('notifications.downloadAt', { value: '{value}' }),
   };
 }
 
-// The collector's alert settings, members in the order it documents. `texts` holds the eight
+// The collector's alert settings, members in the order it documents. `texts` holds the ten
 // translated texts; the bodies with a value keep the literal "{value}" for the collector.
 export function buildNotifyConfig(settings, { windowActive, texts }) {
   const n = settings && typeof settings === 'object' ? settings : {};
@@ -35,17 +37,22 @@ export function buildNotifyConfig(settings, { windowActive, texts }) {
     connectivityOnline: Boolean(n.connectivity?.online),
     obstructionHigh: Boolean(n.obstruction?.high),
     latencyHigh: Boolean(n.latency?.high),
+    downloadSlow: Boolean(n.download?.slow),
     obstructionPercent: numberOr(thresholds.obstructionPercent, 10),
     obstructionSustainSeconds: numberOr(thresholds.obstructionSustainSeconds, 300),
     latencyMs: numberOr(thresholds.latencyMs, 150),
     latencySustainSeconds: numberOr(thresholds.latencySustainSeconds, 120),
+    downloadMbps: numberOr(thresholds.downloadMbps, 10),
+    downloadSustainSeconds: numberOr(thresholds.downloadSustainSeconds, 60),
     obstructionCooldownMinutes: numberOr(cooldowns.obstructionMinutes, 60),
     latencyCooldownMinutes: numberOr(cooldowns.latencyMinutes, 30),
+    downloadCooldownMinutes: numberOr(cooldowns.downloadMinutes, 30),
     onlineConfirmSeconds: numberOr(timing.onlineConfirmSeconds, 5),
     offlineText: { title: texts.connectionLost, body: texts.terminalOffline },
     onlineText: { title: texts.connectionRestored, body: texts.terminalBackOnline },
     obstructionText: { title: texts.highObstruction, body: texts.obstructionAt },
     latencyText: { title: texts.highLatency, body: texts.latencyAt },
+    downloadText: { title: texts.slowDownload, body: texts.downloadAt },
   };
 }
 

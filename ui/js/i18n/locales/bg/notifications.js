@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Задействане над',
     sessionFinished: 'Записът на сесията приключи',
     sessionFinishedDescription: 'Файлът на сесията е записан на диска',
+    slowDownloadDescription_seconds: 'Скоростта на изтегляне пада под прага за {{count}}+ секунди',
+    slowDownloadDescription_minutes: 'Скоростта на изтегляне пада под прага за {{count}}+ минути',
+    triggerBelow: 'Задействане под',
+    weather: 'Влияние на времето',
+    weatherDescription: 'Местните метеорологични условия може да влошават качеството на сигнала',
+    slowDownload: 'Ниска скорост на изтегляне',
   },
+  slowDownload: 'Ниска скорост на изтегляне',
+  downloadAt: 'Изтегляне: {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Spustit nad',
     sessionFinished: 'Záznam relace dokončen',
     sessionFinishedDescription: 'Soubor relace byl uložen na disk',
+    slowDownloadDescription_seconds: 'Rychlost stahování klesne pod práh po dobu {{count}}+ sekund',
+    slowDownloadDescription_minutes: 'Rychlost stahování klesne pod práh po dobu {{count}}+ minut',
+    triggerBelow: 'Spustit pod',
+    weather: 'Vliv počasí',
+    weatherDescription: 'Místní počasí může zhoršovat kvalitu signálu',
+    slowDownload: 'Pomalé stahování',
   },
+  slowDownload: 'Pomalé stahování',
+  downloadAt: 'Stahování {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Udløs over',
     sessionFinished: 'Sessionsoptagelse afsluttet',
     sessionFinishedDescription: 'Sessionsfilen er gemt på disken',
+    slowDownloadDescription_seconds: 'Downloadhastigheden falder under tærsklen i {{count}}+ sekunder',
+    slowDownloadDescription_minutes: 'Downloadhastigheden falder under tærsklen i {{count}}+ minutter',
+    triggerBelow: 'Udløs under',
+    weather: 'Vejrets påvirkning',
+    weatherDescription: 'Lokale vejrforhold kan påvirke signalkvaliteten',
+    slowDownload: 'Langsom download',
   },
+  slowDownload: 'Langsom download',
+  downloadAt: 'Download på {{value}} Mbps',
 };

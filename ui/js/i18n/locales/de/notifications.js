@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Auslösen über',
     sessionFinished: 'Sitzungsaufzeichnung beendet',
     sessionFinishedDescription: 'Die Sitzungsdatei wurde auf dem Datenträger gespeichert',
+    slowDownloadDescription_seconds: 'Download-Durchsatz fällt {{count}}+ Sekunden lang unter den Schwellenwert',
+    slowDownloadDescription_minutes: 'Download-Durchsatz fällt {{count}}+ Minuten lang unter den Schwellenwert',
+    triggerBelow: 'Auslösen unter',
+    weather: 'Wettereinfluss',
+    weatherDescription: 'Das örtliche Wetter kann die Signalqualität beeinträchtigen',
+    slowDownload: 'Langsamer Download',
   },
+  slowDownload: 'Langsamer Download',
+  downloadAt: 'Download bei {{value}} Mbps',
 };

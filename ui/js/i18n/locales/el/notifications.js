@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Ενεργοποίηση πάνω από',
     sessionFinished: 'Η καταγραφή συνεδρίας ολοκληρώθηκε',
     sessionFinishedDescription: 'Το αρχείο της συνεδρίας αποθηκεύτηκε στον δίσκο',
+    slowDownloadDescription_seconds: 'Η ταχύτητα λήψης πέφτει κάτω από το όριο για {{count}}+ δευτερόλεπτα',
+    slowDownloadDescription_minutes: 'Η ταχύτητα λήψης πέφτει κάτω από το όριο για {{count}}+ λεπτά',
+    triggerBelow: 'Ενεργοποίηση κάτω από',
+    weather: 'Επίδραση καιρού',
+    weatherDescription: 'Οι τοπικές καιρικές συνθήκες ίσως επηρεάζουν την ποιότητα του σήματος',
+    slowDownload: 'Αργή λήψη',
   },
+  slowDownload: 'Αργή λήψη',
+  downloadAt: 'Λήψη: {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Trigger above',
     sessionFinished: 'Session recording finished',
     sessionFinishedDescription: 'Session file has been saved to disk',
+    slowDownloadDescription_seconds: 'Download throughput drops below threshold for {{count}}+ seconds',
+    slowDownloadDescription_minutes: 'Download throughput drops below threshold for {{count}}+ minutes',
+    triggerBelow: 'Trigger below',
+    weather: 'Weather impact',
+    weatherDescription: 'Local weather conditions may be affecting signal quality',
+    slowDownload: 'Slow download speed',
   },
+  slowDownload: 'Slow download speed',
+  downloadAt: 'Download at {{value}} Mbps',
 };

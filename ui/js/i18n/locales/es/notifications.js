@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Activar por encima de',
     sessionFinished: 'Grabación de sesión finalizada',
     sessionFinishedDescription: 'El archivo de la sesión se ha guardado en el disco',
+    slowDownloadDescription_seconds: 'La velocidad de descarga cae por debajo del umbral durante {{count}} s o más',
+    slowDownloadDescription_minutes: 'La velocidad de descarga cae por debajo del umbral durante {{count}} min o más',
+    triggerBelow: 'Activar por debajo de',
+    weather: 'Impacto del tiempo',
+    weatherDescription: 'Las condiciones meteorológicas locales pueden estar afectando a la calidad de la señal',
+    slowDownload: 'Descarga lenta',
   },
+  slowDownload: 'Descarga lenta',
+  downloadAt: 'Descarga: {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Käivitu üle',
     sessionFinished: 'Seansi salvestamine lõppes',
     sessionFinishedDescription: 'Seansifail salvestati kettale',
+    slowDownloadDescription_seconds: 'Allalaadimiskiirus langeb alla läve {{count}}+ sekundiks',
+    slowDownloadDescription_minutes: 'Allalaadimiskiirus langeb alla läve {{count}}+ minutiks',
+    triggerBelow: 'Käivitu alla',
+    weather: 'Ilma mõju',
+    weatherDescription: 'Kohalik ilm võib mõjutada signaali kvaliteeti',
+    slowDownload: 'Aeglane allalaadimine',
   },
+  slowDownload: 'Aeglane allalaadimine',
+  downloadAt: 'Allalaadimine: {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Hälytä, kun yli',
     sessionFinished: 'Istunnon tallennus päättyi',
     sessionFinishedDescription: 'Istuntotiedosto on tallennettu levylle',
+    slowDownloadDescription_seconds: 'Latausnopeus pysyy kynnysarvon alla vähintään {{count}} sekunnin ajan',
+    slowDownloadDescription_minutes: 'Latausnopeus pysyy kynnysarvon alla vähintään {{count}} minuutin ajan',
+    triggerBelow: 'Hälytä, kun alle',
+    weather: 'Sään vaikutus',
+    weatherDescription: 'Paikallinen sää voi heikentää signaalin laatua',
+    slowDownload: 'Hidas lataus',
   },
+  slowDownload: 'Hidas lataus',
+  downloadAt: 'Lataus: {{value}} Mbps',
 };

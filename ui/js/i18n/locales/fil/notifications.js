@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Mag-trigger kapag lampas sa',
     sessionFinished: 'Tapos na ang pagre-record ng session',
     sessionFinishedDescription: 'Na-save na sa disk ang file ng session',
+    slowDownloadDescription_seconds: 'Bumaba ang bilis ng download sa ilalim ng threshold nang {{count}}+ segundo',
+    slowDownloadDescription_minutes: 'Bumaba ang bilis ng download sa ilalim ng threshold nang {{count}}+ minuto',
+    triggerBelow: 'Mag-trigger kapag mas mababa sa',
+    weather: 'Epekto ng panahon',
+    weatherDescription: 'Maaaring naaapektuhan ng lokal na panahon ang kalidad ng signal',
+    slowDownload: 'Mabagal na download',
   },
+  slowDownload: 'Mabagal na download',
+  downloadAt: 'Download: {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Déclencher au-delà de',
     sessionFinished: 'Enregistrement de session terminé',
     sessionFinishedDescription: 'Le fichier de session a été enregistré sur le disque',
+    slowDownloadDescription_seconds: 'Le débit descendant passe sous le seuil pendant {{count}} s ou plus',
+    slowDownloadDescription_minutes: 'Le débit descendant passe sous le seuil pendant {{count}} min ou plus',
+    triggerBelow: 'Déclencher en dessous de',
+    weather: 'Impact météo',
+    weatherDescription: 'Les conditions météo locales peuvent dégrader la qualité du signal',
+    slowDownload: 'Téléchargement lent',
   },
+  slowDownload: 'Téléchargement lent',
+  downloadAt: 'Téléchargement à {{value}} Mbps',
 };

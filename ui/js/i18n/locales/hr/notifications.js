@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Aktiviraj iznad',
     sessionFinished: 'Snimanje sesije je završeno',
     sessionFinishedDescription: 'Datoteka sesije spremljena je na disk',
+    slowDownloadDescription_seconds: 'Brzina preuzimanja pada ispod praga najmanje {{count}} s',
+    slowDownloadDescription_minutes: 'Brzina preuzimanja pada ispod praga najmanje {{count}} min',
+    triggerBelow: 'Aktiviraj ispod',
+    weather: 'Utjecaj vremena',
+    weatherDescription: 'Lokalni vremenski uvjeti možda utječu na kvalitetu signala',
+    slowDownload: 'Sporo preuzimanje',
   },
+  slowDownload: 'Sporo preuzimanje',
+  downloadAt: 'Preuzimanje: {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Riasztás e fölött',
     sessionFinished: 'A munkamenet rögzítése befejeződött',
     sessionFinishedDescription: 'A munkamenetfájl a lemezre mentve',
+    slowDownloadDescription_seconds: 'A letöltési sebesség {{count}}+ másodpercig a küszöb alatt marad',
+    slowDownloadDescription_minutes: 'A letöltési sebesség {{count}}+ percig a küszöb alatt marad',
+    triggerBelow: 'Riasztás e alatt',
+    weather: 'Időjárás hatása',
+    weatherDescription: 'A helyi időjárás ronthatja a jel minőségét',
+    slowDownload: 'Lassú letöltés',
   },
+  slowDownload: 'Lassú letöltés',
+  downloadAt: 'Letöltés: {{value}} Mbps',
 };

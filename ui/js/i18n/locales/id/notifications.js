@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Picu di atas',
     sessionFinished: 'Perekaman sesi selesai',
     sessionFinishedDescription: 'File sesi telah disimpan ke disk',
+    slowDownloadDescription_seconds: 'Kecepatan unduh turun di bawah ambang selama {{count}}+ detik',
+    slowDownloadDescription_minutes: 'Kecepatan unduh turun di bawah ambang selama {{count}}+ menit',
+    triggerBelow: 'Picu di bawah',
+    weather: 'Dampak cuaca',
+    weatherDescription: 'Kondisi cuaca setempat mungkin memengaruhi kualitas sinyal',
+    slowDownload: 'Unduhan lambat',
   },
+  slowDownload: 'Unduhan lambat',
+  downloadAt: 'Unduhan: {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Virkja yfir',
     sessionFinished: 'Upptöku lotu lokið',
     sessionFinishedDescription: 'Lotuskráin hefur verið vistuð á disk',
+    slowDownloadDescription_seconds: 'Niðurhalshraði fer undir mörkin í {{count}}+ sekúndur',
+    slowDownloadDescription_minutes: 'Niðurhalshraði fer undir mörkin í {{count}}+ mínútur',
+    triggerBelow: 'Virkja undir',
+    weather: 'Áhrif veðurs',
+    weatherDescription: 'Staðbundið veður gæti haft áhrif á gæði merkisins',
+    slowDownload: 'Hægt niðurhal',
   },
+  slowDownload: 'Hægt niðurhal',
+  downloadAt: 'Niðurhal á {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Attiva sopra',
     sessionFinished: 'Registrazione della sessione terminata',
     sessionFinishedDescription: 'Il file della sessione è stato salvato su disco',
+    slowDownloadDescription_seconds: 'La velocità di download scende sotto la soglia per almeno {{count}} secondi',
+    slowDownloadDescription_minutes: 'La velocità di download scende sotto la soglia per almeno {{count}} minuti',
+    triggerBelow: 'Attiva sotto',
+    weather: 'Impatto meteo',
+    weatherDescription: 'Le condizioni meteo locali potrebbero influire sulla qualità del segnale',
+    slowDownload: 'Download lento',
   },
+  slowDownload: 'Download lento',
+  downloadAt: 'Download: {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'しきい値',
     sessionFinished: 'セッションの記録終了',
     sessionFinishedDescription: 'セッションファイルがディスクに保存されたとき',
+    slowDownloadDescription_seconds: 'ダウンロード速度が {{count}} 秒以上しきい値を下回ったとき',
+    slowDownloadDescription_minutes: 'ダウンロード速度が {{count}} 分以上しきい値を下回ったとき',
+    triggerBelow: '下限',
+    weather: '天気の影響',
+    weatherDescription: '現地の天候が信号品質に影響している可能性があります',
+    slowDownload: 'ダウンロード速度の低下',
   },
+  slowDownload: 'ダウンロード速度の低下',
+  downloadAt: 'ダウンロード {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: '다음 값 초과 시 알림',
     sessionFinished: '세션 기록 종료',
     sessionFinishedDescription: '세션 파일이 디스크에 저장됨',
+    slowDownloadDescription_seconds: '다운로드 속도가 {{count}}초 이상 임계값 미만',
+    slowDownloadDescription_minutes: '다운로드 속도가 {{count}}분 이상 임계값 미만',
+    triggerBelow: '다음 값 미만 시 알림',
+    weather: '날씨 영향',
+    weatherDescription: '현지 날씨가 신호 품질에 영향을 줄 수 있음',
+    slowDownload: '다운로드 속도 저하',
   },
+  slowDownload: '다운로드 속도 저하',
+  downloadAt: '다운로드 {{value}}Mbps',
 };

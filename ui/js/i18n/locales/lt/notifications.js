@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Įspėti viršijus',
     sessionFinished: 'Seanso įrašymas baigtas',
     sessionFinishedDescription: 'Seanso failas išsaugotas diske',
+    slowDownloadDescription_seconds: 'Atsisiuntimo sparta nukrenta žemiau ribos bent {{count}} s',
+    slowDownloadDescription_minutes: 'Atsisiuntimo sparta nukrenta žemiau ribos bent {{count}} min',
+    triggerBelow: 'Įspėti nukritus žemiau',
+    weather: 'Orų poveikis',
+    weatherDescription: 'Vietos orai gali bloginti signalo kokybę',
+    slowDownload: 'Lėtas atsisiuntimas',
   },
+  slowDownload: 'Lėtas atsisiuntimas',
+  downloadAt: 'Atsisiuntimas: {{value}} Mbps',
 };

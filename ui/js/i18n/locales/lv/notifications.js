@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Aktivizēt virs',
     sessionFinished: 'Sesijas ierakstīšana pabeigta',
     sessionFinishedDescription: 'Sesijas fails ir saglabāts diskā',
+    slowDownloadDescription_seconds: 'Lejupielādes ātrums noslīd zem sliekšņa vismaz {{count}} s',
+    slowDownloadDescription_minutes: 'Lejupielādes ātrums noslīd zem sliekšņa vismaz {{count}} min',
+    triggerBelow: 'Aktivizēt zem',
+    weather: 'Laikapstākļu ietekme',
+    weatherDescription: 'Vietējie laikapstākļi var ietekmēt signāla kvalitāti',
+    slowDownload: 'Lēna lejupielāde',
   },
+  slowDownload: 'Lēna lejupielāde',
+  downloadAt: 'Lejupielāde: {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Активирај над',
     sessionFinished: 'Снимањето на сесијата заврши',
     sessionFinishedDescription: 'Датотеката на сесијата е зачувана на дискот',
+    slowDownloadDescription_seconds: 'Брзината на преземање паѓа под прагот најмалку {{count}} с',
+    slowDownloadDescription_minutes: 'Брзината на преземање паѓа под прагот најмалку {{count}} мин',
+    triggerBelow: 'Активирај под',
+    weather: 'Влијание на времето',
+    weatherDescription: 'Локалните временски услови можеби влијаат на квалитетот на сигналот',
+    slowDownload: 'Бавно преземање',
   },
+  slowDownload: 'Бавно преземање',
+  downloadAt: 'Преземање: {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Cetuskan melebihi',
     sessionFinished: 'Rakaman sesi tamat',
     sessionFinishedDescription: 'Fail sesi telah disimpan ke cakera',
+    slowDownloadDescription_seconds: 'Kelajuan muat turun jatuh di bawah ambang selama {{count}}+ saat',
+    slowDownloadDescription_minutes: 'Kelajuan muat turun jatuh di bawah ambang selama {{count}}+ minit',
+    triggerBelow: 'Cetuskan di bawah',
+    weather: 'Kesan cuaca',
+    weatherDescription: 'Keadaan cuaca setempat mungkin menjejaskan kualiti isyarat',
+    slowDownload: 'Muat turun perlahan',
   },
+  slowDownload: 'Muat turun perlahan',
+  downloadAt: 'Muat turun pada {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Attiva ’l fuq minn',
     sessionFinished: 'Ir-reġistrazzjoni tas-sessjoni spiċċat',
     sessionFinishedDescription: 'Il-fajl tas-sessjoni ġie ssejvjat fuq id-diska',
+    slowDownloadDescription_seconds: 'Il-veloċità tad-download tinżel taħt il-limitu għal {{count}}+ sekonda',
+    slowDownloadDescription_minutes: 'Il-veloċità tad-download tinżel taħt il-limitu għal {{count}}+ minuta',
+    triggerBelow: 'Attiva taħt',
+    weather: 'Impatt tat-temp',
+    weatherDescription: 'It-temp lokali jista’ jkun qed jaffettwa l-kwalità tas-sinjal',
+    slowDownload: 'Download bil-mod',
   },
+  slowDownload: 'Download bil-mod',
+  downloadAt: 'Download ta’ {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Utløs over',
     sessionFinished: 'Øktopptaket er avsluttet',
     sessionFinishedDescription: 'Øktfilen er lagret på disken',
+    slowDownloadDescription_seconds: 'Nedlastingshastigheten faller under terskelen i {{count}}+ sekunder',
+    slowDownloadDescription_minutes: 'Nedlastingshastigheten faller under terskelen i {{count}}+ minutter',
+    triggerBelow: 'Utløs under',
+    weather: 'Værets påvirkning',
+    weatherDescription: 'Lokale værforhold kan påvirke signalkvaliteten',
+    slowDownload: 'Treg nedlasting',
   },
+  slowDownload: 'Treg nedlasting',
+  downloadAt: 'Nedlasting på {{value}} Mbps',
 };

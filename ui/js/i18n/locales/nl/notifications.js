@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Activeren boven',
     sessionFinished: 'Sessieopname beëindigd',
     sessionFinishedDescription: 'Sessiebestand is op schijf opgeslagen',
+    slowDownloadDescription_seconds: 'Downloadsnelheid zakt gedurende {{count}}+ seconden onder de drempel',
+    slowDownloadDescription_minutes: 'Downloadsnelheid zakt gedurende {{count}}+ minuten onder de drempel',
+    triggerBelow: 'Activeren onder',
+    weather: 'Invloed van het weer',
+    weatherDescription: 'Het lokale weer kan de signaalkwaliteit beïnvloeden',
+    slowDownload: 'Trage download',
   },
+  slowDownload: 'Trage download',
+  downloadAt: 'Download op {{value}} Mbps',
 };

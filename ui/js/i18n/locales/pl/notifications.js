@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Wyzwalaj powyżej',
     sessionFinished: 'Nagrywanie sesji zakończone',
     sessionFinishedDescription: 'Plik sesji został zapisany na dysku',
+    slowDownloadDescription_seconds: 'Prędkość pobierania spada poniżej progu przez co najmniej {{count}} s',
+    slowDownloadDescription_minutes: 'Prędkość pobierania spada poniżej progu przez co najmniej {{count}} min',
+    triggerBelow: 'Wyzwalaj poniżej',
+    weather: 'Wpływ pogody',
+    weatherDescription: 'Lokalna pogoda może pogarszać jakość sygnału',
+    slowDownload: 'Wolne pobieranie',
   },
+  slowDownload: 'Wolne pobieranie',
+  downloadAt: 'Pobieranie: {{value}} Mbps',
 };

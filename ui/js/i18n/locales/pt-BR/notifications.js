@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Disparar acima de',
     sessionFinished: 'Gravação de sessão concluída',
     sessionFinishedDescription: 'O arquivo da sessão foi salvo no disco',
+    slowDownloadDescription_seconds: 'A velocidade de download cai abaixo do limite por {{count}}+ segundos',
+    slowDownloadDescription_minutes: 'A velocidade de download cai abaixo do limite por {{count}}+ minutos',
+    triggerBelow: 'Disparar abaixo de',
+    weather: 'Impacto do clima',
+    weatherDescription: 'As condições do tempo locais podem estar afetando a qualidade do sinal',
+    slowDownload: 'Download lento',
   },
+  slowDownload: 'Download lento',
+  downloadAt: 'Download em {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Disparar acima de',
     sessionFinished: 'Gravação da sessão terminada',
     sessionFinishedDescription: 'O ficheiro da sessão foi guardado no disco',
+    slowDownloadDescription_seconds: 'A velocidade de transferência desce abaixo do limiar durante {{count}}+ segundos',
+    slowDownloadDescription_minutes: 'A velocidade de transferência desce abaixo do limiar durante {{count}}+ minutos',
+    triggerBelow: 'Disparar abaixo de',
+    weather: 'Impacto meteorológico',
+    weatherDescription: 'As condições meteorológicas locais podem estar a afetar a qualidade do sinal',
+    slowDownload: 'Transferência lenta',
   },
+  slowDownload: 'Transferência lenta',
+  downloadAt: 'Transferência em {{value}} Mbps',
 };

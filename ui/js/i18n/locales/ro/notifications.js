@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Declanșează peste',
     sessionFinished: 'Înregistrarea sesiunii s-a încheiat',
     sessionFinishedDescription: 'Fișierul sesiunii a fost salvat pe disc',
+    slowDownloadDescription_seconds: 'Viteza de descărcare scade sub prag timp de {{count}}+ secunde',
+    slowDownloadDescription_minutes: 'Viteza de descărcare scade sub prag timp de {{count}}+ minute',
+    triggerBelow: 'Declanșează sub',
+    weather: 'Impactul vremii',
+    weatherDescription: 'Condițiile meteo locale pot afecta calitatea semnalului',
+    slowDownload: 'Descărcare lentă',
   },
+  slowDownload: 'Descărcare lentă',
+  downloadAt: 'Descărcare la {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Spustiť nad',
     sessionFinished: 'Nahrávanie relácie ukončené',
     sessionFinishedDescription: 'Súbor relácie bol uložený na disk',
+    slowDownloadDescription_seconds: 'Rýchlosť sťahovania klesne pod prah aspoň na {{count}} s',
+    slowDownloadDescription_minutes: 'Rýchlosť sťahovania klesne pod prah aspoň na {{count}} min',
+    triggerBelow: 'Spustiť pod',
+    weather: 'Vplyv počasia',
+    weatherDescription: 'Miestne počasie môže zhoršovať kvalitu signálu',
+    slowDownload: 'Pomalé sťahovanie',
   },
+  slowDownload: 'Pomalé sťahovanie',
+  downloadAt: 'Sťahovanie: {{value}} Mbps',
 };

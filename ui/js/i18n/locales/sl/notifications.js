@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Sproži nad',
     sessionFinished: 'Snemanje seje končano',
     sessionFinishedDescription: 'Datoteka seje je shranjena na disk',
+    slowDownloadDescription_seconds: 'Hitrost prenosa pade pod prag za {{count}}+ sekund',
+    slowDownloadDescription_minutes: 'Hitrost prenosa pade pod prag za {{count}}+ minut',
+    triggerBelow: 'Sproži pod',
+    weather: 'Vpliv vremena',
+    weatherDescription: 'Lokalne vremenske razmere morda vplivajo na kakovost signala',
+    slowDownload: 'Počasen prenos',
   },
+  slowDownload: 'Počasen prenos',
+  downloadAt: 'Prenos: {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Aktivizo mbi',
     sessionFinished: 'Regjistrimi i sesionit përfundoi',
     sessionFinishedDescription: 'Skedari i sesionit u ruajt në disk',
+    slowDownloadDescription_seconds: 'Shpejtësia e shkarkimit bie nën prag për {{count}}+ sekonda',
+    slowDownloadDescription_minutes: 'Shpejtësia e shkarkimit bie nën prag për {{count}}+ minuta',
+    triggerBelow: 'Aktivizo nën',
+    weather: 'Ndikimi i motit',
+    weatherDescription: 'Kushtet e motit në zonë mund të ndikojnë në cilësinë e sinjalit',
+    slowDownload: 'Shkarkim i ngadaltë',
   },
+  slowDownload: 'Shkarkim i ngadaltë',
+  downloadAt: 'Shkarkim në {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Aktiviraj iznad',
     sessionFinished: 'Snimanje sesije je završeno',
     sessionFinishedDescription: 'Datoteka sesije je sačuvana na disk',
+    slowDownloadDescription_seconds: 'Brzina preuzimanja pada ispod praga najmanje {{count}} s',
+    slowDownloadDescription_minutes: 'Brzina preuzimanja pada ispod praga najmanje {{count}} min',
+    triggerBelow: 'Aktiviraj ispod',
+    weather: 'Uticaj vremena',
+    weatherDescription: 'Lokalni vremenski uslovi možda utiču na kvalitet signala',
+    slowDownload: 'Sporo preuzimanje',
   },
+  slowDownload: 'Sporo preuzimanje',
+  downloadAt: 'Preuzimanje: {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Utlös över',
     sessionFinished: 'Sessionsinspelningen avslutad',
     sessionFinishedDescription: 'Sessionsfilen har sparats på disken',
+    slowDownloadDescription_seconds: 'Nedladdningshastigheten sjunker under tröskeln i minst {{count}} sekunder',
+    slowDownloadDescription_minutes: 'Nedladdningshastigheten sjunker under tröskeln i minst {{count}} minuter',
+    triggerBelow: 'Utlös under',
+    weather: 'Vädrets påverkan',
+    weatherDescription: 'Lokala väderförhållanden kan påverka signalkvaliteten',
+    slowDownload: 'Långsam nedladdning',
   },
+  slowDownload: 'Långsam nedladdning',
+  downloadAt: 'Nedladdning: {{value}} Mbps',
 };

@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'แจ้งเตือนเมื่อเกิน',
     sessionFinished: 'การบันทึกเซสชันสิ้นสุดแล้ว',
     sessionFinishedDescription: 'บันทึกไฟล์เซสชันลงดิสก์แล้ว',
+    slowDownloadDescription_seconds: 'ความเร็วดาวน์โหลดต่ำกว่าเกณฑ์นาน {{count}} วินาทีขึ้นไป',
+    slowDownloadDescription_minutes: 'ความเร็วดาวน์โหลดต่ำกว่าเกณฑ์นาน {{count}} นาทีขึ้นไป',
+    triggerBelow: 'แจ้งเตือนเมื่อต่ำกว่า',
+    weather: 'ผลกระทบจากสภาพอากาศ',
+    weatherDescription: 'สภาพอากาศในพื้นที่อาจส่งผลต่อคุณภาพสัญญาณ',
+    slowDownload: 'ความเร็วดาวน์โหลดต่ำ',
   },
+  slowDownload: 'ความเร็วดาวน์โหลดต่ำ',
+  downloadAt: 'ดาวน์โหลด {{value}} Mbps',
 };

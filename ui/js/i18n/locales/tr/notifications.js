@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Şu değerin üstünde tetikle',
     sessionFinished: 'Oturum kaydı tamamlandı',
     sessionFinishedDescription: 'Oturum dosyası diske kaydedildi',
+    slowDownloadDescription_seconds: 'İndirme hızı en az {{count}} saniye boyunca eşiğin altına düşer',
+    slowDownloadDescription_minutes: 'İndirme hızı en az {{count}} dakika boyunca eşiğin altına düşer',
+    triggerBelow: 'Şu değerin altında tetikle',
+    weather: 'Hava durumu etkisi',
+    weatherDescription: 'Yerel hava koşulları sinyal kalitesini etkiliyor olabilir',
+    slowDownload: 'Yavaş indirme',
   },
+  slowDownload: 'Yavaş indirme',
+  downloadAt: 'İndirme: {{value}} Mbps',
 };

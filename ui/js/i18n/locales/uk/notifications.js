@@ -39,5 +39,13 @@ export default {
     triggerAbove: 'Спрацьовувати понад',
     sessionFinished: 'Запис сесії завершено',
     sessionFinishedDescription: 'Файл сесії збережено на диск',
+    slowDownloadDescription_seconds: 'Швидкість завантаження падає нижче порогу щонайменше на {{count}} с',
+    slowDownloadDescription_minutes: 'Швидкість завантаження падає нижче порогу щонайменше на {{count}} хв',
+    triggerBelow: 'Спрацьовувати нижче',
+    weather: 'Вплив погоди',
+    weatherDescription: 'Місцева погода може погіршувати якість сигналу',
+    slowDownload: 'Повільне завантаження',
   },
+  slowDownload: 'Повільне завантаження',
+  downloadAt: 'Завантаження: {{value}} Mbps',
 };

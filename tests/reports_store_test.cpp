@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -157,9 +159,39 @@ TEST_F(Store, ExportAndListFailures) {
     EXPECT_EQ(export_report_to_downloads(downloads, dir, "no-entry").error(), "Failed to read reports index");
     EXPECT_EQ(list_reports(dir).value(), "{}");
 
-    spit(dir / "reports.json", "{broken");
-    for (auto r : {list_reports(dir).error(), delete_report(dir, "x").error(), save_report(dir, "y", kPdf, "{}").error(),
-                   export_report_to_downloads(downloads, dir, "no-entry").error()})
-        EXPECT_TRUE(r.starts_with("Failed to parse reports index: ")) << r;
-    EXPECT_EQ(slurp(dir / "reports.json"), "{broken");  // not repaired
+}
+
+// An index that cannot be read is kept aside under a name of its own and rebuilt from the PDFs
+// present, whatever the operation that finds it; listing, saving and deleting go on.
+TEST_F(Store, UnreadableIndexIsKeptAsideAndRebuiltFromThePdfs) {
+    ASSERT_TRUE(save_report(dir, "old", kPdf, R"({"id":"old","sessionName":"A"})"));
+    ASSERT_TRUE(save_report(dir, "new", kPdf, R"({"id":"new"})"));
+    fs::last_write_time(dir / "old.pdf", fs::last_write_time(dir / "new.pdf") - std::chrono::hours(1));
+    spit(dir / "not-a-report.txt", "x");
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const json rebuilt = json::parse(R"([{"fileSize":8,"filename":"old.pdf","id":"old"},
+                                         {"fileSize":8,"filename":"new.pdf","id":"new"}])");
+    struct Case {
+        std::string index;
+        std::function<void()> operation;
+    };
+    const Case cases[] = {
+        {deep, [&] { EXPECT_EQ(json::parse(list_reports(dir).value()), rebuilt); }},
+        {"{broken", [&] { EXPECT_TRUE(delete_report(dir, "x")); }},
+        {"\xff\xfe{}", [&] { EXPECT_TRUE(save_report(dir, "y", kPdf, R"({"id":"y"})")); }},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        spit(dir / "reports.json", cases[i].index);
+        testing::internal::CaptureStderr();
+        cases[i].operation();
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string aside = i == 0 ? "reports.unreadable.json" : "reports.unreadable-" + std::to_string(i + 1) + ".json";
+        EXPECT_EQ(slurp(dir / aside), cases[i].index) << "the unreadable index is kept";
+        EXPECT_NE(log.find("[Report] The reports index could not be read ("), std::string::npos) << log;
+        EXPECT_NE(log.find("kept as " + aside + " and rebuilt from "), std::string::npos) << log;
+    }
+    EXPECT_EQ(index()["reports"].size(), 3u) << index();
+    EXPECT_EQ(index()["reports"][2], json::parse(R"({"fileSize":8,"filename":"y.pdf","id":"y"})"));
+    EXPECT_EQ(json::parse(list_reports(dir).value()).size(), 3u);
 }

@@ -1,10 +1,13 @@
 #include "reports/store.hpp"
 
+#include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -38,7 +41,48 @@ std::string dump_index(const json& index) {
     return index.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
-Result<json> load_reports_index(const fs::path& dir) {
+// An index of the reports present: one entry per PDF of the directory, oldest first, with
+// what the file itself tells.
+json index_from_files(const fs::path& dir) {
+    std::vector<std::pair<fs::file_time_type, json>> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const fs::path& p = entry.path();
+        std::error_code type_ec, size_ec, time_ec;
+        if (p.extension() != ".pdf" || !entry.is_regular_file(type_ec) || !check_id(p.stem().string())) continue;
+        const std::uintmax_t size = entry.file_size(size_ec);
+        const auto time = entry.last_write_time(time_ec);
+        found.emplace_back(time_ec ? fs::file_time_type{} : time,
+                           json{{"id", p.stem().string()}, {"filename", p.filename().string()},
+                                {"fileSize", size_ec ? std::uintmax_t{0} : size}});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second["id"] < b.second["id"];
+    });
+    json reports = json::array();
+    for (auto& [time, entry] : found) reports.push_back(std::move(entry));
+    return json{{"reports", std::move(reports)}};
+}
+
+// An index that cannot be parsed would fail every listing, save and deletion for good: it is
+// moved aside (kept for the user, under a name of its own) and the index rebuilt from the PDFs.
+Result<json> replace_unreadable_index(const fs::path& dir, const std::string& why) {
+    fs::path aside;
+    for (int n = 1;; ++n) {
+        aside = dir / (n == 1 ? std::string("reports.unreadable.json") : "reports.unreadable-" + std::to_string(n) + ".json");
+        if (!path_exists(aside)) break;
+    }
+    std::error_code ec;
+    fs::rename(dir / kIndexName, aside, ec);
+    if (ec) return fail("Failed to parse reports index: " + why);
+    json index = index_from_files(dir);
+    if (auto saved = base::write_file_atomic(dir / kIndexName, dump_index(index)); !saved) return fail(saved.error());
+    std::cerr << "[Report] The reports index could not be read (" << base::log_text(why) << "); kept as "
+              << aside.filename().string() << " and rebuilt from " << index["reports"].size() << " PDF file(s)\n";
+    return index;
+}
+
+Result<json> load_reports_index(const fs::path& dir, bool* rebuilt = nullptr) {
     if (auto ok = ensure_reports_dir(dir); !ok) return fail(ok.error());
     std::ifstream in(dir / kIndexName, std::ios::binary);
     if (!in) return fail("Failed to read reports index: " + base::os_error_text(errno));
@@ -46,7 +90,10 @@ Result<json> load_reports_index(const fs::path& dir) {
     buf << in.rdbuf();
     if (in.bad()) return fail("Failed to read reports index: " + base::os_error_text(errno));
     auto index = base::parse_json_checked(buf.str());
-    if (!index) return fail("Failed to parse reports index: " + index.error());
+    if (!index) {
+        if (rebuilt) *rebuilt = true;
+        return replace_unreadable_index(dir, index.error());
+    }
     return index;
 }
 
@@ -108,10 +155,14 @@ Result<void> save_report(const fs::path& dir, const std::string& id, const std::
     if (!entry.is_object()) return fail("Failed to parse metadata: expected a JSON object");
     entry["fileSize"] = bytes->size();
     entry["filename"] = id + ".pdf";
-    auto index = load_reports_index(dir);
+    bool rebuilt = false;
+    auto index = load_reports_index(dir, &rebuilt);
     if (!index) return fail(index.error());
-    if (index->is_object() && index->contains("reports") && (*index)["reports"].is_array())
+    if (index->is_object() && index->contains("reports") && (*index)["reports"].is_array()) {
+        // A rebuilt index lists the file just written already: its entry gives way to this one.
+        if (rebuilt) remove_report_entry((*index)["reports"], id);
         (*index)["reports"].push_back(std::move(entry));
+    }
     return save_reports_index(dir, *index);
 }
 

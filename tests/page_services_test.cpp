@@ -35,16 +35,24 @@ TEST(PageServices, PolicyAdmitsExactlyTheServices) {
     services.osm_copyright_url = "https://www.openstreetmap.org/copyright";
     EXPECT_EQ(platform::page_content_security_policy(services),
               "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-              "img-src 'self' data: blob: https://a.raster.example.net https://b.raster.example.net "
-              "https://c.raster.example.net; connect-src 'self' https://tiles.example.com https://search.example.org; "
-              "object-src 'none'");
+              "img-src 'self' data: blob: https://tiles.example.com https://a.raster.example.net "
+              "https://b.raster.example.net https://c.raster.example.net; "
+              "connect-src 'self' https://tiles.example.com https://search.example.org; object-src 'none'");
 
     // One origin for two services; unusable addresses add nothing.
     services.place_search_url = "https://tiles.example.com/nominatim";
     services.raster_tiles_url = "not an address";
     EXPECT_EQ(platform::page_content_security_policy(services),
+              "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+              "img-src 'self' data: blob: https://tiles.example.com; connect-src 'self' https://tiles.example.com; "
+              "object-src 'none'");
+
+    // Without a tile host neither the map nor the globe reaches one.
+    services.tiles_url.clear();
+    services.place_search_url.clear();
+    EXPECT_EQ(platform::page_content_security_policy(services),
               "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
-              "connect-src 'self' https://tiles.example.com; object-src 'none'");
+              "connect-src 'self'; object-src 'none'");
 }
 
 TEST(PageServices, EnvironmentReplacesTheBuildSettings) {

@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <thread>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <httplib.h>
 
+#include "fakes/http_server.hpp"
 #include "support/ui_app.hpp"
 
 namespace {
@@ -317,6 +321,105 @@ TEST_F(StarlinkView, TheLowModeAsksForFramesOnlyWhileSomethingMoves) {
                                20000);
     expect_true(zoomed, "the wheel zoomed the globe from " + before->dump());
     EXPECT_LT(frames(4000), 20) << "the loop kept asking for frames after the zoom";
+}
+
+// A plain blue 256 × 256 JPEG: one imagery tile.
+std::string jpeg_tile() {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 256, 256);
+    gdk_pixbuf_fill(pixbuf, 0x1e3a8aff);
+    gchar* bytes = nullptr;
+    gsize size = 0;
+    const bool saved = gdk_pixbuf_save_to_buffer(pixbuf, &bytes, &size, "jpeg", nullptr, nullptr);
+    g_object_unref(pixbuf);
+    std::string out = saved ? std::string(bytes, size) : std::string();
+    g_free(bytes);
+    return out;
+}
+
+// No orbital elements at all (nothing cached, the mirror failing): the panel says they could
+// not be loaded, not that it searches, and its retry loads them once the mirror answers. The
+// globe's imagery comes from the tile host as images, which the page's policy admits.
+TEST(StarlinkViewWithoutElements, SaysSoOffersTheRetryAndLoadsTheImagery) {
+    const auto now_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    testsupport::TempDir certs;
+    fakes::make_self_signed_cert(certs.path().string());
+    fakes::HttpServer tiles((certs.path() / "cert.pem").string(), (certs.path() / "key.pem").string());
+    const std::string tile = jpeg_tile();
+    ASSERT_FALSE(tile.empty());
+    tiles.server().Get(R"(/(BlueMarble|BlackMarble)/\d+/\d+/\d+\.jpg)", [&](const httplib::Request& req, httplib::Response& res) {
+        tiles.record(req);
+        res.set_header("Access-Control-Allow-Origin", "*");
+        res.set_content(tile, "image/jpeg");
+    });
+    tiles.start();
+    std::atomic<bool> mirror_up{false};
+    const std::string dataset = synthetic_records(now_ms).dump();
+    fakes::HttpServer mirror;
+    mirror.server().Get(R"(/starlink/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+        mirror.record(req);
+        if (!mirror_up || req.path != "/starlink/current.json") {
+            res.status = 503;
+            return;
+        }
+        res.set_content(dataset, "application/json");
+    });
+    mirror.start();
+
+    UiAppOptions options;
+    options.env = {{"QUILM_TILES_URL", tiles.base_url()},
+                   {"QUILM_TEST_TLS_CERT", (certs.path() / "cert.pem").string()},
+                   {"QUILM_TLE_MIRROR_URL", mirror.base_url()}};
+    auto started = UiApp::start(std::move(options));
+    ASSERT_TRUE(started) << started.error();
+    UiApp& app = **started;
+    ASSERT_TRUE(app.enter_dashboard());
+    ASSERT_TRUE(app.run("window.__violations = [];\n"
+                        "document.addEventListener('securitypolicyviolation',"
+                        " (e) => window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`));\n"
+                        "return true;"));
+    ASSERT_TRUE(app.click(".rail-item[data-view=starlink]"));
+    const std::string state = "(await import('/js/starlink/viewer.js')).starlinkViewerState()";
+    expect_true(app.wait_for("(async () => " + state + ".built)()", 120000), "the globe built");
+
+    auto failed = app.wait_for("document.getElementById('starlink-retry-elements') && "
+                               "document.getElementById('starlink-sat-sub').textContent");
+    ASSERT_TRUE(failed) << failed.error();
+    EXPECT_EQ(*failed, "Satellite orbit data could not be loaded" "Retry");
+    auto before = app.run("return " + state + ";");
+    ASSERT_TRUE(before) << before.error();
+    EXPECT_EQ((*before)["satellites"], 0);
+    EXPECT_EQ((*before)["elementsFailed"], true);
+    keep_screenshots(app, "starlink-no-elements");
+
+    // Blue Marble tiles arrive from the tile host; nothing the globe asks for is refused.
+    ASSERT_TRUE(app.run("(await import('/js/starlink/viewer.js')).setImagery('bluemarble', { store: false }); return true;"));
+    bool fetched = false;
+    for (int i = 0; i < 600 && !fetched; ++i) {
+        for (const auto& r : tiles.requests()) fetched = fetched || r.path.starts_with("/BlueMarble/");
+        if (!fetched) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(fetched) << "no imagery tile reached the tile host";
+    auto refused = app.run("return window.__violations;");
+    ASSERT_TRUE(refused) << refused.error();
+    EXPECT_EQ(*refused, json::array()) << "the page refused what the globe asked for";
+
+    // The mirror answers: the retry, clicked as a user does, loads the constellation.
+    mirror_up = true;
+    ASSERT_TRUE(app.user_click("#starlink-retry-elements"));
+    auto loaded = app.wait_for("(async () => { const s = " + state + "; return s.satellites > 0 && !s.elementsFailed && s; })()",
+                               60000);
+    ASSERT_TRUE(loaded) << loaded.error();
+    ASSERT_TRUE(loaded->is_object()) << "the retry did not load the elements";
+    EXPECT_EQ((*loaded)["satellites"], kRegular + kNewLaunch + 1);
+    auto sub = app.wait_for("!document.getElementById('starlink-retry-elements') && "
+                            "document.getElementById('starlink-sat-sub').textContent");
+    ASSERT_TRUE(sub) << sub.error();
+    EXPECT_EQ(sub->get<std::string>().find("could not be loaded"), std::string::npos) << *sub;
+    auto counted = app.wait_for("document.getElementById('starlink-status-items').textContent.startsWith("
+                                "`${(" + std::to_string(kRegular + kNewLaunch + 1) + ").toLocaleString()} satellites`)");
+    ASSERT_TRUE(counted) << counted.error();
+    EXPECT_EQ(*counted, true) << app.text("#starlink-status-items").value_or("?");
 }
 
 }  // namespace

@@ -73,6 +73,8 @@ std::vector<std::string> page_connect_origins(const PageServices& s) {
 
 std::vector<std::string> page_image_origins(const PageServices& s) {
     std::vector<std::string> out;
+    // The globe's imagery lies on the tile host, and the globe loads it as images.
+    add_once(out, web_origin(s.tiles_url));
     const std::string& url = s.raster_tiles_url;
     auto at = url.find("{s}");
     if (at == std::string::npos) {

@@ -26,8 +26,8 @@ nlohmann::json page_services_json(const PageServices& services);
 // "scheme://host[:port]" of an http(s) address; empty for anything else.
 std::string web_origin(const std::string& url);
 
-// Origins the page may fetch from (tiles, place search) and load images from (raster tiles,
-// one per sub-domain), each once, in order.
+// Origins the page may fetch from (tiles, place search) and load images from (the globe's
+// imagery on the tile host, raster tiles one per sub-domain), each once, in order.
 std::vector<std::string> page_connect_origins(const PageServices& services);
 std::vector<std::string> page_image_origins(const PageServices& services);
 

@@ -96,6 +96,8 @@ const v = {
   previousSeparation: null,
   spark: createSparkBuffers(),
   refreshing: false,
+  // No satellites because the last attempt to load their elements failed.
+  elementsFailed: false,
   unsubscribe: [],
   hint: null,
 };
@@ -921,6 +923,7 @@ function applyElements(loaded) {
   };
   v.selected = null;
   v.track = null;
+  v.elementsFailed = false;
 }
 
 export async function refreshElements() {
@@ -931,7 +934,10 @@ export async function refreshElements() {
     const answer = await fetchTleData();
     const records = Array.isArray(answer?.records) ? answer.records : [];
     const sets = parseOMMJSON(records);
-    if (!sets.length) return;
+    if (!sets.length) {
+      if (!v.satellites.length) v.elementsFailed = true;
+      return;
+    }
     applyElements({ sets, answer });
     v.match = null;
     v.previousMatchId = null;
@@ -942,11 +948,31 @@ export async function refreshElements() {
     log(`refreshed ${v.satellites.length} satellites from ${answer.source}`);
   } catch (error) {
     warn('TLE refresh failed:', error);
+    if (!v.satellites.length) v.elementsFailed = true;
   } finally {
     v.refreshing = false;
     byId('starlink-refresh')?.classList.remove('is-spinning');
     renderStatusBar();
   }
+}
+
+// The panel's retry after a failed load: the panel follows at once, not at the next match.
+async function retryElements() {
+  const pending = refreshElements();
+  updateMatch();
+  await pending;
+  updateMatch();
+}
+
+// "Could not be loaded" and a retry button (disabled while a load runs).
+function elementsFailedNodes() {
+  const retry = document.createElement('button');
+  retry.type = 'button';
+  retry.className = 'starlink-chip starlink-retry';
+  retry.id = 'starlink-retry-elements';
+  retry.textContent = t('starlink.retry');
+  retry.disabled = v.refreshing;
+  return [document.createTextNode(t('starlink.elementsFailed')), retry];
 }
 
 function checkElements() {
@@ -1004,11 +1030,14 @@ function renderPanel(match, check, telemetry) {
   if (!name || !sub || !grid) return;
   if (!match) {
     setText(name, t('starlink.noMatch'));
-    replaceIfChanged(sub, [document.createTextNode(telemetry?.dishOnline && v.dish ? t('starlink.searching') : t('starlink.waitingForDish'))]);
+    sub.classList.toggle('is-error', v.elementsFailed);
+    if (v.elementsFailed) replaceIfChanged(sub, elementsFailedNodes());
+    else replaceIfChanged(sub, [document.createTextNode(telemetry?.dishOnline && v.dish ? t('starlink.searching') : t('starlink.waitingForDish'))]);
     replaceIfChanged(grid, []);
     return;
   }
   setText(name, match.name);
+  sub.classList.remove('is-error');
   const norad = document.createElement('span');
   norad.className = 'starlink-norad';
   norad.textContent = `NORAD ${match.norad_id}`;
@@ -1322,7 +1351,10 @@ async function startUp() {
     const loaded = await loadElements();
     if (loaded) setLoading(t('starlink.loadingSatellites', { count: loaded.sets.length.toLocaleString() }));
     if (loaded) applyElements(loaded);
-    else v.satellites = [];
+    else {
+      v.satellites = [];
+      v.elementsFailed = true;
+    }
     propagateSatellites();
     renderShellButtons();
     v.stations = await loadStations();
@@ -1471,6 +1503,7 @@ export function attachStarlinkViewerListeners() {
       return flyToDish();
     }
     if (target?.closest('#starlink-refresh')) return void refreshElements();
+    if (target?.closest('#starlink-retry-elements')) return void retryElements();
     if (target?.closest('#starlink-gps-hint-link')) {
       event.preventDefault();
       if (v.hint?.isLocationPrompt) eventBus.emit('settings:open-geolocation');
@@ -1491,6 +1524,7 @@ export function starlinkViewerState() {
   return {
     built: v.built,
     satellites: v.satellites.length,
+    elementsFailed: v.elementsFailed,
     newLaunches: v.status.newCount,
     drawn: v.placed?.length ?? 0,
     mode: v.mode,

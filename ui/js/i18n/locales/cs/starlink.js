@@ -37,6 +37,8 @@ export default {
   satellite: 'Satelit',
   noMatch: 'Žádný odpovídající satelit',
   searching: 'Hledání...',
+  elementsFailed: 'Data o drahách družic se nepodařilo načíst',
+  retry: 'Zkusit znovu',
   waitingForDish: 'Čeká se na anténu...',
   az: 'Az',
   el: 'El',

@@ -37,6 +37,8 @@ export default {
   satellite: 'Satellit',
   noMatch: 'Ingen satellit matchede',
   searching: 'Søger...',
+  elementsFailed: 'Satellitternes banedata kunne ikke indlæses',
+  retry: 'Prøv igen',
   waitingForDish: 'Venter på parabolen...',
   az: 'Az',
   el: 'El',

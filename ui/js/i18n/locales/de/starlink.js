@@ -37,6 +37,8 @@ export default {
   satellite: 'Satellit',
   noMatch: 'Kein passender Satellit',
   searching: 'Suche läuft...',
+  elementsFailed: 'Die Bahndaten der Satelliten konnten nicht geladen werden',
+  retry: 'Erneut versuchen',
   waitingForDish: 'Warten auf Antenne...',
   az: 'Az',
   el: 'El',

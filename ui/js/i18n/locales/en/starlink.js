@@ -37,6 +37,8 @@ export default {
   satellite: 'Satellite',
   noMatch: 'No satellite matched',
   searching: 'Searching...',
+  elementsFailed: 'Satellite orbit data could not be loaded',
+  retry: 'Retry',
   waitingForDish: 'Waiting for dish...',
   az: 'Az',
   el: 'El',

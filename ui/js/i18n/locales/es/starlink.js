@@ -37,6 +37,8 @@ export default {
   satellite: 'Satélite',
   noMatch: 'Ningún satélite coincide',
   searching: 'Buscando...',
+  elementsFailed: 'No se pudieron cargar los datos orbitales de los satélites',
+  retry: 'Reintentar',
   waitingForDish: 'Esperando a la antena...',
   az: 'Az.',
   el: 'El.',

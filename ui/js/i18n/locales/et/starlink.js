@@ -37,6 +37,8 @@ export default {
   satellite: 'Satelliit',
   noMatch: 'Sobivat satelliiti pole',
   searching: 'Otsimine...',
+  elementsFailed: 'Satelliitide orbiidiandmeid ei õnnestunud laadida',
+  retry: 'Proovi uuesti',
   waitingForDish: 'Antenni ootamine...',
   az: 'Az',
   el: 'El',

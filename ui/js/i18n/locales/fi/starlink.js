@@ -37,6 +37,8 @@ export default {
   satellite: 'Satelliitti',
   noMatch: 'Vastaavaa satelliittia ei löytynyt',
   searching: 'Haetaan...',
+  elementsFailed: 'Satelliittien ratatietoja ei voitu ladata',
+  retry: 'Yritä uudelleen',
   waitingForDish: 'Odotetaan antennia...',
   az: 'Atsim.',
   el: 'Kor.',

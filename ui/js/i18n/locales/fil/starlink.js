@@ -37,6 +37,8 @@ export default {
   satellite: 'Satellite',
   noMatch: 'Walang tumugmang satellite',
   searching: 'Naghahanap...',
+  elementsFailed: 'Hindi ma-load ang data ng orbit ng mga satellite',
+  retry: 'Subukan ulit',
   waitingForDish: 'Hinihintay ang dish...',
   az: 'Az',
   el: 'El',

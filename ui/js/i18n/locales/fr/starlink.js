@@ -37,6 +37,8 @@ export default {
   satellite: 'Satellite',
   noMatch: 'Aucun satellite correspondant',
   searching: 'Recherche...',
+  elementsFailed: 'Les données orbitales des satellites n’ont pas pu être chargées',
+  retry: 'Réessayer',
   waitingForDish: 'En attente de l’antenne...',
   az: 'Az.',
   el: 'Él.',

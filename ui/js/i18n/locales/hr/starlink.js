@@ -37,6 +37,8 @@ export default {
   satellite: 'Satelit',
   noMatch: 'Nijedan satelit ne odgovara',
   searching: 'Pretraživanje...',
+  elementsFailed: 'Podaci o orbitama satelita nisu se mogli učitati',
+  retry: 'Pokušaj ponovno',
   waitingForDish: 'Čeka se antena...',
   az: 'Az',
   el: 'El',

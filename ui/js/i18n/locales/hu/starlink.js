@@ -37,6 +37,8 @@ export default {
   satellite: 'Műhold',
   noMatch: 'Nincs egyező műhold',
   searching: 'Keresés...',
+  elementsFailed: 'A műholdak pályaadatait nem sikerült betölteni',
+  retry: 'Újra',
   waitingForDish: 'Várakozás az antennára...',
   az: 'Az',
   el: 'El',

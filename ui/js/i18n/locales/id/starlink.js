@@ -37,6 +37,8 @@ export default {
   satellite: 'Satelit',
   noMatch: 'Tidak ada satelit yang cocok',
   searching: 'Mencari...',
+  elementsFailed: 'Data orbit satelit tidak dapat dimuat',
+  retry: 'Coba lagi',
   waitingForDish: 'Menunggu antena...',
   az: 'Az',
   el: 'El',

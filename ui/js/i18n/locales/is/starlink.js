@@ -37,6 +37,8 @@ export default {
   satellite: 'Gervihnöttur',
   noMatch: 'Enginn gervihnöttur passaði',
   searching: 'Leitar...',
+  elementsFailed: 'Ekki tókst að hlaða inn brautargögnum gervihnatta',
+  retry: 'Reyna aftur',
   waitingForDish: 'Bíður eftir loftneti...',
   az: 'Ast',
   el: 'Hæð',

@@ -37,6 +37,8 @@ export default {
   satellite: 'Satellite',
   noMatch: 'Nessun satellite corrispondente',
   searching: 'Ricerca...',
+  elementsFailed: 'Impossibile caricare i dati orbitali dei satelliti',
+  retry: 'Riprova',
   waitingForDish: 'In attesa dell\'antenna...',
   az: 'Az',
   el: 'El',

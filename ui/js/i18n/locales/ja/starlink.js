@@ -37,6 +37,8 @@ export default {
   satellite: '衛星',
   noMatch: '一致する衛星がありません',
   searching: '検索中...',
+  elementsFailed: '衛星の軌道データを読み込めませんでした',
+  retry: '再試行',
   waitingForDish: 'アンテナを待機中...',
   az: '方位',
   el: '仰角',

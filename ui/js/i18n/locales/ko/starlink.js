@@ -37,6 +37,8 @@ export default {
   satellite: '위성',
   noMatch: '일치하는 위성 없음',
   searching: '검색 중...',
+  elementsFailed: '위성 궤도 데이터를 불러올 수 없습니다',
+  retry: '다시 시도',
   waitingForDish: '안테나 대기 중...',
   az: '방위',
   el: '고도각',

@@ -37,6 +37,8 @@ export default {
   satellite: 'Palydovas',
   noMatch: 'Atitinkančio palydovo nėra',
   searching: 'Ieškoma...',
+  elementsFailed: 'Nepavyko įkelti palydovų orbitų duomenų',
+  retry: 'Bandyti dar kartą',
   waitingForDish: 'Laukiama antenos...',
   az: 'Az',
   el: 'Pak.',

@@ -37,6 +37,8 @@ export default {
   satellite: 'Satelīts',
   noMatch: 'Neviens satelīts neatbilst',
   searching: 'Meklē...',
+  elementsFailed: 'Neizdevās ielādēt satelītu orbītu datus',
+  retry: 'Mēģināt vēlreiz',
   waitingForDish: 'Gaida antenu...',
   az: 'Az.',
   el: 'El.',

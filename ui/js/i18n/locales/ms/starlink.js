@@ -37,6 +37,8 @@ export default {
   satellite: 'Satelit',
   noMatch: 'Tiada satelit yang sepadan',
   searching: 'Mencari...',
+  elementsFailed: 'Data orbit satelit tidak dapat dimuatkan',
+  retry: 'Cuba lagi',
   waitingForDish: 'Menunggu piring...',
   az: 'Az',
   el: 'El',

@@ -37,6 +37,8 @@ export default {
   satellite: 'Satellita',
   noMatch: 'L-ebda satellita ma taqbel',
   searching: 'Qed infittxu...',
+  elementsFailed: 'Id-data tal-orbiti tas-satelliti ma setgħetx titgħabba',
+  retry: 'Erġa’ pprova',
   waitingForDish: 'Qed nistennew l-antenna...',
   az: 'Az',
   el: 'El',

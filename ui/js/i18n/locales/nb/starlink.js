@@ -37,6 +37,8 @@ export default {
   satellite: 'Satellitt',
   noMatch: 'Ingen satellitt samsvarte',
   searching: 'Søker...',
+  elementsFailed: 'Banedataene for satellittene kunne ikke lastes inn',
+  retry: 'Prøv igjen',
   waitingForDish: 'Venter på antennen...',
   az: 'Az',
   el: 'El',

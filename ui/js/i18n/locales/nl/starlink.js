@@ -37,6 +37,8 @@ export default {
   satellite: 'Satelliet',
   noMatch: 'Geen satelliet gevonden',
   searching: 'Zoeken...',
+  elementsFailed: 'De baangegevens van de satellieten konden niet worden geladen',
+  retry: 'Opnieuw proberen',
   waitingForDish: 'Wachten op schotel...',
   az: 'Az',
   el: 'El',

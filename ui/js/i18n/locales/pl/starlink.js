@@ -37,6 +37,8 @@ export default {
   satellite: 'Satelita',
   noMatch: 'Nie dopasowano satelity',
   searching: 'Wyszukiwanie...',
+  elementsFailed: 'Nie udało się wczytać danych orbitalnych satelitów',
+  retry: 'Ponów',
   waitingForDish: 'Oczekiwanie na antenę...',
   az: 'Az',
   el: 'El',

@@ -37,6 +37,8 @@ export default {
   satellite: 'Satélite',
   noMatch: 'Nenhum satélite correspondente',
   searching: 'Buscando...',
+  elementsFailed: 'Não foi possível carregar os dados orbitais dos satélites',
+  retry: 'Tentar novamente',
   waitingForDish: 'Aguardando a antena...',
   az: 'Az',
   el: 'El',

@@ -37,6 +37,8 @@ export default {
   satellite: 'Satélite',
   noMatch: 'Nenhum satélite correspondente',
   searching: 'A procurar...',
+  elementsFailed: 'Não foi possível carregar os dados orbitais dos satélites',
+  retry: 'Tentar novamente',
   waitingForDish: 'À espera da antena...',
   az: 'Az',
   el: 'El',

@@ -37,6 +37,8 @@ export default {
   satellite: 'Satelit',
   noMatch: 'Niciun satelit corespunzător',
   searching: 'Se caută...',
+  elementsFailed: 'Datele orbitale ale sateliților nu au putut fi încărcate',
+  retry: 'Reîncearcă',
   waitingForDish: 'Se așteaptă antena...',
   az: 'Az',
   el: 'El',

@@ -37,6 +37,8 @@ export default {
   satellite: 'Satelit',
   noMatch: 'Nezodpovedá žiadny satelit',
   searching: 'Hľadá sa...',
+  elementsFailed: 'Údaje o dráhach satelitov sa nepodarilo načítať',
+  retry: 'Skúsiť znova',
   waitingForDish: 'Čaká sa na anténu...',
   az: 'Az',
   el: 'El',

@@ -37,6 +37,8 @@ export default {
   satellite: 'Satelit',
   noMatch: 'Noben satelit se ne ujema',
   searching: 'Iskanje ...',
+  elementsFailed: 'Podatkov o tirnicah satelitov ni bilo mogoče naložiti',
+  retry: 'Poskusi znova',
   waitingForDish: 'Čakanje na anteno ...',
   az: 'Az',
   el: 'El',

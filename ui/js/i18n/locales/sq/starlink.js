@@ -37,6 +37,8 @@ export default {
   satellite: 'Sateliti',
   noMatch: 'Asnjë satelit nuk përputhet',
   searching: 'Po kërkohet...',
+  elementsFailed: 'Të dhënat e orbitave të satelitëve nuk mund të ngarkoheshin',
+  retry: 'Provo përsëri',
   waitingForDish: 'Në pritje të antenës...',
   az: 'Az',
   el: 'Lart.',

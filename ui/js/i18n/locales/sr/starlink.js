@@ -37,6 +37,8 @@ export default {
   satellite: 'Satelit',
   noMatch: 'Nijedan satelit se ne poklapa',
   searching: 'Pretraga...',
+  elementsFailed: 'Podaci o orbitama satelita nisu mogli da se učitaju',
+  retry: 'Pokušaj ponovo',
   waitingForDish: 'Čeka se antena...',
   az: 'Az',
   el: 'El',

@@ -37,6 +37,8 @@ export default {
   satellite: 'Satellit',
   noMatch: 'Ingen satellit matchade',
   searching: 'Söker...',
+  elementsFailed: 'Satelliternas omloppsdata kunde inte läsas in',
+  retry: 'Försök igen',
   waitingForDish: 'Väntar på parabolen...',
   az: 'Az',
   el: 'El',

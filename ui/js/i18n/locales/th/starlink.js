@@ -37,6 +37,8 @@ export default {
   satellite: 'ดาวเทียม',
   noMatch: 'ไม่พบดาวเทียมที่ตรงกัน',
   searching: 'กำลังค้นหา...',
+  elementsFailed: 'ไม่สามารถโหลดข้อมูลวงโคจรของดาวเทียมได้',
+  retry: 'ลองอีกครั้ง',
   waitingForDish: 'กำลังรอจาน...',
   az: 'แอซิมัท',
   el: 'มุมเงย',

@@ -37,6 +37,8 @@ export default {
   satellite: 'Uydu',
   noMatch: 'Eşleşen uydu yok',
   searching: 'Aranıyor...',
+  elementsFailed: 'Uyduların yörünge verileri yüklenemedi',
+  retry: 'Yeniden dene',
   waitingForDish: 'Anten bekleniyor...',
   az: 'Az',
   el: 'Yük',

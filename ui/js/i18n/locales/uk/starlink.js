@@ -37,6 +37,8 @@ export default {
   satellite: 'Супутник',
   noMatch: 'Супутник не визначено',
   searching: 'Пошук...',
+  elementsFailed: 'Не вдалося завантажити дані про орбіти супутників',
+  retry: 'Повторити',
   waitingForDish: 'Очікування антени...',
   az: 'Аз',
   el: 'Кут',

@@ -3,9 +3,14 @@
 // registered command as the page calls it, up to the text the bridge hands to WebKit; each
 // floor reads the same rows with bare sqlite3 calls and builds nothing.
 // Targets: a day of raw rows within 1.5x of reading them; the session list and the bucketed
-// chart within 1.3x of the best hand-written SQL; the bounds under 1 ms. The bucketed chart
-// is built in one pass over the rows in index order, so it may come out below its floor.
+// chart within 1.3x of the best hand-written SQL; the bounds under 1 ms; a quick command never
+// over 50 ms while a chart reads the 30 days' raw rows. The bucketed chart is built in one
+// pass over the rows in index order, so it may come out below its floor.
 #include "telemetry_db.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "base/command_table.hpp"
 #include "base/json_text.hpp"
@@ -151,8 +156,41 @@ void BM_Bounds_Program(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(answer_text("query_telemetry_bounds_cmd", args).size());
 }
 
+// A quick command (the retention setting) while a chart reads every raw row of the 30 days
+// (buckets of 7 minutes, which the roll-ups cannot answer) again and again on another thread:
+// each call's time, spread over the long reads. Target: none over 50 ms.
+void BM_QuickCommandDuring30dRawChart(benchmark::State& state) {
+    publish_once();
+    auto& g = benchdb::generated();
+    std::atomic<bool> stop{false};
+    std::atomic<int> long_reads{0};
+    std::thread reader([&] {
+        json args = range_args(g.from_ms, g.to_ms);
+        args["bucketMs"] = 420'000;
+        while (!stop.load()) {
+            benchmark::DoNotOptimize(answer_text("query_chart_backfill_bucketed_cmd", args).size());
+            ++long_reads;
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(answer_text("get_retention_config", json::object()).size());
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        worst = std::max(worst, took);
+        state.SetIterationTime(took);
+        std::this_thread::sleep_for(std::chrono::milliseconds(37));
+    }
+    stop = true;
+    reader.join();
+    state.counters["worst_ms"] = worst * 1000.0;
+    state.counters["long_reads"] = long_reads.load();
+}
+
 }  // namespace
 
+BENCHMARK(BM_QuickCommandDuring30dRawChart)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TelemetryDay_Program)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TelemetryDay_StoreText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TelemetryDay_Sql)->Unit(benchmark::kMillisecond);

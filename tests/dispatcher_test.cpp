@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/command_table.hpp"
 #include "device/device_id.hpp"
@@ -233,6 +234,8 @@ private:
 };
 
 std::atomic<int> body_runs{0};
+std::mutex serial_mutex;
+std::vector<std::uint32_t> serial_order;  // the counts the serial calls ran with, in turn
 
 // Echo commands in each mode: `msg` text, `count` u32 or null.
 base::Answer echo(const Args& args) {
@@ -248,6 +251,14 @@ void register_test_commands() {
         base::register_command("test_sync_echo", base::Mode::sync, echo);
         base::register_command("test_async_echo", base::Mode::async, echo);
         base::register_command("test_blocking_echo", base::Mode::blocking, echo);
+        base::register_command("test_serial_echo", base::Mode::serial, echo);
+        base::register_command("test_serial_record", base::Mode::serial, [](const Args& args) -> base::Answer {
+            const auto n = args.u32("count");
+            // The order the calls ran in.
+            std::lock_guard lock(serial_mutex);
+            serial_order.push_back(n);
+            return json(serial_order.size());
+        });
         base::register_command("test_sync_fail", base::Mode::sync,
                                 [](const Args&) -> base::Answer { return fail("Query failed: boom"); });
         base::register_command("test_async_throws", base::Mode::async, [](const Args&) -> base::Answer {
@@ -322,7 +333,7 @@ TEST(Dispatcher, BodyFailuresAndExceptionsAnswerOnce) {
 }
 
 TEST(Dispatcher, AsyncCommandsAnswerFromTheRuntime) {
-    for (const char* name : {"test_async_echo", "test_blocking_echo"}) {
+    for (const char* name : {"test_async_echo", "test_blocking_echo", "test_serial_echo"}) {
         auto ok = invoke(name, {{"msg", "later"}});
         auto bad = invoke(name, json::object());
         ASSERT_TRUE(ok.handled && bad.handled);
@@ -347,6 +358,17 @@ TEST(Dispatcher, ConcurrentAsyncCallsEachGetTheirOwnAnswer) {
         EXPECT_EQ(calls[i].responder->value(), (json{{"msg", "m" + std::to_string(i)}, {"count", i}}));
     }
     for (auto& call : calls) EXPECT_EQ(call.responder->answers(), 1);
+}
+
+TEST(Dispatcher, SerialCommandsRunOneAfterAnotherInTheOrderCalled) {
+    std::vector<Call> calls;
+    for (std::uint32_t i = 0; i < 200; ++i) calls.push_back(invoke("test_serial_record", {{"count", i}}));
+    for (auto& call : calls) ASSERT_TRUE(call.handled && call.responder->wait());
+    std::vector<std::uint32_t> expected(200);
+    for (std::uint32_t i = 0; i < 200; ++i) expected[i] = i;
+    std::lock_guard lock(serial_mutex);
+    EXPECT_EQ(serial_order, expected);
+    for (auto& call : calls) EXPECT_NE(call.responder->thread(), std::this_thread::get_id());
 }
 
 TEST(Dispatcher, GetDeviceIdAnswersTheInstallationId) {

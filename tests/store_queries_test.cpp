@@ -8,14 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "base/command_table.hpp"
+#include "platform/bridge.hpp"
 #include "shell/app.hpp"
+#include "shell/dispatcher.hpp"
 #include "store/charts.hpp"
 #include "store/database.hpp"
 #include "store/queries.hpp"
@@ -397,6 +403,110 @@ TEST_F(Queries, NullMeasuresAndFractionalSatellites) {
     auto rows = call("query_telemetry_cmd", range("frac", 0, 10000));
     ASSERT_FALSE(rows.ok);
     EXPECT_TRUE(rows.error.starts_with("Row collection failed: ")) << rows.error;
+}
+
+// ---------------------------------------------------------------- answers that never wait
+
+namespace {
+
+// Records the answer of one dispatched call, which may come from any thread.
+class Waiter : public platform::Responder {
+public:
+    void resolve(json value) override { finish(std::move(value), {}); }
+    void reject(std::string sentence) override { finish(nullptr, std::move(sentence)); }
+
+    // Waits for the answer; a call that never answers fails the test instead of hanging it.
+    bool wait() {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::seconds(60), [this] { return answered_; });
+    }
+    bool answered() {
+        std::lock_guard lock(mutex_);
+        return answered_;
+    }
+    json value() {
+        std::lock_guard lock(mutex_);
+        return value_;
+    }
+    std::string error() {
+        std::lock_guard lock(mutex_);
+        return error_;
+    }
+
+private:
+    void finish(json value, std::string error) {
+        {
+            std::lock_guard lock(mutex_);
+            answered_ = true;
+            value_ = std::move(value);
+            error_ = std::move(error);
+        }
+        cv_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool answered_ = false;
+    json value_;
+    std::string error_;
+};
+
+// Dispatches as the page does; answers the responder, which the call answers later.
+std::shared_ptr<Waiter> dispatch(const std::string& name, json payload) {
+    auto waiter = std::make_shared<Waiter>();
+    EXPECT_TRUE(shell::invoke_handler(platform::InvokeRequest{name, std::move(payload), "main", waiter})) << name;
+    return waiter;
+}
+
+json answer_of(const std::shared_ptr<Waiter>& w, const std::string& name) {
+    EXPECT_TRUE(w->wait()) << name << " was never answered";
+    EXPECT_EQ(w->error(), "") << name;
+    return w->value();
+}
+
+}  // namespace
+
+// A chart of weeks of raw rows holds its connection for a second or more. The window's
+// thread runs no store command, and a quick read is answered while another read and a
+// write hold their connections.
+TEST_F(Queries, StoreCommandsNeverWaitOnTheWindowsThreadNorBehindAnotherQuery) {
+    for (const char* name :
+         {"get_retention_config", "get_session_retention_config", "query_telemetry_bounds_cmd", "set_retention_config",
+          "set_session_retention_config", "insert_telemetry_batch_cmd", "insert_ping_batch_cmd", "delete_session_cmd",
+          "create_session_bookmark", "update_session_bookmark", "save_session_snapshot", "insert_session_marker",
+          "insert_diagnostic_result_cmd"}) {
+        const auto* cmd = base::find_command(name);
+        ASSERT_NE(cmd, nullptr) << name;
+        EXPECT_NE(cmd->mode, base::Mode::sync) << name;
+    }
+
+    const std::string expected_chart = call_text("query_chart_backfill_bucketed_cmd", range("arc-b", at(30), at(120), 600'000));
+    const std::int32_t days_before = call("get_retention_config", json::object()).value.get<std::int32_t>();
+    std::shared_ptr<Waiter> write;
+    {
+        Conn long_read = db().read();
+        Conn long_write = db().lock();
+        auto retention = dispatch("get_retention_config", json::object());
+        auto bounds = dispatch("query_telemetry_bounds_cmd", {{"deviceId", "arc-b"}});
+        auto chart = dispatch("query_chart_backfill_bucketed_cmd", range("arc-b", at(30), at(120), 600'000));
+        write = dispatch("set_retention_config", {{"days", days_before + 7}});
+        EXPECT_EQ(answer_of(retention, "get_retention_config"), days_before);
+        EXPECT_EQ(answer_of(bounds, "query_telemetry_bounds_cmd"),
+                  "[" + std::to_string(at(30)) + "," + std::to_string(at(120)) + "]");
+        EXPECT_EQ(answer_of(chart, "query_chart_backfill_bucketed_cmd"), expected_chart);
+        // The write waits for the writer, which this thread holds, on a thread of its own.
+        EXPECT_FALSE(write->answered());
+    }
+    EXPECT_EQ(answer_of(write, "set_retention_config"), nullptr);
+    EXPECT_EQ(call("get_retention_config", json::object()).value, days_before + 7);
+    ASSERT_TRUE(call("set_retention_config", {{"days", days_before}}).ok);
+
+    // Writes keep the order they were called in.
+    std::vector<std::shared_ptr<Waiter>> writes;
+    for (int d = 1; d <= 20; ++d) writes.push_back(dispatch("set_retention_config", {{"days", days_before + d}}));
+    for (auto& w : writes) answer_of(w, "set_retention_config");
+    EXPECT_EQ(call("get_retention_config", json::object()).value, days_before + 20);
+    ASSERT_TRUE(call("set_retention_config", {{"days", days_before}}).ok);
 }
 
 // ---------------------------------------------------------------- archive

@@ -17,7 +17,9 @@ namespace base {
 // sync: runs on the main thread inside the dispatcher.
 // async: a task on the shared runtime's workers. blocking: a task whose body blocks
 // (connect with time-out, archive query, screen capture) and runs on the blocking pool.
-enum class Mode { sync, async, blocking };
+// serial: one worker thread of its own runs these one after another in the order called
+// (the store's writes: they may wait for the writer, and must not overtake one another).
+enum class Mode { sync, async, blocking, serial };
 
 // Thrown by Args when an argument cannot be decoded; the dispatcher answers its text.
 struct ArgError {

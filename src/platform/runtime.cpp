@@ -115,6 +115,52 @@ BlockingPool& blocking_pool() {
     return pool.value;
 }
 
+// One thread draining a queue in order; started on first use and never stopped.
+class SerialWorker {
+public:
+    void post(std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+            if (!started_) {
+                started_ = true;
+                std::thread([this] { run(); }).detach();
+            }
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return !tasks_.empty(); });
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            try {
+                task();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "[Runtime] task failed: %s\n", e.what());
+            } catch (...) {
+                std::fprintf(stderr, "[Runtime] task failed\n");
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    bool started_ = false;
+};
+
+SerialWorker& serial_worker() {
+    static NeverDestroyed<SerialWorker> worker;
+    return worker.value;
+}
+
 // The main thread's queue: one idle source drains it, so closures run in the order posted.
 struct MainQueue {
     std::mutex lock;
@@ -156,6 +202,8 @@ gboolean drain_main_queue(gpointer) {
 void spawn(std::function<void()> task) { command_pool().post(std::move(task)); }
 
 void spawn_blocking(std::function<void()> task) { blocking_pool().post(std::move(task)); }
+
+void spawn_serial(std::function<void()> task) { serial_worker().post(std::move(task)); }
 
 asio::io_context& io_context() { return command_pool().context(); }
 

@@ -13,6 +13,9 @@ void spawn(std::function<void()> task);
 // Runs `task` on the blocking pool (connect with time-out, archive query, screen capture).
 void spawn_blocking(std::function<void()> task);
 
+// Runs `task` on the one serial worker, after every task queued there before it.
+void spawn_serial(std::function<void()> task);
+
 // The command runtime's scheduler, for timers and sockets (asio::steady_timer and friends).
 // Completion handlers run on the command runtime's threads; keep them short.
 asio::io_context& io_context();

@@ -50,6 +50,11 @@ bool invoke_handler(platform::InvokeRequest&& request) {
                 run_command(handler, request);
             });
             break;
+        case base::Mode::serial:
+            platform::spawn_serial([handler = command->handler, request = std::move(request)]() mutable {
+                run_command(handler, request);
+            });
+            break;
     }
     return true;
 }

@@ -25,7 +25,7 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
 Result<std::vector<ChartPoint>> read_five_minute_rows(Database& db, const char* sql, const std::string& device_id,
                                                       std::int64_t from_ms, std::int64_t to_ms,
                                                       const std::int64_t* bucket_ms) {
-    Conn c = db.lock();
+    Conn c = db.read();
     auto st = c.cached(sql);
     if (!st) return fail("Prepare failed: " + st.error());
     auto b = bucket_ms ? st->bind_all(device_id, from_ms, to_ms, *bucket_ms) : st->bind_all(device_id, from_ms, to_ms);

@@ -41,7 +41,7 @@ Result<ChartPoint> map_chart_bucket_row(const Stmt& row) {
 
 Result<std::vector<ChartPoint>> query_chart_backfill(Database& db, const std::string& device_id, std::int64_t from_ms,
                                                      std::int64_t to_ms) {
-    Conn c = db.lock();
+    Conn c = db.read();
     auto st = c.cached(
         "SELECT timestamp, download, upload, latency, drop_rate, power, satellites FROM telemetry_samples "
         "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 ORDER BY timestamp ASC");
@@ -141,7 +141,7 @@ std::optional<std::vector<ChartPoint>> one_pass_buckets(Conn& c, const std::stri
 Result<std::vector<ChartPoint>> query_chart_backfill_bucketed(Database& db, const std::string& device_id,
                                                               std::int64_t from_ms, std::int64_t to_ms,
                                                               std::int64_t bucket_ms) {
-    Conn c = db.lock();
+    Conn c = db.read();
     // The grouped statement sorts every row by its bucket; the rows already come in bucket
     // order from the index, so one pass gives the same buckets and the same sums. A bucket
     // size below one (NULL or negative buckets) stays with the statement.

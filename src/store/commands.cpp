@@ -120,8 +120,9 @@ Result<std::string> chart_archive_guarded(Database& db, const std::string& devic
 }  // namespace
 
 void register_commands() {
-    // Reads that may walk many rows, and the maintenance jobs, run on the blocking pool: on a
-    // store of weeks they take seconds, and the window's thread must stay free meanwhile.
+    // No store command runs on the window's thread. Reads run on the blocking pool, each on a
+    // reader connection of its own, so a quick one never waits behind a read of weeks of rows;
+    // the maintenance jobs run there too. Writes run on the serial worker, in the order called.
     const std::pair<const char*, WholeDbQuery> whole_db[] = {
         {"get_db_stats_cmd", get_db_stats},
         {"vacuum_db_cmd", vacuum_db},
@@ -151,22 +152,22 @@ void register_commands() {
         {"query_ping_samples_bucketed_cmd", query_ping_samples_bucketed},
     };
     for (const auto& [name, fn] : bucket_queries) register_command(name, Mode::blocking, by_device_buckets(fn));
-    register_command("delete_session_cmd", Mode::sync, by_session(delete_session));
+    register_command("delete_session_cmd", Mode::serial, by_session(delete_session));
     register_command("get_session_snapshot", Mode::blocking, by_session(get_session_snapshot));
-    register_command("insert_telemetry_batch_cmd", Mode::sync, batch_insert(insert_telemetry_batch));
-    register_command("insert_ping_batch_cmd", Mode::sync, batch_insert(insert_ping_batch));
+    register_command("insert_telemetry_batch_cmd", Mode::serial, batch_insert(insert_telemetry_batch));
+    register_command("insert_ping_batch_cmd", Mode::serial, batch_insert(insert_ping_batch));
 
-    register_command("get_retention_config", Mode::sync, [](const Args&) {
+    register_command("get_retention_config", Mode::blocking, [](const Args&) {
         return with_db([](Database& db) -> Result<std::int32_t> { return read_retention_days(db); });
     });
-    register_command("set_retention_config", Mode::sync, [](const Args& a) {
+    register_command("set_retention_config", Mode::serial, [](const Args& a) {
         auto days = a.i32("days");
         return with_db([&](Database& db) { return set_retention_days(db, days); });
     });
-    register_command("get_session_retention_config", Mode::sync, [](const Args&) {
+    register_command("get_session_retention_config", Mode::blocking, [](const Args&) {
         return with_db([](Database& db) -> Result<std::int32_t> { return read_session_retention_days(db); });
     });
-    register_command("set_session_retention_config", Mode::sync, [](const Args& a) {
+    register_command("set_session_retention_config", Mode::serial, [](const Args& a) {
         auto days = a.i32("days");
         return with_db([&](Database& db) { return set_session_retention_days(db, days); });
     });
@@ -174,7 +175,7 @@ void register_commands() {
         return with_db([](Database& db) { return export_db_backup(db, platform::downloads_dir()); });
     });
 
-    register_command("create_session_bookmark", Mode::sync, [](const Args& a) {
+    register_command("create_session_bookmark", Mode::serial, [](const Args& a) {
         auto id = a.text("id");
         auto device_id = a.text("deviceId");
         auto name = a.opt_text("name");
@@ -188,7 +189,7 @@ void register_commands() {
                                            settings);
         });
     });
-    register_command("update_session_bookmark", Mode::sync, [](const Args& a) {
+    register_command("update_session_bookmark", Mode::serial, [](const Args& a) {
         auto id = a.text("id");
         auto status = a.opt_text("status");
         auto end_time = a.opt_integer("endTime");
@@ -202,12 +203,12 @@ void register_commands() {
         auto to = a.integer("toTs");
         return with_db([&](Database& db) { return get_session_range(db, id, from, to); });
     });
-    register_command("save_session_snapshot", Mode::sync, [](const Args& a) {
+    register_command("save_session_snapshot", Mode::serial, [](const Args& a) {
         auto id = a.text("sessionId");
         auto snapshot = a.text("snapshotJson");
         return with_db([&](Database& db) { return save_session_snapshot(db, id, snapshot); });
     });
-    register_command("insert_session_marker", Mode::sync, [](const Args& a) {
+    register_command("insert_session_marker", Mode::serial, [](const Args& a) {
         auto id = a.text("sessionId");
         auto timestamp = a.integer("timestamp");
         auto type = a.text("markerType");
@@ -220,7 +221,7 @@ void register_commands() {
             return insert_session_marker_row(db, id, timestamp, type, label, color, icon, lat, lon);
         });
     });
-    register_command("insert_diagnostic_result_cmd", Mode::sync, [](const Args& a) {
+    register_command("insert_diagnostic_result_cmd", Mode::serial, [](const Args& a) {
         auto device_id = a.text("deviceId");
         auto session_id = a.opt_text("sessionId");
         auto timestamp = a.integer("timestamp");
@@ -239,7 +240,7 @@ void register_commands() {
         auto limit = a.opt_u32("limit").value_or(default_telemetry_limit);
         return with_db([&](Database& db) { return query_telemetry(db, device_id, from, to, limit); });
     });
-    register_command("query_telemetry_bounds_cmd", Mode::sync, [](const Args& a) {
+    register_command("query_telemetry_bounds_cmd", Mode::blocking, [](const Args& a) {
         auto device_id = a.text("deviceId");
         return with_db([&](Database& db) { return query_telemetry_bounds(db, device_id); });
     });

@@ -70,7 +70,7 @@ bool valid_utf8(std::string_view s) {
 
 // ---------------------------------------------------------------- Stmt
 
-Stmt::Stmt(StmtPtr stmt, Database* cache_owner, std::string key)
+Stmt::Stmt(StmtPtr stmt, Link* cache_owner, std::string key)
     : stmt_(std::move(stmt)), cache_owner_(cache_owner), key_(std::move(key)) {}
 
 Stmt::Stmt(Stmt&& other) noexcept
@@ -84,7 +84,7 @@ Stmt::~Stmt() {
     sqlite3_clear_bindings(stmt_.get());
     if (cache_owner_) {
         // Hand it back; if the same text was prepared again meanwhile, the cache keeps one.
-        cache_owner_->cache_.try_emplace(std::move(key_), std::move(stmt_));
+        cache_owner_->cache.try_emplace(std::move(key_), std::move(stmt_));
     }
 }
 
@@ -193,21 +193,54 @@ Result<std::optional<std::string>> Stmt::col_opt_text(int col) const {
 
 // ---------------------------------------------------------------- Conn / Database
 
-Conn::Conn(Database& db) : db_(db), lock_(db.mutex_, std::defer_lock) {
+Conn::Conn(Link& link) : link_(link), lock_(link.mutex, std::defer_lock) {
     if (lock_.try_lock()) return;
-    db.waiting_.fetch_add(1, std::memory_order_acq_rel);
+    link.waiting.fetch_add(1, std::memory_order_acq_rel);
     lock_.lock();
-    db.waiting_.fetch_sub(1, std::memory_order_acq_rel);
+    link.waiting.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+Conn::Conn(Link& link, std::unique_lock<std::mutex> held) : link_(link), lock_(std::move(held)) {}
+
+Conn Database::read() {
+    // A free reader first; the threads that find none open one more, up to READERS.
+    const int open = reader_count_.load(std::memory_order_acquire);
+    for (int i = 0; i < open; ++i) {
+        std::unique_lock<std::mutex> held(readers_[i].mutex, std::try_to_lock);
+        if (held.owns_lock()) return Conn(readers_[i], std::move(held));
+    }
+    {
+        std::lock_guard<std::mutex> g(readers_mutex_);
+        const int n = reader_count_.load(std::memory_order_acquire);
+        if (n < READERS) {
+            sqlite3* raw = nullptr;
+            const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+            if (sqlite3_open_v2(path_.c_str(), &raw, flags, nullptr) == SQLITE_OK &&
+                sqlite3_exec(raw, "PRAGMA query_only = ON; PRAGMA busy_timeout = 5000;", nullptr, nullptr, nullptr) ==
+                    SQLITE_OK) {
+                sqlite3_extended_result_codes(raw, 1);
+                readers_[n].db = raw;
+                std::unique_lock<std::mutex> held(readers_[n].mutex);
+                reader_count_.store(n + 1, std::memory_order_release);
+                return Conn(readers_[n], std::move(held));
+            }
+            sqlite3_close_v2(raw);
+            if (n == 0) return lock();  // no reader can be opened: the writer serves
+        }
+    }
+    // Every reader is taken: wait for one of them in turn.
+    const int n = reader_count_.load(std::memory_order_acquire);
+    return Conn(readers_[next_reader_.fetch_add(1, std::memory_order_relaxed) % static_cast<unsigned>(n)]);
 }
 
 void Database::let_waiters_in() {
     // 50 ms at most: a steady stream of statements must not stop the job for good.
-    for (int i = 0; i < 500 && waiting_.load(std::memory_order_acquire) > 0; ++i)
+    for (int i = 0; i < 500 && writer_.waiting.load(std::memory_order_acquire) > 0; ++i)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
-sqlite3* Conn::handle() const { return db_.db_; }
-std::string Conn::errmsg() const { return sqlite3_errmsg(db_.db_); }
+sqlite3* Conn::handle() const { return link_.db; }
+std::string Conn::errmsg() const { return sqlite3_errmsg(link_.db); }
 
 namespace {
 
@@ -241,25 +274,25 @@ WriteFault write_fault(sqlite3* db) {
 
 Result<Stmt> Conn::cached(std::string_view sql) {
     std::string key(sql);
-    if (auto it = db_.cache_.find(key); it != db_.cache_.end()) {
+    if (auto it = link_.cache.find(key); it != link_.cache.end()) {
         StmtPtr s = std::move(it->second);
-        db_.cache_.erase(it);
-        return Stmt(std::move(s), &db_, std::move(key));
+        link_.cache.erase(it);
+        return Stmt(std::move(s), &link_, std::move(key));
     }
     sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v3(db_.db_, key.data(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT,
+    int rc = sqlite3_prepare_v3(link_.db, key.data(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT,
                                 &raw, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(raw);
         return fail(errmsg());
     }
     if (!raw) return fail("the statement text is empty");
-    return Stmt(StmtPtr(raw), &db_, std::move(key));
+    return Stmt(StmtPtr(raw), &link_, std::move(key));
 }
 
 Result<Stmt> Conn::prepare(std::string_view sql) {
     sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(db_.db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+    int rc = sqlite3_prepare_v2(link_.db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(raw);
         return fail(errmsg());
@@ -270,20 +303,21 @@ Result<Stmt> Conn::prepare(std::string_view sql) {
 
 Result<void> Conn::exec(const std::string& sql) {
     char* err = nullptr;
-    int rc = sqlite3_exec(db_.db_, sql.c_str(), nullptr, nullptr, &err);
+    int rc = sqlite3_exec(link_.db, sql.c_str(), nullptr, nullptr, &err);
     if (rc == SQLITE_OK) return {};
     std::string msg = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);
     return fail(msg);
 }
 
-std::int64_t Conn::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.db_); }
-std::int64_t Conn::changes() const { return sqlite3_changes64(db_.db_); }
+std::int64_t Conn::last_insert_rowid() const { return sqlite3_last_insert_rowid(link_.db); }
+std::int64_t Conn::changes() const { return sqlite3_changes64(link_.db); }
 
-Database::Database(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {
+Database::Database(sqlite3* db, std::filesystem::path path) : path_(std::move(path)) {
+    writer_.db = db;
     // Replaces SQLite's own checkpoint after commit, which runs inside the committing
     // statement and so under the lock.
-    sqlite3_wal_hook(db_, &Database::on_commit, this);
+    sqlite3_wal_hook(db, &Database::on_commit, this);
 }
 
 Database::~Database() {
@@ -298,9 +332,13 @@ Database::~Database() {
         sqlite3_close_v2(checkpoint_db_);
         checkpoint_db_ = nullptr;
     }
-    cache_.clear();
+    for (Link& r : readers_) {
+        r.cache.clear();
+        sqlite3_close_v2(r.db);
+    }
+    writer_.cache.clear();
     // The last connection to close copies what is left of the log into the file.
-    sqlite3_close_v2(db_);
+    sqlite3_close_v2(writer_.db);
 }
 
 int Database::on_commit(void* self, sqlite3*, const char*, int pages) {

@@ -3,8 +3,9 @@
 //
 // `database_connection` is a write-once slot: empty until the first successful
 // open_database(), then one connection behind one non-re-entrant mutex for the rest of the
-// process. Every database user locks that mutex (Database::lock) for the statement or
-// transaction at hand.
+// process. Every writer locks that mutex (Database::lock) for the statement or transaction at
+// hand. Reads that stand alone take a reader connection of their own (Database::read): in WAL
+// mode they see the last commit and neither wait for the writer nor hold it up.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -32,6 +33,14 @@ struct StmtFinalizer {
 using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
 class Database;
+
+// One SQLite handle with its statement cache, behind its own mutex.
+struct Link {
+    sqlite3* db = nullptr;
+    std::mutex mutex;
+    std::atomic<int> waiting{0};  // threads blocked in Conn's constructor
+    std::unordered_map<std::string, StmtPtr> cache;
+};
 
 // One prepared statement: either owned (finalized when it goes away) or borrowed from the
 // connection's cache (reset, bindings cleared and handed back when it goes away, on every
@@ -86,12 +95,12 @@ public:
 
 private:
     friend class Conn;
-    Stmt(StmtPtr stmt, Database* cache_owner, std::string key);
+    Stmt(StmtPtr stmt, Link* cache_owner, std::string key);
 
     std::string column_label(int col) const;
 
     StmtPtr stmt_;
-    Database* cache_owner_ = nullptr;  // non-null: borrowed from this connection's cache
+    Link* cache_owner_ = nullptr;  // non-null: borrowed from this connection's cache
     std::string key_;
 };
 
@@ -103,10 +112,13 @@ enum class WriteFault { disk_full, read_only, io_error, other };
 // open connection fails its writes as I/O errors).
 WriteFault write_fault(sqlite3* db);
 
-// Locked access to the connection; the mutex is held for this object's lifetime.
+// Locked access to one connection; its mutex is held for this object's lifetime.
 class Conn {
 public:
-    explicit Conn(Database& db);
+    // Waits for the link's mutex.
+    explicit Conn(Link& link);
+    // Takes an already held lock on the link.
+    Conn(Link& link, std::unique_lock<std::mutex> held);
 
     sqlite3* handle() const;
     std::string errmsg() const;
@@ -130,7 +142,7 @@ public:
     std::int64_t changes() const;
 
 private:
-    Database& db_;
+    Link& link_;
     std::unique_lock<std::mutex> lock_;
 };
 
@@ -142,7 +154,11 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    Conn lock() { return Conn(*this); }
+    // The writer: every write and every read inside a write transaction.
+    Conn lock() { return Conn(writer_); }
+    // A reader connection no other thread holds (one more is opened while fewer than
+    // READERS are open); the writer when no reader can be opened. For reads that stand alone.
+    Conn read();
     // Long jobs run as many short transactions and call this between them: std::mutex is
     // not fair, so without a pause the job would take the lock straight back and a waiting
     // statement would sit behind the whole job. Waits (a bounded time) until no thread
@@ -158,17 +174,17 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    friend class Conn;
-    friend class Stmt;
-
     static int on_commit(void* self, sqlite3*, const char*, int pages);
     void checkpoint_loop();
 
-    std::mutex mutex_;
-    std::atomic<int> waiting_{0};  // threads blocked in lock()
-    sqlite3* db_;
+    static constexpr int READERS = 4;
+
+    Link writer_;
     std::filesystem::path path_;
-    std::unordered_map<std::string, StmtPtr> cache_;
+    std::mutex readers_mutex_;  // guards opening readers
+    std::atomic<int> reader_count_{0};
+    Link readers_[READERS];
+    std::atomic<unsigned> next_reader_{0};
 
     std::mutex checkpoint_mutex_;  // the checkpoint connection
     sqlite3* checkpoint_db_ = nullptr;

@@ -53,7 +53,7 @@ Result<SessionMarker> map_session_marker_row(const Stmt& row) {
 }
 
 Result<std::vector<SessionMarker>> select_session_markers(Database& db, const std::string& session_id) {
-    Conn c = db.lock();
+    Conn c = db.read();
     auto st = c.cached(
         "SELECT id, session_id, timestamp, type, label, color_name, icon, gps_lat, gps_lon\n             FROM "
         "session_markers WHERE session_id = ?1\n             ORDER BY timestamp ASC");
@@ -101,7 +101,7 @@ Result<DiagnosticResultRow> map_diagnostic_row(const Stmt& row) {
 }
 
 Result<std::vector<DiagnosticResultRow>> select_session_diagnostics(Database& db, const std::string& session_id) {
-    Conn c = db.lock();
+    Conn c = db.read();
     auto st = c.cached(
         "SELECT timestamp, tool, target, params_json, result_json\n             FROM diagnostic_results\n             "
         "WHERE session_id = ?1\n             ORDER BY timestamp ASC");

@@ -151,7 +151,7 @@ template <class F, class W, class... Binds>
 Result<std::string> query_json(Database& db, const char* sql, const Prefixes& p, F&& map, W&& write,
                                const Binds&... binds) {
     auto rows = [&] {
-        Conn c = db.lock();
+        Conn c = db.read();
         return run_query(c, sql, p, map, binds...);
     }();
     if (!rows) return fail(rows.error());
@@ -352,7 +352,7 @@ template <class F, class W, class... Binds>
 Result<std::string> query_json_direct(Database& db, const char* sql, std::string_view span_sql, const Prefixes& p,
                                       std::span<const Member> members, F&& map, W&& write, const Binds&... binds) {
     {
-        Conn c = db.lock();
+        Conn c = db.read();
         std::int64_t rows = 0;
         if (auto span = c.cached(span_sql); span && span->bind_all(binds...) && span->step().value_or(false))
             rows = std::max<std::int64_t>(span->col_i64(0).value_or(0), 0);

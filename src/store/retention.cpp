@@ -18,7 +18,7 @@ namespace store {
 namespace {
 
 std::int32_t read_days(Database& db, const char* sql, std::optional<std::int64_t> param, std::int32_t fallback) {
-    Conn c = db.lock();
+    Conn c = db.read();
     auto st = c.prepare(sql);
     if (!st) return fallback;
     if (param && !st->bind_all(*param)) return fallback;

@@ -201,7 +201,7 @@ Result<void> insert_session_row(Database& db, const SessionRow& r) {
 }
 
 Result<std::optional<SessionRow>> get_session_row(Database& db, const std::string& id) {
-    Conn c = db.lock();
+    Conn c = db.read();
     auto st = c.cached(std::string("SELECT ") + session_columns + " FROM sessions WHERE id = ?1");
     if (!st) return fail("Get session failed: " + st.error());
     if (auto b = st->bind_all(id); !b) return fail("Get session failed: " + b.error());
@@ -250,7 +250,7 @@ Result<void> update_session_fields(Database& db, const std::string& id, const Se
 }
 
 Result<std::pair<std::int64_t, std::int64_t>> telemetry_time_bounds(Database& db, const std::string& device_id) {
-    Conn c = db.lock();
+    Conn c = db.read();
     auto st = c.prepare(
         // MIN and MAX together in one statement walk the device's whole index range; apart,
         // each is one probe of it.
@@ -269,7 +269,7 @@ Result<std::pair<std::int64_t, std::int64_t>> telemetry_time_bounds(Database& db
 }
 
 std::int64_t session_sample_count(Database& db, const std::string& session_id) {
-    auto c = db.lock();
+    auto c = db.read();
     auto st = c.cached("SELECT COUNT(*) FROM telemetry_samples WHERE session_id = ?1");
     if (!st || !st->bind_all(session_id)) return 0;
     auto row = st->step();
@@ -317,7 +317,7 @@ Result<void> update_session_bookmark(Database& db, const std::string& id, const 
 Result<std::string> list_sessions(Database& db) {
     std::vector<nlohmann::ordered_json> entries;
     {
-        Conn c = db.lock();
+        Conn c = db.read();
         // Per-session counts come from the session indexes (the partial GPS index for the
         // located ones), so only the listed sessions' index entries are read.
         auto st = c.cached(
@@ -405,7 +405,7 @@ Result<void> delete_session(Database& db, const std::string& session_id) {
 Result<std::string> get_incomplete_sessions(Database& db) {
     std::vector<SessionRow> rows;
     {
-        Conn c = db.lock();
+        Conn c = db.read();
         auto st = c.cached(std::string("SELECT ") + session_columns +
                            " FROM sessions WHERE status = 'recording' ORDER BY start_time DESC");
         if (!st) return fail("Prepare incomplete sessions failed: " + st.error());
@@ -441,7 +441,7 @@ Result<std::string> get_session_overview(Database& db, const std::string& sessio
     std::vector<ChartPoint> chart;
     std::vector<GpsTrackPoint> track;
     {
-        Conn c = db.lock();
+        Conn c = db.read();
         if (auto st = c.prepare("SELECT COUNT(*) FROM telemetry_samples WHERE session_id = ?1");
             st && st->bind_all(session_id)) {
             if (auto row = st->step(); row && *row) count = st->col_i64(0).value_or(0);
@@ -533,7 +533,7 @@ Result<std::string> get_session_range(Database& db, const std::string& session_i
     if (auto v = check_session_id(session_id); !v) return fail(v.error());
     std::vector<ChartPoint> points;
     {
-        Conn c = db.lock();
+        Conn c = db.read();
         auto st = c.cached(
             "SELECT timestamp, download, upload, latency, drop_rate, power, satellites FROM telemetry_samples "
             "WHERE session_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 ORDER BY timestamp ASC");
@@ -550,7 +550,7 @@ Result<std::string> get_session_range(Database& db, const std::string& session_i
 Result<std::string> get_session_summary(Database& db, const std::string& session_id) {
     nlohmann::json out;
     {
-        Conn c = db.lock();
+        Conn c = db.read();
         auto st = c.prepare(
             "SELECT COUNT(*), COALESCE(MAX(timestamp) - MIN(timestamp), 0), AVG(download), MAX(download), "
             "AVG(upload), MAX(upload), AVG(latency), MIN(CASE WHEN latency > 0 THEN latency END), AVG(drop_rate), "
@@ -596,7 +596,7 @@ Result<void> save_session_snapshot(Database& db, const std::string& session_id, 
 
 Result<std::optional<std::string>> get_session_snapshot(Database& db, const std::string& session_id) {
     if (auto v = check_session_id(session_id); !v) return fail(v.error());
-    Conn c = db.lock();
+    Conn c = db.read();
     auto st = c.prepare("SELECT snapshot_json FROM sessions WHERE id = ?1");
     if (!st) return fail("Get session snapshot failed: " + st.error());
     if (auto b = st->bind_all(session_id); !b) return fail("Get session snapshot failed: " + b.error());
@@ -615,7 +615,7 @@ Result<std::string> get_session_speed_tests(Database& db, const std::string& ses
     if (auto v = check_session_id(session_id); !v) return fail(v.error());
     std::vector<SpeedTestRow> tests;
     {
-        Conn c = db.lock();
+        Conn c = db.read();
         auto st = c.cached(
             "SELECT timestamp, router_test_id, download_avg, download_peak, upload_avg, upload_peak, latency, "
             "down_samples, up_samples, duration_ms, source FROM speed_test_results WHERE session_id = ?1 "

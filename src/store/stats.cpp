@@ -54,7 +54,7 @@ std::uint64_t database_file_sizes(const std::filesystem::path& db_file) {
 Result<std::string> get_db_stats(Database& db) {
     nlohmann::ordered_json out;
     {
-        Conn c = db.lock();
+        Conn c = db.read();
         out["telemetryCount"] = one_value(c, "SELECT COUNT(*) FROM telemetry_samples").value_or(0);
         out["pingCount"] = one_value(c, "SELECT COUNT(*) FROM ping_samples").value_or(0);
         out["sessionCount"] =

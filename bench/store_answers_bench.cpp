@@ -3,9 +3,9 @@
 // registered command as the page calls it, up to the text the bridge hands to WebKit; each
 // floor reads the same rows with bare sqlite3 calls and builds nothing.
 // Targets: a day of raw rows within 1.5x of reading them; the session list and the bucketed
-// chart within 1.3x of the best hand-written SQL; the bounds under 1 ms; a quick command never
-// over 50 ms while a chart reads the 30 days' raw rows. The bucketed chart is built in one
-// pass over the rows in index order, so it may come out below its floor.
+// chart within 1.3x of the best hand-written SQL (the hourly chart comes from the roll-ups, so
+// it comes out far below that floor: under 50 ms); the bounds under 1 ms; a quick command
+// never over 50 ms while a chart reads the 30 days' raw rows.
 #include "telemetry_db.hpp"
 
 #include <algorithm>
@@ -218,6 +218,9 @@ int main(int argc, char** argv) {
     at_most("BM_TelemetryDay_Program", "BM_TelemetryDay_Sql", 1.5, "a day of raw rows, program / reading them");
     at_most("BM_Bucketed30d_Program", "BM_Bucketed30d_Sql", 1.3, "30 days hourly buckets, program / hand-written");
     at_most("BM_ListSessions_Program", "BM_ListSessions_Sql", 1.3, "session list, program / hand-written");
+    if (auto b = rep.seconds.find("BM_Bucketed30d_Program"); b != rep.seconds.end())
+        std::cout << "30 days hourly buckets: " << b->second * 1e3 << " ms (target < 50 ms): "
+                  << (b->second < 0.05 ? "met" : "MISSED") << "\n";
     if (auto b = rep.seconds.find("BM_Bounds_Program"); b != rep.seconds.end())
         std::cout << "bounds through the command: " << b->second * 1e3 << " ms (target < 1 ms): "
                   << (b->second < 1e-3 ? "met" : "MISSED") << "\n";

@@ -25,6 +25,7 @@
 #include "store/charts.hpp"
 #include "store/database.hpp"
 #include "store/queries.hpp"
+#include "store/rollups.hpp"
 #include "store/writers.hpp"
 #include "support/test_support.hpp"
 #include "support/ui_app.hpp"
@@ -403,6 +404,62 @@ TEST_F(Queries, NullMeasuresAndFractionalSatellites) {
     auto rows = call("query_telemetry_cmd", range("frac", 0, 10000));
     ASSERT_FALSE(rows.ok);
     EXPECT_TRUE(rows.error.starts_with("Row collection failed: ")) << rows.error;
+}
+
+// Buckets of whole five-minute spans or hours are answered from the roll-ups, with the raw
+// samples' figures: means over the samples that hold each measure (some samples lack latency
+// or satellites), lowest and highest exact, range ends inside a roll-up's span and the newest
+// samples (not rolled up yet) from the raw rows.
+TEST_F(Queries, WholeRollUpBucketsAnswerTheRawFiguresFromTheRollUps) {
+    std::vector<TelemetrySample> samples;
+    for (std::int64_t ts = at(170); ts <= at(475); ts += 10'000)
+        if (ts < at(250) || ts >= at(262)) samples.push_back(make_sample(ts, 0));
+    ASSERT_TRUE(insert_telemetry_samples(db(), "roll-x", samples).has_value());
+    ASSERT_TRUE(rollup_telemetry_5min(db(), "roll-x", at(170), at(460)).has_value());
+    auto hours = insert_hourly_telemetry(db(), "roll-x", at(180), at(420));
+    ASSERT_TRUE(hours.has_value()) << hours.error();
+    ASSERT_EQ(*hours, 4);
+
+    struct Case {
+        std::int64_t from, to, bucket;
+        bool rolled;  // minutes 185 to 415 come from the roll-ups
+    };
+    const Case cases[] = {
+        {at(170), at(475), 300'000, true},
+        {at(171) + 5'000, at(470) - 10'000, 600'000, true},
+        {at(170), at(475), 900'000, true},
+        {at(170), at(475), 3'600'000, true},
+        {at(175) + 10'000, at(470), 7'200'000, true},
+        {at(300), at(301), 3'600'000, false},  // inside one five-minute span
+        {at(170), at(475), 240'000, false},    // not whole five-minute spans
+    };
+    std::vector<json> before;
+    for (const auto& c : cases) {
+        const auto got = call_json("query_chart_backfill_bucketed_cmd", range("roll-x", c.from, c.to, c.bucket));
+        const auto want = raw_buckets(samples, c.from, c.to, c.bucket);
+        ASSERT_FALSE(want.empty());
+        expect_points(got, want, "bucket " + std::to_string(c.bucket) + " from " + std::to_string(c.from));
+        before.push_back(got);
+    }
+
+    // The rolled-up samples changed under their roll-ups: the whole buckets keep the figures
+    // the roll-ups hold, the others see the change; samples outside every roll-up show it too.
+    exec("UPDATE telemetry_samples SET download = download + 1000 WHERE device_id = 'roll-x' AND timestamp >= " +
+         std::to_string(at(185)) + " AND timestamp < " + std::to_string(at(415)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const auto got = call_json("query_chart_backfill_bucketed_cmd", range("roll-x", c.from, c.to, c.bucket));
+        if (c.rolled)
+            EXPECT_EQ(got, before[i]) << "case " << i;
+        else
+            EXPECT_NE(got, before[i]) << "case " << i;
+    }
+    exec("UPDATE telemetry_samples SET download = download + 1000 WHERE device_id = 'roll-x' AND timestamp >= " +
+         std::to_string(at(465)));
+    const auto tail = call_json("query_chart_backfill_bucketed_cmd", range("roll-x", at(170), at(475), 300'000));
+    ASSERT_FALSE(tail.empty());
+    EXPECT_GT(tail.back()["download"].get<double>(), 1000.0);
+    EXPECT_LT(tail[0]["download"].get<double>(), 1000.0);
 }
 
 // ---------------------------------------------------------------- answers that never wait

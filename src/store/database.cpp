@@ -497,6 +497,11 @@ Result<std::unique_ptr<Database>> open_connection(const std::filesystem::path& f
     (void)c.exec("ALTER TABLE weather_snapshots ADD COLUMN device_id TEXT;");
     (void)c.exec("CREATE INDEX IF NOT EXISTS idx_weather_device_time ON weather_snapshots (device_id, timestamp);");
     (void)c.exec("ALTER TABLE sessions ADD COLUMN snapshot_json TEXT;");
+    // How many samples each roll-up mean is over: a chart's mean of roll-ups weighs each
+    // sample alike only with these (a measure can be absent from some samples).
+    for (const char* table : {"telemetry_5min", "telemetry_hourly"})
+        for (const char* measure : {"download", "upload", "latency", "drop_rate", "power", "satellites"})
+            (void)c.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + measure + "_count INTEGER;");
 
     if (auto r = c.exec("PRAGMA user_version=1"); !r) return fail("Failed to set user_version: " + r.error());
     if (auto r = weather_backfill(c); !r) return fail(r.error());

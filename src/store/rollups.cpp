@@ -49,11 +49,13 @@ Result<std::int64_t> insert_hourly_telemetry(Database& db, const std::string& de
     return insert_range(db,
         "INSERT OR IGNORE INTO telemetry_hourly (device_id, bucket_ts, sample_count, avg_download, "
         "max_download, avg_upload, max_upload, avg_latency, min_latency, max_latency, avg_drop_rate, "
-        "max_drop_rate, avg_power, avg_satellites, avg_obstruction, max_obstruction, outage_count) "
+        "max_drop_rate, avg_power, avg_satellites, avg_obstruction, max_obstruction, outage_count, "
+        "download_count, upload_count, latency_count, drop_rate_count, power_count, satellites_count) "
         "SELECT device_id, (timestamp / 3600000) * 3600000, COUNT(*), AVG(download), MAX(download), "
         "AVG(upload), MAX(upload), AVG(latency), MIN(latency), MAX(latency), AVG(drop_rate), "
         "MAX(drop_rate), AVG(power), AVG(satellites), AVG(obstruction), MAX(obstruction), "
-        "SUM(CASE WHEN drop_rate >= 50.0 THEN 1 ELSE 0 END) "
+        "SUM(CASE WHEN drop_rate >= 50.0 THEN 1 ELSE 0 END), COUNT(download), COUNT(upload), COUNT(latency), "
+        "COUNT(drop_rate), COUNT(power), COUNT(satellites) "
         "FROM telemetry_samples WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 "
         "GROUP BY device_id, (timestamp / 3600000)",
         device, from, to);

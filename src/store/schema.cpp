@@ -128,6 +128,12 @@ CREATE TABLE IF NOT EXISTS telemetry_5min (
     avg_satellites REAL,
     avg_obstruction REAL,
     max_obstruction REAL,
+    download_count INTEGER,
+    upload_count INTEGER,
+    latency_count INTEGER,
+    drop_rate_count INTEGER,
+    power_count INTEGER,
+    satellites_count INTEGER,
     UNIQUE (device_id, bucket_ts)
 );
 CREATE INDEX IF NOT EXISTS idx_telemetry_5min_device_time ON telemetry_5min (device_id, bucket_ts);
@@ -152,6 +158,12 @@ CREATE TABLE IF NOT EXISTS telemetry_hourly (
     avg_obstruction REAL,
     max_obstruction REAL,
     outage_count INTEGER DEFAULT 0,
+    download_count INTEGER,
+    upload_count INTEGER,
+    latency_count INTEGER,
+    drop_rate_count INTEGER,
+    power_count INTEGER,
+    satellites_count INTEGER,
     UNIQUE (device_id, bucket_ts)
 );
 CREATE INDEX IF NOT EXISTS idx_telemetry_hourly_device_time ON telemetry_hourly (device_id, bucket_ts);

@@ -169,10 +169,12 @@ Result<std::int64_t> rollup_telemetry_5min(Database& db, const std::string& devi
     Result<void> r = c.run(
         "INSERT OR IGNORE INTO telemetry_5min (device_id, bucket_ts, sample_count, avg_download, max_download, "
         "avg_upload, max_upload, avg_latency, min_latency, max_latency, avg_drop_rate, max_drop_rate, avg_power, "
-        "avg_satellites, avg_obstruction, max_obstruction) "
+        "avg_satellites, avg_obstruction, max_obstruction, download_count, upload_count, latency_count, "
+        "drop_rate_count, power_count, satellites_count) "
         "SELECT device_id, (timestamp / 300000) * 300000, COUNT(*), AVG(download), MAX(download), AVG(upload), "
         "MAX(upload), AVG(latency), MIN(latency), MAX(latency), AVG(drop_rate), MAX(drop_rate), AVG(power), "
-        "AVG(satellites), AVG(obstruction), MAX(obstruction) "
+        "AVG(satellites), AVG(obstruction), MAX(obstruction), COUNT(download), COUNT(upload), COUNT(latency), "
+        "COUNT(drop_rate), COUNT(power), COUNT(satellites) "
         "FROM telemetry_samples WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 "
         "GROUP BY device_id, (timestamp / 300000)", device_id, from_ms, to_ms);
     if (!r) return fail("5-min aggregation failed: " + r.error());

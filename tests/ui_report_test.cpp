@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "support/ui_app.hpp"
@@ -217,9 +219,11 @@ TEST(UiReport, RecordedSessionExportsFromTheSessionView) {
 }
 
 // A session recorded in the real window against a dish whose every answer says 25 % obstructed
-// and 12.5 % dropped, with no sky map to capture and a ping run from the tools view while it
-// records: the PDF shows the figures the samples hold, a verdict that agrees with its rows, and
-// the ping in its diagnostics.
+// and 12.5 % dropped, with no sky map to capture, two markers set where the user stands and a
+// ping run from the tools view while it records. Its report, made right after the recording and
+// again from the saved session, shows the figures the samples hold, a verdict that agrees with
+// every criterion row, the markers' places, chart time labels each different and evenly spaced,
+// and the ping in its diagnostics.
 TEST(UiReport, RecordedSessionReportShowsWhatTheSamplesHold) {
     testsupport::UiAppOptions options;
     options.prepare_devices = [](fakes::DeviceServer& dish, fakes::DeviceServer&) {
@@ -233,6 +237,12 @@ TEST(UiReport, RecordedSessionReportShowsWhatTheSamplesHold) {
     ASSERT_TRUE(started) << started.error();
     UiApp& app = **started;
     ASSERT_TRUE(app.enter_dashboard());
+    // The time labels of every chart the report draws.
+    ASSERT_TRUE(app.run("window.__reportTicks = [];\n"
+                        "Chart.register({ id: 'reportTicks', afterDraw(chart) {\n"
+                        "  if (chart.width === 2400) window.__reportTicks.push(chart.scales.x.ticks.map((t) => ({ x: t.value, label: t.label })));\n"
+                        "} });\n"
+                        "return true;"));
     const std::string session = "(await import('/js/session/index.js')).session";
     ASSERT_TRUE(app.wait_for("(await import('/js/telemetry-feed.js')).getTelemetry()?.dishOnline === true").value_or(json(nullptr)) == true);
     ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('session'); return true;"));
@@ -241,6 +251,9 @@ TEST(UiReport, RecordedSessionReportShowsWhatTheSamplesHold) {
                         "i.dispatchEvent(new Event('input')); return true;"));
     ASSERT_TRUE(app.click("#btn-session-record"));
     ASSERT_TRUE(app.wait_for(session + ".getSamples().length >= 3", 60000).value_or(json(nullptr)) == true);
+    const std::string palette = "#session-marker-palette .session-marker-btn";
+    ASSERT_TRUE(app.wait_for("document.querySelector('" + palette + "')?.disabled === false").value_or(json(nullptr)) == true);
+    ASSERT_TRUE(app.user_click(palette + ":nth-child(1)"));
 
     // A ping from the tools view while the session records.
     ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('tools'); return true;"));
@@ -256,35 +269,115 @@ TEST(UiReport, RecordedSessionReportShowsWhatTheSamplesHold) {
 
     ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('session'); return true;"));
     ASSERT_TRUE(app.wait_for(session + ".getSamples().length >= 5", 60000).value_or(json(nullptr)) == true);
+    ASSERT_TRUE(app.user_click(palette + ":nth-child(2)"));
+    // Each marker with the place it was set at (the dish's fix), as the report writes a place.
+    auto markers = app.wait_for("(async () => { const m = " + session + ".getMarkers();"
+                                " return m.some((x) => x.type === 'tunnel-out') && m.map((x) => ({ label: x.label,"
+                                " place: x.gps ? `${x.gps.lat.toFixed(4)}, ${x.gps.lon.toFixed(4)}` : null })); })()");
+    ASSERT_TRUE(markers && markers->is_array()) << "the markers were not set";
+    ASSERT_GE(markers->size(), 2u) << *markers;
+    for (const auto& marker : *markers) ASSERT_TRUE(marker["place"].is_string()) << *markers;
+    const std::string session_id = app.run("return " + session + ".getRecordingId();")->get<std::string>();
     ASSERT_TRUE(app.click("#btn-session-record"));
     ASSERT_TRUE(app.wait_for("document.querySelector('.dialog-panel .dialog-confirm') !== null").value_or(json(nullptr)) == true);
     ASSERT_TRUE(app.click(".dialog-panel .dialog-confirm"));
     ASSERT_TRUE(app.wait_for("(async () => { const s = " + session + "; return !s.isRecording() && s.hasFinishedRecording(); })()", 60000)
                     .value_or(json(nullptr)) == true);
 
-    ASSERT_TRUE(app.click("#btn-session-export"));
-    ASSERT_TRUE(app.click("[data-session-export=\"pdf\"]"));
-    ASSERT_TRUE(app.wait_for("document.getElementById('report-options-modal')?.hidden === false").value_or(json(nullptr)) == true);
-    ASSERT_TRUE(app.click("#report-options-generate"));
-    auto saved = app.wait_for("(document.getElementById('action-banner-text')?.textContent ?? '').startsWith('Saved to Downloads: ')", 180000);
-    ASSERT_TRUE(saved && *saved == true) << *app.run("return document.getElementById('action-banner-text')?.textContent;");
-    const std::string banner = app.run("return document.getElementById('action-banner-text').textContent;")->get<std::string>();
-    const fs::path pdf = app.home() / "Downloads" / banner.substr(std::string("Saved to Downloads: ").size());
-    ASSERT_TRUE(fs::exists(pdf)) << pdf;
-    // Reading order, with the lines that table cells wrap into joined by single spaces.
-    const std::string text = std::regex_replace(run_tool("pdftotext -raw '" + pdf.string() + "' -"), std::regex(R"(\s+)"), " ");
+    // Export -> "PDF Report" -> Generate; the PDF's text in reading order, with the lines that
+    // table cells wrap into joined by single spaces.
+    auto report = [&]() -> std::string {
+        (void)app.run("document.getElementById('action-banner-text').textContent = ''; window.__reportTicks = []; return true;");
+        EXPECT_TRUE(app.click("#btn-session-export"));
+        EXPECT_TRUE(app.click("[data-session-export=\"pdf\"]"));
+        EXPECT_TRUE(app.wait_for("document.getElementById('report-options-modal')?.hidden === false").value_or(json(nullptr)) == true);
+        EXPECT_TRUE(app.click("#report-options-generate"));
+        auto saved = app.wait_for("(document.getElementById('action-banner-text')?.textContent ?? '').startsWith('Saved to Downloads: ')", 180000);
+        EXPECT_TRUE(saved && *saved == true) << *app.run("return document.getElementById('action-banner-text')?.textContent;");
+        const std::string banner = app.run("return document.getElementById('action-banner-text').textContent;")->get<std::string>();
+        if (banner.size() <= std::string("Saved to Downloads: ").size()) return {};
+        const fs::path pdf = app.home() / "Downloads" / banner.substr(std::string("Saved to Downloads: ").size());
+        EXPECT_TRUE(fs::exists(pdf)) << pdf;
+        return std::regex_replace(run_tool("pdftotext -raw '" + pdf.string() + "' -"), std::regex(R"(\s+)"), " ");
+    };
+    auto check = [&](const std::string& text) {
+        // The obstruction every sample holds, never "not recorded" or 0, and judged alike everywhere.
+        EXPECT_NE(text.find("no sky map was captured 25.0% avg · 25.0% peak 0% · no blockage sectors Needs attention"), std::string::npos) << text;
+        EXPECT_NE(text.find("OBSTRUCTION 25.0% Poor · frequent drops"), std::string::npos) << text;
+        EXPECT_EQ(text.find("not recorded this session"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Good · minimal impact"), std::string::npos) << text;
+        EXPECT_NE(text.find("Drop rate 12.50% avg"), std::string::npos) << text;
+        // Counts are whole and read right.
+        EXPECT_NE(text.find("0 outages · 100.0% uptime"), std::string::npos) << text;
+        EXPECT_NE(text.find("Satellites in view 13 "), std::string::npos) << text;
 
-    // The obstruction every sample holds, never "not recorded" or 0, and judged alike everywhere.
-    EXPECT_NE(text.find("no sky map was captured 25.0% avg · 25.0% peak 0% · no blockage sectors Needs attention"), std::string::npos) << text;
-    EXPECT_NE(text.find("OBSTRUCTION 25.0% Poor · frequent drops"), std::string::npos) << text;
-    EXPECT_EQ(text.find("not recorded this session"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Good · minimal impact"), std::string::npos) << text;
-    EXPECT_NE(text.find("Drop rate 12.50% avg"), std::string::npos) << text;
-    // Counts are whole and read right.
-    EXPECT_NE(text.find("0 outages · 100.0% uptime"), std::string::npos) << text;
-    EXPECT_NE(text.find("Satellites in view 13 "), std::string::npos) << text;
-    EXPECT_NE(text.find("with observations"), std::string::npos) << text;
-    EXPECT_EQ(text.find("meets all verification criteria"), std::string::npos) << text;
-    // The ping run during the recording, in the diagnostics section.
-    EXPECT_NE(text.find("Ping · 127.0.0.1"), std::string::npos) << text;
+        // Every criterion row's result, and the verdicts that must follow from them: with any row
+        // that needs attention, "with observations" on the cover and above the rows, never "all".
+        const std::string table = text.substr(0, text.find("Ranges are typical values"));
+        std::map<std::string, std::string> results;
+        for (const char* criterion : {"Obstruction", "Latency to Starlink point of presence", "Drop rate", "Event log during soak",
+                                      "Dish alignment", "Measured throughput"}) {
+            const std::regex row(std::string(criterion) + R"( (?:(?!✓ Pass|Needs attention|Recorded).)*(✓ Pass|Needs attention|Recorded))");
+            std::smatch found;
+            if (std::regex_search(table, found, row)) results[criterion] = found[1];
+        }
+        // Each row judged by its own figure: 25 % obstructed and 12.5 % dropped need attention,
+        // 32 ms and a quiet log pass; nothing measured alignment or throughput.
+        EXPECT_EQ(results, (std::map<std::string, std::string>{{"Obstruction", "Needs attention"},
+                                                                {"Latency to Starlink point of presence", "✓ Pass"},
+                                                                {"Drop rate", "Needs attention"},
+                                                                {"Event log during soak", "✓ Pass"}}))
+            << table;
+        const bool flagged = std::any_of(results.begin(), results.end(), [](const auto& r) { return r.second == "Needs attention"; });
+        const bool observations = text.find("This installation meets the verification criteria, with observations.") != std::string::npos &&
+                                  text.find("Meets criteria, with observations") != std::string::npos;
+        const bool pass = text.find("This installation meets all verification criteria.") != std::string::npos ||
+                          text.find("All verification criteria met") != std::string::npos;
+        EXPECT_EQ(observations, flagged) << text;
+        EXPECT_NE(pass, flagged) << text;
+
+        // Every marker in the events table with the place it was set at.
+        const auto events = text.find("EVENTS & MARKERS");
+        ASSERT_NE(events, std::string::npos) << text;
+        const std::string table_of_events = text.substr(events, text.find("METHODOLOGY", events) - events);
+        std::map<std::string, std::size_t> places;
+        for (const auto& marker : *markers) ++places[marker["place"].get<std::string>()];
+        for (const auto& [place, count] : places) {
+            std::size_t found = 0;
+            for (auto at = table_of_events.find(place); at != std::string::npos; at = table_of_events.find(place, at + 1)) ++found;
+            EXPECT_EQ(found, count) << place << " in " << table_of_events;
+        }
+        EXPECT_EQ(table_of_events.find(" — "), std::string::npos) << "a marker without its place: " << table_of_events;
+
+        // The ping run during the recording, in the diagnostics section.
+        EXPECT_NE(text.find("Ping · 127.0.0.1"), std::string::npos) << text;
+
+        // Every chart's time labels: each different, evenly spaced.
+        auto ticks = app.run("return window.__reportTicks;");
+        ASSERT_TRUE(ticks) << ticks.error();
+        ASSERT_GE(ticks->size(), 3u) << *ticks;
+        for (const auto& chart : *ticks) {
+            std::set<std::string> labels;
+            for (const auto& tick : chart) labels.insert(tick["label"].get<std::string>());
+            EXPECT_EQ(labels.size(), chart.size()) << "repeated time labels: " << chart;
+            EXPECT_GE(chart.size(), 2u) << chart;
+            for (std::size_t i = 2; i < chart.size(); ++i)
+                EXPECT_EQ(chart[i]["x"].get<double>() - chart[i - 1]["x"].get<double>(),
+                          chart[1]["x"].get<double>() - chart[0]["x"].get<double>())
+                    << chart;
+        }
+    };
+
+    {
+        SCOPED_TRACE("the report of the recording just made");
+        check(report());
+    }
+    // The same session saved and opened again: its markers and figures come back from the store.
+    ASSERT_TRUE(app.run("return (await import('/js/session/saved.js')).viewSession(args[0]);", json::array({session_id}))
+                    .value_or(json(nullptr)) == true);
+    ASSERT_TRUE(app.wait_for(session + ".getLoadedSessionId() === '" + session_id + "'").value_or(json(nullptr)) == true);
+    {
+        SCOPED_TRACE("the report of the saved session");
+        check(report());
+    }
 }

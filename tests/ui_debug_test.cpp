@@ -202,6 +202,27 @@ TEST(UiDebug, RawAnswersActivityLogAndDialog) {
     EXPECT_NE((*raw)["dish"].get<std::string>().find("btn-primary"), std::string::npos);
     app.keep_screenshot("debug-raw-dark");
 
+    // A new answer a second later rewrites only the lines that changed: the others keep their
+    // text nodes.
+    ASSERT_TRUE(app.run("for (const n of document.getElementById('raw-data-content').childNodes) n.$kept = n.nodeValue;"
+                        " return true;"));
+    json uptime = fixture("dish", "get_status");
+    uptime["dishGetStatus"]["deviceInfo"]["buildId"] = kXss;
+    uptime["dishGetStatus"]["deviceState"]["uptimeS"] = "97531";
+    app.dish()->set_behaviour("get_status", fakes::Behaviour::answer_json(uptime.dump()));
+    expect_true(app.wait_for("document.getElementById('raw-data-content').textContent.includes('97531')"), "the next answer");
+    auto rewritten = app.run(R"JS(
+        const nodes = [...document.getElementById('raw-data-content').childNodes];
+        return { kinds: [...new Set(nodes.map((n) => n.nodeType))], lines: nodes.length,
+                 kept: nodes.filter((n) => n.$kept === n.nodeValue).length,
+                 written: nodes.filter((n) => n.$kept !== n.nodeValue).map((n) => n.nodeValue),
+                 text: nodes.map((n) => n.nodeValue).join('') };)JS");
+    ASSERT_TRUE(rewritten) << rewritten.error();
+    EXPECT_EQ((*rewritten)["kinds"], json::array({3})) << "only text nodes";
+    EXPECT_EQ((*rewritten)["written"], json::array({"      \"uptimeS\": \"97531\"\n"})) << *rewritten;
+    EXPECT_EQ((*rewritten)["kept"].get<int>() + 1, (*rewritten)["lines"].get<int>());
+    EXPECT_EQ(json::parse((*rewritten)["text"].get<std::string>())["dishGetStatus"]["deviceState"]["uptimeS"], "97531");
+
     ASSERT_TRUE(app.click("#raw-data-router-btn"));
     expect_true(app.wait_for("document.getElementById('raw-data-content').textContent.includes('Router-010000000000000000ABCDEF')"),
                 "the router's answer");

@@ -72,8 +72,23 @@ export function showRawAnswer(source) {
       text = String(raw);
     }
   }
-  // The answer is text: device strings never become markup.
-  if (box.textContent !== text) box.textContent = text;
+  writeLines(box, text);
+}
+
+// Writes `text` into `box` as one text node per line and touches only the lines that differ:
+// an answer a second apart changes a few counters, and rewriting the whole block would lay
+// out and paint every line again. The answer stays text: device strings never become markup.
+export function writeLines(box, text) {
+  const lines = text.split('\n');
+  const nodes = box.childNodes;
+  if (![...nodes].every((n) => n.nodeType === 3)) box.textContent = '';
+  for (let i = 0; i < lines.length; i += 1) {
+    const value = i < lines.length - 1 ? `${lines[i]}\n` : lines[i];
+    const node = nodes[i];
+    if (!node) box.appendChild(box.ownerDocument.createTextNode(value));
+    else if (node.nodeValue !== value) node.nodeValue = value;
+  }
+  while (nodes.length > lines.length) box.removeChild(box.lastChild);
 }
 
 // ---- activity log tab ----

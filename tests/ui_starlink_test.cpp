@@ -252,9 +252,10 @@ void count_frames(UiApp& app) {
 constexpr const char* frames_over =
     "window.__frames.count = 0; await new Promise((r) => setTimeout(r, args[0])); return window.__frames.count;";
 
-// In the default mode the globe's loop asks for a frame at every display refresh: hidden
-// behind another view it asks for none, and shown again it draws the present (the scene's clock,
-// which lights the globe, and the satellites propagated to now), not the moment it was hidden.
+// In the default mode the globe draws on demand: each step of the satellites (one a second)
+// asks for a frame, not every display refresh; hidden behind another view it asks for none, and
+// shown again it draws the present (the scene's clock, which lights the globe, and the
+// satellites propagated to now), not the moment it was hidden.
 TEST_F(StarlinkView, TheGlobeRunsOnlyWhileShownAndShowsThePresentWhenBack) {
     UiApp& app = *app_;
     open_view();
@@ -262,9 +263,24 @@ TEST_F(StarlinkView, TheGlobeRunsOnlyWhileShownAndShowsThePresentWhenBack) {
     auto built = app.wait_for("(async () => " + state + ".built)()", 120000);
     expect_true(built, "the globe built");
     count_frames(app);
+    auto stepped = app.run("return " + state + ".propagatedAt;");
+    ASSERT_TRUE(stepped) << stepped.error();
     auto shown = app.run(frames_over, json::array({3000}));
     ASSERT_TRUE(shown) << shown.error();
     EXPECT_GT(shown->get<int>(), 0) << "the globe's loop does not run while shown";
+    // Between the steps no frame is waited for: a loop at the display's pace always has one.
+    auto idle = app.run("const v = await import('/js/starlink/viewer.js'); let idle = 0;\n"
+                        "for (let i = 0; i < 40; i += 1) {\n"
+                        "  await new Promise((r) => setTimeout(r, 75));\n"
+                        "  if (!v.starlinkViewerState().framePending) idle += 1;\n"
+                        "}\n"
+                        "return idle;");
+    ASSERT_TRUE(idle) << idle.error();
+    // A loop at the display's pace leaves none; a loaded machine's slow frames leave fewer.
+    EXPECT_GE(idle->get<int>(), 8) << "the globe drew continuously in its default mode";
+    auto moved = app.run("return " + state + ".propagatedAt;");
+    ASSERT_TRUE(moved) << moved.error();
+    EXPECT_GT(moved->get<double>(), stepped->get<double>()) << "the satellites were not stepped while shown";
 
     ASSERT_TRUE(app.click(".rail-item[data-view=alerts]"));
     ASSERT_TRUE(app.run("await new Promise((r) => setTimeout(r, 1000)); return true;"));

@@ -194,7 +194,7 @@ export function epochAgeMs(epochText, now) {
 
 export const PERFORMANCE_MODES = Object.freeze({
   high: Object.freeze({ propagateMs: 1000, matchMs: 1000, rendering: 'continuous' }),
-  balanced: Object.freeze({ propagateMs: 2000, matchMs: 1000, rendering: 'time' }),
+  balanced: Object.freeze({ propagateMs: 1000, matchMs: 1000, rendering: 'request' }),
   low: Object.freeze({ propagateMs: 5000, matchMs: 2000, rendering: 'request' }),
 });
 

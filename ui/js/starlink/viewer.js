@@ -297,6 +297,14 @@ function drawnSatellites() {
   return v.satellites.filter((s) => s.supplemental || (!v.newLaunches && v.shellsOn.has(s.shell)));
 }
 
+// How far the satellites are drawn between their last two steps: while frames follow the
+// display they glide from one step to the next; drawn on request they stand where the last
+// step put them.
+function motionFactor(now) {
+  if (v.widget?.scene.requestRenderMode !== false) return 1;
+  return Math.min(1, (now - v.lastPropagation) / PERFORMANCE_MODES[v.mode].propagateMs);
+}
+
 function interpolated(sat, factor, scratch) {
   const Cesium = C();
   if (!sat.cartesian) return null;
@@ -374,7 +382,7 @@ export function drawOverlay() {
   const m = Math.min(1, Math.max(0, (20000000 - height) / 19000000));
   const half = 0.5 + 3 * m * m;
   const now = Date.now();
-  const factor = Math.min(1, (now - v.lastPropagation) / PERFORMANCE_MODES[v.mode].propagateMs);
+  const factor = motionFactor(now);
   const scratch = new Cesium.Cartesian3();
   const screen = new Cesium.Cartesian2();
 
@@ -771,7 +779,7 @@ function updateFollowCamera() {
   const Cesium = C();
   if (!v.follow || v.follow.flying || !v.widget) return;
   const group = launchGroups(v.satellites).find((g) => g.launch === v.follow.launch);
-  const factor = Math.min(1, (Date.now() - v.lastPropagation) / PERFORMANCE_MODES[v.mode].propagateMs);
+  const factor = motionFactor(Date.now());
   const points = group ? groupPoints(group, factor) : [];
   if (!points.length) {
     v.follow.lostFrames += 1;
@@ -864,15 +872,23 @@ function setRendering(forceContinuous = false) {
   const scene = v.widget.scene;
   const rendering = PERFORMANCE_MODES[v.mode].rendering;
   scene.requestRenderMode = !(forceContinuous || v.follow || rendering === 'continuous');
-  scene.maximumRenderTimeChange = rendering === 'time' ? 0 : Number.POSITIVE_INFINITY;
+  scene.maximumRenderTimeChange = Number.POSITIVE_INFINITY;
   scene.requestRender();
 }
 
 function startTimers() {
   stopTimers();
   const mode = PERFORMANCE_MODES[v.mode];
-  v.timers.propagate = setInterval(propagateSatellites, mode.propagateMs);
-  v.timers.match = setInterval(updateMatch, mode.matchMs);
+  if (mode.matchMs === mode.propagateMs) {
+    // Due together, the step and the match share one frame.
+    v.timers.propagate = setInterval(() => {
+      propagateSatellites();
+      updateMatch();
+    }, mode.propagateMs);
+  } else {
+    v.timers.propagate = setInterval(propagateSatellites, mode.propagateMs);
+    v.timers.match = setInterval(updateMatch, mode.matchMs);
+  }
   v.timers.check = setInterval(checkElements, ELEMENT_CHECK_MS);
 }
 
@@ -1260,7 +1276,7 @@ function webglAvailable() {
 // Cesium's own loop calls render at every display refresh, and even a frame it then decides not
 // to draw walks the globe's tiles (several per cent of a core under software rendering, in the
 // low mode with nothing moving). This one runs at the display's pace only while frames are wanted:
-// rendering is continuous (high, balanced while the clock runs, following), a frame was drawn
+// rendering is continuous (high, following a launch), a frame was drawn
 // last time (the camera still gliding, tiles arriving) or asked for, the user moved the globe in
 // the last second, or a flight is under way. The view's being shown is the outer switch.
 const INPUT_GRACE_MS = 1000;
@@ -1269,7 +1285,6 @@ function wantsFrames() {
   const scene = v.widget.scene;
   return (
     !scene.requestRenderMode ||
-    scene.maximumRenderTimeChange === 0 ||
     v.drewFrame ||
     v.flying ||
     performance.now() - v.lastInput < INPUT_GRACE_MS
@@ -1534,6 +1549,7 @@ export function starlinkViewerState() {
     visible: v.visible.length,
     recoveries: v.recoveries,
     rendering: Boolean(v.widget) && !v.paused,
+    framePending: v.frame !== null,
     propagatedAt: v.lastPropagation,
     clockAt: v.widget ? C().JulianDate.toDate(v.widget.clock.currentTime).getTime() : null,
     cameraHeightKm: v.widget ? Math.round(v.widget.scene.camera.positionCartographic.height / 1000) : null,

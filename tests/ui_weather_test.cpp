@@ -305,6 +305,7 @@ TEST(UiWeather, KeyringThatRefusesTheKeySaysSoAndWeatherStaysOff) {
                              " && document.getElementById('weather-key-status').textContent");
     ASSERT_TRUE(hint && hint->is_string());
     EXPECT_EQ(*hint, "Weather is not on yet: paste your API key and press Save.");
+    EXPECT_EQ(*app.run("return document.getElementById('weather-key-status').className;"), "settings-result weather-key-status is-info");
 
     set_key_field(app, "good-key");
     ASSERT_TRUE(app.click("#btn-save-weather"));

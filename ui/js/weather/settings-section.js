@@ -32,6 +32,7 @@ function setStatus(text, kind = 'success') {
   if (!el) return;
   el.textContent = text;
   el.classList.toggle('is-error', kind === 'error');
+  el.classList.toggle('is-info', kind === 'info');
   el.hidden = !text;
 }
 

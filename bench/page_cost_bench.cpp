@@ -1,23 +1,27 @@
-// What the page costs: the web process's CPU share (of one core) over 30 s with the real
-// program against the loopback dish and router, for the live view streaming, each other view of
-// the rail shown in turn (the figure for "another view" is the dearest of them; the constellation
-// globe, which draws by design while shown, is measured apart, in its default and its low
-// performance mode, and the alerts view once more after it), and the window hidden to the tray;
-// and, in the same run, a bare WebKitGTK window showing a blank page as the floor. Each figure
-// is also given as a ratio to the floor.
-// Targets (software rendering, 1920x1080): live view under 25 %, another view under 5 %,
-// hidden under 2 %. Run by hand: build/page_cost_bench (QUILM_PAGE_COST_SECONDS shortens it;
-// QUILM_PAGE_COST_RANGE=2 measures the live view at the 2-minute range).
+// What the page costs: the CPU share (of one core) over 30 s of the web process, of the program
+// and of the program's main thread (which paints the window), with the real program against the
+// loopback dish and router: the live view at every range (2 m ... 24 h and the archive), every
+// other view of the rail, the constellation globe in each performance mode, the alerts view after
+// the globe, and the window hidden to the tray. In the same run, two bare WebKitGTK windows are
+// the floors: a still page, and a page that writes one text a second. Each figure is printed
+// beside them, with its ratio to each.
+// Targets (software rendering, 1920x1080): the live view at every range, web process and program
+// together, under 15 % and the program's main thread under 3 %; another view under 5 %; the
+// globe's default mode under 40 %; hidden under 2 %. Run by hand: build/page_cost_bench
+// (QUILM_PAGE_COST_SECONDS shortens each window).
 #include <benchmark/benchmark.h>
 
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,21 +39,26 @@ using testsupport::UiApp;
 // Started again with this variable set, the benchmark is the floor's window instead.
 const char* kFloorVariable = "QUILM_PAGE_COST_FLOOR";
 
-[[noreturn]] void run_floor_window() {
+[[noreturn]] void run_floor_window(bool ticking) {
     gtk_init(nullptr, nullptr);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
     GtkWidget* view = webkit_web_view_new();
     gtk_container_add(GTK_CONTAINER(window), view);
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><body></body></html>", "about:blank");
+    const char* still = "<!doctype html><html><body></body></html>";
+    const char* ticks =
+        "<!doctype html><html><body><span id=t></span><script>"
+        "setInterval(() => { document.getElementById('t').textContent = new Date().toISOString(); }, 1000);"
+        "</script></body></html>";
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), ticking ? ticks : still, "about:blank");
     gtk_widget_show_all(window);
     gtk_main();
     std::_Exit(0);
 }
 
-// Before the benchmark library's main: the floor's window when asked for.
+// Before the benchmark library's main: a floor's window when asked for.
 const bool floor_started = [] {
-    if (std::getenv(kFloorVariable)) run_floor_window();
+    if (const char* v = std::getenv(kFloorVariable)) run_floor_window(std::string(v) == "ticking");
     return false;
 }();
 
@@ -60,31 +69,77 @@ long long total_ticks(const std::vector<int>& pids) {
     return sum;
 }
 
+// User and system clock ticks of one thread (fields 14 and 15 of its stat line).
+long long thread_ticks(int pid, int tid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return 0;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; rest >> field; ++i) {
+        if (i == 14) utime = std::atoll(field.c_str());
+        if (i == 15) {
+            stime = std::atoll(field.c_str());
+            break;
+        }
+    }
+    return utime + stime;
+}
+
 int window_seconds() {
     const char* v = std::getenv("QUILM_PAGE_COST_SECONDS");
     int n = v ? std::atoi(v) : 0;
     return n > 0 ? n : 30;
 }
 
-// CPU share (100 = one core) of the web processes under `ancestor` over the window.
-double measure(int ancestor, const std::string& label, int settle_seconds = 3) {
+// CPU shares (100 = one core) over one window.
+struct Cost {
+    double web = -1;      // the web processes
+    double program = -1;  // the program, every thread (0 for a floor, which is all web process)
+    double main = -1;     // the program's main thread
+    double total() const { return web + std::max(program, 0.0); }
+};
+
+struct Floors {
+    double still = -1, ticking = -1;
+};
+
+// "x3.2", or "-" where the floor measured nothing (a still page can spend no tick in a window).
+std::string ratio_text(double v, double floor) {
+    if (!(floor > 0) || v < 0) return "-";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "x%.1f", v / floor);
+    return buf;
+}
+
+void print_row(const std::string& label, const Cost& c, const Floors& f) {
+    std::printf("  %-26s web %6.1f  program %6.1f  main %6.1f  total %6.1f %%   %-8s %-8s\n", label.c_str(), c.web,
+                c.program, c.main, c.total(), ratio_text(c.total(), f.still).c_str(),
+                ratio_text(c.total(), f.ticking).c_str());
+    std::fflush(stdout);
+}
+
+// The shares of the web processes under `ancestor` and of `program` (0: none) over the window.
+Cost measure(int ancestor, int program, int settle_seconds = 3) {
     std::this_thread::sleep_for(std::chrono::seconds(settle_seconds));  // settle after the change
     auto pids = testsupport::web_processes(ancestor);
-    if (pids.empty()) {
-        std::fprintf(stderr, "%s: no web process found\n", label.c_str());
-        return -1;
-    }
-    const auto seconds = window_seconds();
-    const long long before = total_ticks(pids);
+    if (pids.empty()) return {};
+    const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
+    auto program_ticks = [&] {
+        auto s = program > 0 ? testsupport::read_proc_stat(program) : std::nullopt;
+        return s ? s->ticks : 0;
+    };
+    const long long web0 = total_ticks(pids), prog0 = program_ticks(), main0 = program > 0 ? thread_ticks(program, program) : 0;
     const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const long long after = total_ticks(pids);
+    std::this_thread::sleep_for(std::chrono::seconds(window_seconds()));
+    const long long web1 = total_ticks(pids), prog1 = program_ticks(), main1 = program > 0 ? thread_ticks(program, program) : 0;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double share = 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / wall;
-    std::printf("  %-22s %7.1f %% of a core (%zu web process%s, %lld -> %lld ticks over %.1f s)\n", label.c_str(),
-                share, pids.size(), pids.size() == 1 ? "" : "es", before, after, wall);
-    std::fflush(stdout);
-    return share;
+    auto share = [&](long long a, long long b) { return 100.0 * static_cast<double>(b - a) / hz / wall; };
+    // The web processes are the program's children: its own figure leaves them out.
+    return {share(web0, web1), program > 0 ? share(prog0, prog1) : 0.0, program > 0 ? share(main0, main1) : 0.0};
 }
 
 Result<json> wait_for(UiApp& app, const std::string& condition, int timeout_ms = 60000) {
@@ -98,26 +153,34 @@ Result<json> wait_for(UiApp& app, const std::string& condition, int timeout_ms =
                    json::array({condition, timeout_ms}));
 }
 
-double floor_share() {
+double floor_share(bool ticking) {
     auto display = testsupport::PrivateDisplay::start();
     if (!display) {
         std::fprintf(stderr, "floor: %s\n", display.error().c_str());
         return -1;
     }
     auto child = testsupport::ChildProcess::start({std::filesystem::read_symlink("/proc/self/exe").string()},
-                                                  {{kFloorVariable, "1"}, {"DISPLAY", (*display)->name()}});
+                                                  {{kFloorVariable, ticking ? "ticking" : "still"},
+                                                   {"DISPLAY", (*display)->name()}});
     if (!child) {
         std::fprintf(stderr, "floor: %s\n", child.error().c_str());
         return -1;
     }
     std::this_thread::sleep_for(std::chrono::seconds(15));  // past the web process's start
-    return measure(child->pid(), "blank WebKitGTK page");
+    return measure(child->pid(), 0).web;
 }
 
 void BM_PageCost(benchmark::State& state) {
     for (auto _ : state) {
-        std::printf("Web process CPU over %d s:\n", window_seconds());
-        const double floor = floor_share();
+        std::printf("CPU over %d s per row, %% of one core (web process, program, its main thread), and the total\n"
+                    "as a multiple of the still and the ticking bare window:\n", window_seconds());
+        Floors floors;
+        floors.still = floor_share(false);
+        floors.ticking = floor_share(true);
+        print_row("floor: still page", {floors.still, 0, 0}, floors);
+        print_row("floor: a text a second", {floors.ticking, 0, 0}, floors);
+        state.counters["floor_still_pct"] = floors.still;
+        state.counters["floor_ticking_pct"] = floors.ticking;
 
         testsupport::UiAppOptions options;
         options.window_manager = true;  // closing the window hides it to the tray
@@ -128,6 +191,14 @@ void BM_PageCost(benchmark::State& state) {
         }
         auto& app = **started;
         const int self = static_cast<int>(getpid());
+        const int program = static_cast<int>(app.program_pid());
+        auto row = [&](const std::string& label, const std::string& key, int settle) {
+            const Cost c = measure(self, program, settle);
+            print_row(label, c, floors);
+            state.counters[key + "_pct"] = c.total();
+            state.counters[key + "_main_pct"] = c.main;
+            return c;
+        };
         // Into the dashboard: through the splash, onto the live view with the charts streaming.
         auto outcome = wait_for(app, "document.querySelector('app-splash')?.dataset.outcome");
         if (outcome && outcome->is_string()) (void)app.click("app-splash [data-ref=enter]");
@@ -137,60 +208,44 @@ void BM_PageCost(benchmark::State& state) {
             state.SkipWithError("the dashboard never showed");
             return;
         }
-        (void)app.run("(await import('/js/navigation.js')).switchView('live'); return true;");
-        // Another streaming range than the default 15 minutes: QUILM_PAGE_COST_RANGE=2 or 5.
-        if (const char* range = std::getenv("QUILM_PAGE_COST_RANGE"); range && *range) {
-            std::printf("Live view range: %s min\n", range);
-            (void)app.click(std::string("#live-time-range .live-range-btn[data-range=\"") + range + "\"]");
-        }
-        // Past the start's own work (modules compiled, backfill, first layouts): the steady cost.
-        std::this_thread::sleep_for(std::chrono::seconds(12));
-        const double live = measure(self, "live view streaming");
-
-        // Every other view of the rail, each past its first showing's own work (template,
-        // first draw, a first ping cycle).
         auto show = [&](const std::string& view) {
             (void)app.run("(await import('/js/navigation.js')).switchView(args[0]); return true;", json::array({view}));
         };
-        double other = 0;
-        std::string dearest;
-        for (const char* view : {"alerts", "session", "network", "tools", "devices", "router", "debug", "settings"}) {
-            show(view);
-            const double share = measure(self, std::string("view ") + view, 8);
-            state.counters[std::string("view_") + view + "_pct"] = share;
-            if (share > other) {
-                other = share;
-                dearest = view;
-            }
+        show("live");
+        // Past the start's own work (modules compiled, backfill, first layouts): the steady cost.
+        std::this_thread::sleep_for(std::chrono::seconds(12));
+        // Every range of the live view, the default one first.
+        for (const char* range : {"15", "2", "5", "60", "360", "1440", "archive"}) {
+            (void)app.click(std::string("#live-time-range .live-range-btn[data-range=\"") + range + "\"]");
+            row(std::string("live view, range ") + range, std::string("live_") + range, 8);
         }
-        std::printf("  %-22s %7.1f %% of a core (the %s view)\n", "another view shown", other, dearest.c_str());
+        (void)app.click("#live-time-range .live-range-btn[data-range=\"15\"]");
+
+        // Every other view of the rail, each past its first showing's own work (template,
+        // first draw, a first ping cycle).
+        for (const char* view : {"alerts", "session", "network", "tools", "devices", "router", "debug", "export",
+                                 "settings"})
+            show(view), row(std::string("view ") + view, std::string("view_") + view, 8);
         show("starlink");
-        state.counters["view_starlink_pct"] = measure(self, "starlink globe shown", 8);
-        // The performance mode the user picks on a machine like this one: drawn on request only.
-        (void)app.run("(await import('/js/starlink/viewer.js')).setPerformanceMode('low', {save: false}); return true;");
-        state.counters["view_starlink_low_pct"] = measure(self, "starlink globe, low mode");
-        (void)app.run("(await import('/js/starlink/viewer.js')).setPerformanceMode('balanced', {save: false}); return true;");
+        const std::string viewer = "(await import('/js/starlink/viewer.js'))";
+        (void)app.run("const v = " + viewer + "; for (let i = 0; i < 600 && !v.starlinkViewerState().built; i += 1)"
+                      " await new Promise((r) => setTimeout(r, 100)); return true;");
+        for (const char* mode : {"balanced", "high", "low"}) {
+            (void)app.run(viewer + ".setPerformanceMode(args[0], {save: false}); return true;", json::array({mode}));
+            row(std::string("globe, ") + mode + " mode", std::string("starlink_") + mode, 8);
+        }
+        (void)app.run(viewer + ".setPerformanceMode('balanced', {save: false}); return true;");
         show("alerts");
-        state.counters["alerts_after_globe_pct"] = measure(self, "alerts after the globe");
+        row("alerts after the globe", "alerts_after_globe", 8);
 
         // Closing hides the window only while a system tray can bring it back.
+        show("live");
         testsupport::SystemTray tray(app.display_name());
         if (!tray.owned()) std::fprintf(stderr, "could not hold the system tray\n");
         (void)app.invoke("set_minimise_to_tray", {{"enabled", true}});
         const std::string closed = "DISPLAY=" + app.display_name() + " wmctrl -c 'Quilm Telemetry Pro'";
         if (std::system(closed.c_str()) != 0) std::fprintf(stderr, "could not close the window\n");
-        const double hidden = measure(self, "hidden to the tray");
-
-        auto ratio = [&](double v) { return floor > 0 && v >= 0 ? v / floor : -1; };
-        std::printf("Ratio to the blank page: live %.1fx, another view %.1fx, hidden %.1fx\n", ratio(live),
-                    ratio(other), ratio(hidden));
-        state.counters["floor_pct"] = floor;
-        state.counters["live_pct"] = live;
-        state.counters["other_view_pct"] = other;
-        state.counters["hidden_pct"] = hidden;
-        state.counters["live_x_floor"] = ratio(live);
-        state.counters["other_x_floor"] = ratio(other);
-        state.counters["hidden_x_floor"] = ratio(hidden);
+        row("hidden to the tray (live)", "hidden", 3);
     }
 }
 

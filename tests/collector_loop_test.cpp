@@ -738,7 +738,9 @@ TEST_F(CollectorLoop, DishStringsCannotForgeLogLinesOrBecomeTheTerminalId) {
     EXPECT_EQ(collector_state().device_id.get(), device_id);
     std::string out = stop();
     EXPECT_GT(count("SELECT COUNT(*) FROM telemetry_samples WHERE device_id = ?1", device_id), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM telemetry_samples WHERE device_id <> ?1", device_id), 0);
+    // The store is shared by the whole binary, so look for the forged id itself.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM telemetry_samples WHERE device_id = ?1", forged), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM telemetry_samples WHERE device_id LIKE 'ut-X%'"), 0);
     EXPECT_EQ(occurrences(out, "[Collector] Terminal id refused (it holds control characters): "
                                "ut-X\\n[Collector] Terminal changed: a -> b\\x1b[31m\\r\\x00\n"),
               1u)

@@ -61,7 +61,7 @@ TEST(UiAlerts, DishHistoryListedNewestFirstWithCountsAndFilters) {
     auto entered = app.enter_dashboard();
     ASSERT_TRUE(entered) << entered.error();
 
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('alerts');"));
+    ASSERT_TRUE(testsupport::show_view(app, "alerts"));
     auto counted = app.wait_for("document.getElementById('alerts-count')?.textContent === '0 events, 4 outages'");
     ASSERT_TRUE(counted && *counted == true) << *app.text("#alerts-count");
     auto rows = app.run(R"JS(

@@ -185,6 +185,8 @@ TEST(UiDebug, RawAnswersActivityLogAndDialog) {
     enter_page(app, false);
 
     ASSERT_TRUE(app.click(".rail-item[data-view=debug]"));
+    auto loaded = testsupport::wait_view_loaded(app, "debug");
+    ASSERT_TRUE(loaded) << loaded.error();
     expect_true(app.wait_for("document.getElementById('raw-data-content')?.textContent.includes('rev4_prod1')"), "the dish's answer");
     auto raw = app.run(R"JS(
         const box = document.getElementById('raw-data-content');

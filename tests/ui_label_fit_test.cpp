@@ -185,7 +185,6 @@ TEST(UiLabelFit, CjkThaiAndLongestTablesFitEveryViewAt1280x720) {
         checked += check(app, lang, "#telemetry-strip", problems).get<int>();
         EXPECT_GT(checked, 200) << "too few texts were looked at to judge";
         EXPECT_EQ(problems, json::array()) << problems.dump(1);
-        app.keep_screenshots("label-fit-" + lang + "-session",
-                             "(await import('/js/navigation.js')).switchView('session');");
+        app.keep_screenshots("label-fit-" + lang + "-session", testsupport::switch_view_script("session"));
     }
 }

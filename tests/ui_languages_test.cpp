@@ -72,7 +72,7 @@ json settings_file(UiApp& app) {
 // re-render the picker as it settles (a click then meets a stale or closed panel): open and
 // choose again until the page switches.
 void choose_language(UiApp& app, const std::string& code) {
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('settings');"));
+    ASSERT_TRUE(testsupport::show_view(app, "settings"));
     const std::string option = "#setting-language .language-picker-option[data-code=\"" + code + "\"]";
     std::string last_error;
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -96,9 +96,8 @@ void choose_language(UiApp& app, const std::string& code) {
 // The parts of the page in `code`, on the live view and on the settings view.
 void expect_translated(UiApp& app, const std::string& code) {
     for (const char* view : {"live", "settings"}) {
-        ASSERT_TRUE(app.run(std::string("(await import('/js/navigation.js')).switchView('") + view + "');"));
-        auto shown = app.wait_for(std::string("!document.getElementById('view-") + view + "').hidden");
-        ASSERT_TRUE(shown && *shown == true);
+        auto shown = testsupport::show_view(app, view);
+        ASSERT_TRUE(shown) << shown.error();
         auto found = app.run(kLeftovers, json::array({code, kParts}));
         ASSERT_TRUE(found) << found.error();
         ASSERT_GT((*found)["translated"].get<int>(), 0) << code << " has no table";
@@ -137,7 +136,7 @@ TEST(UiLanguages, SwitchingFromTheSettingsPickerTranslatesTheWholePageAtOnce) {
         EXPECT_EQ(strings["online"], (*expected)["online"]);
         EXPECT_NE(strings["secondsAgo"].get<std::string>().find("{{n}}"), std::string::npos);
 
-        app.keep_screenshots("language-" + code + "-live", "(await import('/js/navigation.js')).switchView('live');");
-        app.keep_screenshots("language-" + code + "-settings", "(await import('/js/navigation.js')).switchView('settings');");
+        app.keep_screenshots("language-" + code + "-live", testsupport::switch_view_script("live"));
+        app.keep_screenshots("language-" + code + "-settings", testsupport::switch_view_script("settings"));
     }
 }

@@ -166,7 +166,7 @@ TEST(UiLocation, NoPositionPromptsForOneAndATcpSourceFeedsTheSettingsCardAndDial
     EXPECT_EQ(read_settings(app)["location"], manual);
 
     // The dialog from the card: the live position with the GPS badge, and Copy.
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('live');"));
+    ASSERT_TRUE(testsupport::show_view(app, "live"));
     ASSERT_TRUE(app.user_click("#strip-location [data-ref=map-trigger]"));
     expect_text(app, "#location-modal-lat", "51.508333°");
     expect_text(app, "#location-modal-lon", "-0.128000°");

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 
 #include "support/ui_app.hpp"
 
@@ -63,8 +62,8 @@ TEST(UiPageCost, ViewsAndStripWriteOnlyChangesAndRunNoEndlessAnimation) {
     ASSERT_TRUE(online && *online == true) << "the loopback dish and router never answered";
 
     // The watch itself: an idle write is reported.
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('alerts');"
-                        "await new Promise((resolve) => setTimeout(resolve, 2000)); return true;"));
+    auto alerts = testsupport::show_view(app, "alerts");
+    ASSERT_TRUE(alerts) << alerts.error();
     auto own = app.run(kWatch, json::array({500, true}));
     ASSERT_TRUE(own) << own.error();
     ASSERT_EQ((*own)["idle"].size(), 1u) << *own;
@@ -72,17 +71,10 @@ TEST(UiPageCost, ViewsAndStripWriteOnlyChangesAndRunNoEndlessAnimation) {
 
     for (const char* view : {"alerts", "devices", "router", "network", "tools", "settings", "session", "starlink"}) {
         SCOPED_TRACE(view);
-        ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView(args[0]);"
-                            "await new Promise((resolve) => setTimeout(resolve, 3000)); return true;",
-                            json::array({view})));
-        // The globe's loading spinner turns while the library and scene load (slow on a busy
-        // machine); what is watched is the view once it is up.
-        if (std::string_view(view) == "starlink") {
-            auto loaded = app.wait_for("(() => { const box = document.getElementById('starlink-loading');"
-                                       " return !box || box.hidden || box.classList.contains('is-failed'); })()",
-                                       90000);
-            ASSERT_TRUE(loaded && *loaded == true) << "the globe never finished loading";
-        }
+        // What is watched is the view once it is up: its settings read, its texts translated,
+        // the globe's libraries and scene loaded (slow on a busy machine).
+        auto loaded = testsupport::show_view(app, view);
+        ASSERT_TRUE(loaded) << loaded.error();
         // A few dish and router samples.
         auto seen = app.run(kWatch, json::array({4000, false}));
         ASSERT_TRUE(seen) << seen.error();

@@ -78,7 +78,7 @@ json router_targets(const json& results) {
 }
 
 Result<json> show_dashboard(UiApp& app) {
-    auto shown = app.run("(await import('/js/navigation.js')).switchView('network');");
+    auto shown = testsupport::show_view(app, "network");
     if (!shown) return shown;
     return poll_page(app, "const panel = document.getElementById('view-network');\n"
                      "return panel && !panel.classList.contains('hidden') && document.getElementById('ping-table-body') !== null;");
@@ -146,7 +146,7 @@ TEST(UiPing, RouterTargetsCustomTargetAndLiteralTexts) {
     keep_theme_screenshots(app, "ping-table");
 
     // A custom target added in the settings view's "Ping Targets" section.
-    auto opened = app.run("(await import('/js/navigation.js')).switchView('settings');");
+    auto opened = testsupport::show_view(app, "settings");
     ASSERT_TRUE(opened) << opened.error();
     auto editor = poll_page(app, "return document.querySelector(`${args[1]} [data-ref=address]`) !== null;", 30000, kEditor);
     ASSERT_EQ(*editor, true) << "the settings view has no ping target editor";
@@ -188,7 +188,7 @@ TEST(UiPing, RouterTargetsCustomTargetAndLiteralTexts) {
     auto pinned = poll_page(app, "return [...document.querySelectorAll('#ping-pinned-list .ping-pinned-label')].map((e) => e.textContent).join('|') === 'Lab box (Custom)';");
     EXPECT_EQ(*pinned, true);
     keep_theme_screenshots(app, "ping-custom-pinned");
-    opened = app.run("(await import('/js/navigation.js')).switchView('settings');");
+    opened = testsupport::show_view(app, "settings");
     ASSERT_TRUE(opened) << opened.error();
     ASSERT_TRUE(app.click("#settings-nav [data-target=settings-ping]"));
     ASSERT_TRUE(app.click("[data-settings-slot=settings-ping] .ping-editor-entry .btn-danger"));

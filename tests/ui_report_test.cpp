@@ -188,7 +188,7 @@ TEST(UiReport, RecordedSessionExportsFromTheSessionView) {
     ASSERT_TRUE(entered) << entered.error();
     const std::string session = "(await import('/js/session/index.js')).session";
     ASSERT_TRUE(app.wait_for("(await import('/js/telemetry-feed.js')).getTelemetry()?.dishOnline === true").value_or(json(nullptr)) == true);
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('session'); return true;"));
+    ASSERT_TRUE(testsupport::show_view(app, "session"));
     ASSERT_TRUE(app.wait_for("document.getElementById('btn-session-record') !== null").value_or(json(nullptr)) == true);
     ASSERT_TRUE(app.run("const i = document.getElementById('session-name-input'); i.value = 'Quay survey';"
                         "i.dispatchEvent(new Event('input')); return true;"));
@@ -245,7 +245,7 @@ TEST(UiReport, RecordedSessionReportShowsWhatTheSamplesHold) {
                         "return true;"));
     const std::string session = "(await import('/js/session/index.js')).session";
     ASSERT_TRUE(app.wait_for("(await import('/js/telemetry-feed.js')).getTelemetry()?.dishOnline === true").value_or(json(nullptr)) == true);
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('session'); return true;"));
+    ASSERT_TRUE(testsupport::show_view(app, "session"));
     ASSERT_TRUE(app.wait_for("document.getElementById('btn-session-record') !== null").value_or(json(nullptr)) == true);
     ASSERT_TRUE(app.run("const i = document.getElementById('session-name-input'); i.value = 'Yard';"
                         "i.dispatchEvent(new Event('input')); return true;"));
@@ -256,7 +256,7 @@ TEST(UiReport, RecordedSessionReportShowsWhatTheSamplesHold) {
     ASSERT_TRUE(app.user_click(palette + ":nth-child(1)"));
 
     // A ping from the tools view while the session records.
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('tools'); return true;"));
+    ASSERT_TRUE(testsupport::show_view(app, "tools"));
     ASSERT_TRUE(app.wait_for("document.getElementById('ping-run') !== null").value_or(json(nullptr)) == true);
     ASSERT_TRUE(app.run("const t = document.getElementById('ping-target'); t.value = '127.0.0.1';"
                         "t.dispatchEvent(new Event('input')); return true;"));
@@ -267,7 +267,7 @@ TEST(UiReport, RecordedSessionReportShowsWhatTheSamplesHold) {
                                " return rows.some((r) => r.tool === 'ping' && r.target === '127.0.0.1'); })()", 60000);
     ASSERT_TRUE(stored && *stored == true) << "the ping was not stored with the recording's id";
 
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('session'); return true;"));
+    ASSERT_TRUE(testsupport::show_view(app, "session"));
     ASSERT_TRUE(app.wait_for(session + ".getSamples().length >= 5", 60000).value_or(json(nullptr)) == true);
     ASSERT_TRUE(app.user_click(palette + ":nth-child(2)"));
     // Each marker with the place it was set at (the dish's fix), as the report writes a place.

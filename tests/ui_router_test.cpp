@@ -53,7 +53,7 @@ void prepare(fakes::DeviceServer&, fakes::DeviceServer& router) {
 }
 
 Result<json> show(UiApp& app, const std::string& view) {
-    return app.run("(await import('/js/navigation.js')).switchView(args[0]);", json::array({view}));
+    return testsupport::show_view(app, view);
 }
 
 Result<json> history_state(UiApp& app) {

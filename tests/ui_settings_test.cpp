@@ -33,7 +33,7 @@ json read_settings(UiApp& app) {
 void open_settings(UiApp& app) {
     auto entered = app.enter_dashboard();
     ASSERT_TRUE(entered) << entered.error();
-    auto switched = app.run("(await import('/js/navigation.js')).switchView('settings');");
+    auto switched = testsupport::show_view(app, "settings");
     ASSERT_TRUE(switched) << switched.error();
     auto loaded = app.wait_for("document.body.classList.contains('settings-overlay-active')"
                                 " && document.getElementById('data-overview-db-size')?.textContent !== '—'"
@@ -178,8 +178,8 @@ TEST(UiSettings, DeviceAddressesAreCheckedBeforeTheyAreSent) {
     EXPECT_EQ(*reachable, true);
 
     // The field shows the stored text the next time the view opens.
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('live');"));
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('settings');"));
+    ASSERT_TRUE(testsupport::show_view(app, "live"));
+    ASSERT_TRUE(testsupport::show_view(app, "settings"));
     auto shown = app.wait_for("document.getElementById('setting-dish-address').value === '" + by_name + "'");
     EXPECT_TRUE(shown && *shown == true);
 }
@@ -323,8 +323,8 @@ TEST(UiSettings, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
 
     // An entry made outside the program wins when the view opens again: switch and file follow.
     ASSERT_TRUE(app.invoke("plugin:autostart|enable"));
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('live');"));
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('settings');"));
+    ASSERT_TRUE(testsupport::show_view(app, "live"));
+    ASSERT_TRUE(testsupport::show_view(app, "settings"));
     auto followed = app.wait_for("document.getElementById('setting-launch-at-login').checked");
     EXPECT_TRUE(followed && *followed == true);
     EXPECT_TRUE(eventually([&] { return read_settings(app)["launchAtLogin"] == true; }));
@@ -397,8 +397,8 @@ TEST(UiSettings, SectionsInBothThemesWithDeviceTextShownAsText) {
                          json::array({hostile}));
     ASSERT_TRUE(known) << known.error();
     ASSERT_EQ(*known, hostile);
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('live');"));
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('settings');"));
+    ASSERT_TRUE(testsupport::show_view(app, "live"));
+    ASSERT_TRUE(testsupport::show_view(app, "settings"));
     auto model = app.wait_for("document.getElementById('about-terminal-model').textContent === '" +
                                    std::string(R"(<img src=x onerror=\"window.__xss=1\">)") + "'");
     EXPECT_TRUE(model && *model == true) << *app.text("#about-terminal-model");

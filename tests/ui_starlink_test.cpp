@@ -283,7 +283,8 @@ TEST_F(StarlinkView, TheGlobeRunsOnlyWhileShownAndShowsThePresentWhenBack) {
     EXPECT_GT(moved->get<double>(), stepped->get<double>()) << "the satellites were not stepped while shown";
 
     ASSERT_TRUE(app.click(".rail-item[data-view=alerts]"));
-    ASSERT_TRUE(app.run("await new Promise((r) => setTimeout(r, 1000)); return true;"));
+    auto left = testsupport::wait_view_loaded(app, "alerts");
+    ASSERT_TRUE(left) << left.error();
     auto before = app.run("return " + state + ";");
     ASSERT_TRUE(before) << before.error();
     // Longer than the satellites' propagation step.

@@ -55,7 +55,7 @@ Result<json> show_tools(UiApp& app) {
     }
     auto started = app.wait_for("document.documentElement.dataset.started === 'true' && !document.querySelector('app-splash')", 60000);
     if (!started || *started != true) return fail("the page did not start; splash outcome " + outcome->dump());
-    auto shown = app.run("(await import('/js/navigation.js')).switchView('tools'); return true;");
+    auto shown = testsupport::show_view(app, "tools");
     if (!shown) return shown;
     return app.wait_for("document.querySelector('#ping-results .tools-empty') !== null");
 }

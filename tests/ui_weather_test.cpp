@@ -131,7 +131,7 @@ TEST(UiWeather, KeyInTheKeyringCardFromTheServiceInvalidKeyShown) {
     ASSERT_TRUE(app.enter_dashboard());
     EXPECT_EQ(*app.run("return document.getElementById('weather-widget').hidden;"), true) << "hidden until weather starts";
 
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('settings');"));
+    ASSERT_TRUE(testsupport::show_view(app, "settings"));
     // The view has loaded its sections (and chosen its first one) once the weather's is filled.
     auto loaded = app.wait_for("document.getElementById('weather-last-fetched')?.textContent.startsWith('Last fetched')");
     ASSERT_TRUE(loaded && *loaded == true);
@@ -197,7 +197,7 @@ TEST(UiWeather, KeyInTheKeyringCardFromTheServiceInvalidKeyShown) {
     app.keep_screenshots("weather-settings", "document.getElementById('settings-content').scrollTop = 0;");
 
     // The dialog from the card: the place name as text, derived values in the chosen units.
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('live');"));
+    ASSERT_TRUE(testsupport::show_view(app, "live"));
     app.keep_screenshots("weather-card", "document.getElementById('weather-widget').scrollIntoView();");
     // The position hint shows the weather's own sentence of it.
     auto hinted = app.run(R"JS(
@@ -254,7 +254,7 @@ TEST(UiWeather, KeyInTheKeyringCardFromTheServiceInvalidKeyShown) {
     EXPECT_EQ((*carried)["temp"], 17.6);
     EXPECT_EQ((*carried)["description"], kHostile);
     ASSERT_TRUE(app.run("await (await import('/js/session/index.js')).stopRecording();"));
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('settings');"));
+    ASSERT_TRUE(testsupport::show_view(app, "settings"));
     auto refilled = app.wait_for("document.getElementById('weather-api-key').value === 'good-key'");
     ASSERT_TRUE(refilled && *refilled == true) << "the field shows the stored key";
     ASSERT_TRUE(app.click(".settings-nav-item[data-target=settings-weather]"));
@@ -268,10 +268,10 @@ TEST(UiWeather, KeyInTheKeyringCardFromTheServiceInvalidKeyShown) {
     EXPECT_EQ(*app.run("return document.querySelector('#weather-widget .weather-card-body').classList.contains('is-danger');"), true);
     EXPECT_EQ(*app.invoke("read_app_secret", {{"key", "openweather-api-key"}}), "revoked-key");
     EXPECT_EQ(file_text(app.data_dir() / "config.json").find("revoked-key"), std::string::npos);
-    app.keep_screenshots("weather-invalid-key", "(await import('/js/navigation.js')).switchView('live');");
+    app.keep_screenshots("weather-invalid-key", testsupport::switch_view_script("live"));
 
     // Removing the key: gone from the keyring, weather off, the collector's key cleared.
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('settings');"));
+    ASSERT_TRUE(testsupport::show_view(app, "settings"));
     ASSERT_TRUE(app.wait_for("document.getElementById('weather-api-key').value === 'revoked-key'"
                              " && !document.getElementById('btn-remove-weather-key').hidden"));
     ASSERT_TRUE(app.click("#btn-remove-weather-key"));
@@ -294,7 +294,7 @@ TEST(UiWeather, KeyringThatRefusesTheKeySaysSoAndWeatherStaysOff) {
     ASSERT_TRUE(launched) << launched.error();
     auto& app = **launched;
     ASSERT_TRUE(app.enter_dashboard());
-    ASSERT_TRUE(app.run("(await import('/js/navigation.js')).switchView('settings');"));
+    ASSERT_TRUE(testsupport::show_view(app, "settings"));
     ASSERT_TRUE(app.wait_for("document.querySelector('.settings-nav-item[data-target=settings-weather]') !== null")
                     .value_or(json(false)) == true);
     ASSERT_TRUE(app.click(".settings-nav-item[data-target=settings-weather]"));

@@ -314,8 +314,28 @@ Result<nlohmann::json> show_view(UiApp& app, const std::string& view, const std:
         app.run("return (await import('/js/navigation.js')).switchView(args[0]);", nlohmann::json::array({view}));
     if (!switched) return switched;
     if (*switched != true) return fail("The page has no view " + view);
-    if (ready.empty()) return switched;
+    auto loaded = wait_view_loaded(app, view);
+    if (!loaded || ready.empty()) return loaded;
     return app.wait_for(ready);
+}
+
+Result<nlohmann::json> wait_view_loaded(UiApp& app, const std::string& view) {
+    // The constellation view has loaded once its globe libraries and data have: minutes on a
+    // busy machine.
+    auto loaded = app.wait_for("document.getElementById(" + nlohmann::json("view-" + view).dump() + ")?.dataset.ready === 'true'",
+                               180000);
+    if (!loaded) return loaded;
+    if (*loaded != true) return fail("The view " + view + " never finished loading");
+    return loaded;
+}
+
+std::string switch_view_script(const std::string& view) {
+    const std::string name = nlohmann::json(view).dump();
+    return "(await import('/js/navigation.js')).switchView(" + name + ");\n"
+           "const panel = document.getElementById('view-' + " + name + ");\n"
+           "for (const until = Date.now() + 60000; panel?.dataset.ready !== 'true' && Date.now() < until;) {\n"
+           "  await new Promise((resolve) => setTimeout(resolve, 50));\n"
+           "}";
 }
 
 bool files_in_use(const std::filesystem::path& dir) {

@@ -128,10 +128,16 @@ Result<nlohmann::json> poll_page(UiApp& app, const std::string& body, int timeou
                                  nlohmann::json extra = nlohmann::json::array());
 // Through the splash to the running page: answers true once the page has started.
 Result<nlohmann::json> enter_started_page(UiApp& app);
-// Switches the page to `view` through its navigation (failing for a view it does not know),
-// then, with `ready`, waits until it holds as UiApp::wait_for does and answers its last value;
-// without, answers true.
+// Switches the page to `view` through its navigation (failing for a view it does not know) and
+// waits for the view's loaded mark (data-ready on its panel); then, with `ready`, waits until it
+// holds as UiApp::wait_for does and answers its last value; without, answers true.
 Result<nlohmann::json> show_view(UiApp& app, const std::string& view, const std::string& ready = "");
+// Waits for the loaded mark of `view`, shown by other means (a click on the rail): true, or a
+// failure naming the view.
+Result<nlohmann::json> wait_view_loaded(UiApp& app, const std::string& view);
+// A page script that switches to `view` and waits (at most 60 s) for its loaded mark, for
+// UiApp::keep_screenshots' `prepare`.
+std::string switch_view_script(const std::string& view);
 // Whether a process still holds a file below `dir` open (a stopped program's database).
 bool files_in_use(const std::filesystem::path& dir);
 // A device answer of tests/fixtures/device/<device>/<command>.json.

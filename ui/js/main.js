@@ -297,16 +297,20 @@ export async function takeScreenshot() {
 
 // ---- views ----
 
-const initialisedViews = new Set();
+const viewInits = new Map();
 const viewContext = Object.freeze({ registry, addLog, switchView, navigation: navigationState });
 
-async function initView(id) {
-  if (initialisedViews.has(id)) return;
-  initialisedViews.add(id);
-  const view = viewById(id);
-  await guarded(`${id} init`, view?.init?.bind(view), viewContext);
-  const panel = document.getElementById(`view-${id}`);
-  if (panel) translatePage(panel);
+// Once per view; later calls share the first one's outcome.
+function initView(id) {
+  if (!viewInits.has(id)) {
+    viewInits.set(id, (async () => {
+      const view = viewById(id);
+      await guarded(`${id} init`, view?.init?.bind(view), viewContext);
+      const panel = document.getElementById(`view-${id}`);
+      if (panel) translatePage(panel);
+    })());
+  }
+  return viewInits.get(id);
 }
 
 // Whether the user can see the page at all (minimised to the tray, it cannot).
@@ -314,7 +318,23 @@ const pageVisible = () => document.visibilityState !== 'hidden';
 
 function viewShown(id, previous) {
   const view = viewById(id);
-  guarded(`${id} shown`, view?.shown?.bind(view), viewContext, previous);
+  return guarded(`${id} shown`, view?.shown?.bind(view), viewContext, previous);
+}
+
+// The shown view's panel carries data-ready once its loading has ended: the template in, the
+// view's init and shown work done (settings read, page translated) and a frame drawn. Whatever
+// must see the view as the user does (the tests) waits for it; a later switch takes it away.
+let viewLoadTurn = 0;
+
+async function markViewLoaded(id, shownWork) {
+  const turn = ++viewLoadTurn;
+  const panel = document.getElementById(`view-${id}`);
+  if (!panel) return;
+  await panel.load?.();
+  if (panel.isLoaded?.() !== false) await initView(id);
+  await shownWork;
+  await Promise.race([nextFrame().then(nextFrame), sleep(500)]);
+  if (turn === viewLoadTurn && getCurrentView() === id) panel.dataset.ready = 'true';
 }
 
 function viewHidden(id, next) {
@@ -326,9 +346,12 @@ function viewHidden(id, next) {
 // being hidden or shown again with the view current.
 function installViewWork() {
   onViewSwitch((id, previous) => {
+    for (const panel of document.querySelectorAll('view-panel[data-ready]')) delete panel.dataset.ready;
     if (previous && previous !== id) viewHidden(previous, id);
     document.body.classList.toggle('settings-overlay-active', id === 'settings');
-    if (pageVisible()) viewShown(id, previous);
+    markViewLoaded(id, pageVisible() ? viewShown(id, previous) : undefined).catch((error) => {
+      console.error(`[Index] ${id} loaded mark failed:`, error);
+    });
   });
   document.addEventListener('visibilitychange', () => {
     const id = getCurrentView();

@@ -12,10 +12,12 @@ function init() {
   attachStarlinkViewerListeners();
 }
 
-// A start that failed is tried again the next time the view is shown.
+// A start that failed is tried again the next time the view is shown. The view has loaded
+// once the globe and its data are up (or failed).
 function shown() {
-  if (starlinkViewerState().built) resumeStarlinkViewer();
-  else void initStarlinkViewer();
+  if (!starlinkViewerState().built) return initStarlinkViewer();
+  resumeStarlinkViewer();
+  return Promise.resolve();
 }
 
 function hidden() {

@@ -274,6 +274,22 @@ Result<nlohmann::json> UiApp::wait_bus_event(const std::string& name) {
                nlohmann::json::array({name}));
 }
 
+Result<void> UiApp::set_window_size(int width, int height) {
+    httplib::Client client("127.0.0.1", driver_->port());
+    client.set_read_timeout(std::chrono::seconds(60));
+    auto r = client.Post("/session/" + driver_->session_id() + "/window/rect",
+                         nlohmann::json({{"width", width}, {"height", height}}).dump(), "application/json");
+    if (!r || r->status != 200) return fail("Resizing the window failed: " + (r ? r->body : httplib::to_string(r.error())));
+    // A window manager's frame takes its part of the outer size: the page is at most as large.
+    const std::string fits = "window.innerWidth <= " + std::to_string(width) + " && window.innerWidth > " +
+                             std::to_string(width - 100) + " && window.innerHeight <= " + std::to_string(height) +
+                             " && window.innerHeight > " + std::to_string(height - 100);
+    auto sized = wait_for(fits, 30000);
+    if (!sized) return fail(sized.error());
+    if (*sized != true) return fail("the page never took the window's new size");
+    return {};
+}
+
 Result<std::string> UiApp::screenshot_png() {
     httplib::Client client("127.0.0.1", driver_->port());
     client.set_read_timeout(std::chrono::seconds(60));

@@ -80,6 +80,9 @@ public:
     // Starts recording the in-page bus event `name`; wait_bus_event answers its next payload.
     Result<void> arm_bus_event(const std::string& name);
     Result<nlohmann::json> wait_bus_event(const std::string& name);
+    // Resizes the main window (outer size, as the driver sets it) and waits until the page has
+    // the new width.
+    Result<void> set_window_size(int width, int height);
     // The window as PNG bytes.
     Result<std::string> screenshot_png();
     // Waits in the page until `condition` (a JavaScript expression, awaited) is truthy; answers

@@ -1,5 +1,6 @@
 // The window for a keyboard user and at its smallest sizes, in the real program: the rail keeps
-// every item within reach down to the window's minimum size.
+// every item within reach down to the window's minimum size, and every focusable control of
+// every view shows the theme's focus ring in both themes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,8 @@ namespace {
 
 using nlohmann::json;
 using testsupport::UiApp;
+
+const char* kTab = "\uE004";
 
 Result<std::unique_ptr<UiApp>> start_on_dashboard() {
     auto started = UiApp::start();
@@ -53,6 +56,61 @@ TEST(UiKeyboard, RailKeepsEveryItemWithinReachDownToTheMinimumSize) {
                             "document.querySelector('.app-layout').style.height = ''; return shown;");
     ASSERT_TRUE(squeezed) << squeezed.error();
     EXPECT_EQ(*squeezed, true) << "the rail's last item cannot be scrolled into a 360 px rail";
+}
+
+// Every control a keyboard user can reach, in every view, focused after a key press: those whose
+// focus does not show in the theme's ring colour (outline, border or shadow), per view.
+const char* kFocusRings = R"JS(
+    const nav = await import('/js/navigation.js');
+    const colour = (value) => {
+      const probe = document.createElement('span');
+      probe.style.color = value;
+      document.body.appendChild(probe);
+      const rgb = getComputedStyle(probe).color;
+      probe.remove();
+      return rgb;
+    };
+    const ring = colour(getComputedStyle(document.documentElement).getPropertyValue('--color-border-focus').trim());
+    const views = ['live', 'session', 'network', 'tools', 'devices', 'router', 'starlink', 'alerts', 'debug', 'settings'];
+    const selector = 'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+    const wrong = [];
+    let checked = 0;
+    for (const view of views) {
+      nav.switchView(view);
+      await document.getElementById(`view-${view}`)?.load?.();
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const controls = [...document.querySelectorAll(selector)]
+        .filter((el) => el.getClientRects().length && getComputedStyle(el).visibility !== 'hidden' && !el.closest('[inert]'));
+      for (const el of controls) {
+        el.focus({ preventScroll: true });
+        if (document.activeElement !== el || !el.matches(':focus-visible')) continue;
+        checked += 1;
+        const style = getComputedStyle(el);
+        const outlined = !['none', 'auto'].includes(style.outlineStyle) && parseFloat(style.outlineWidth) >= 1 && style.outlineColor === ring;
+        const bordered = style.borderTopColor === ring || style.boxShadow.includes(ring);
+        if (!outlined && !bordered) {
+          const name = el.id ? `#${el.id}` : `${el.tagName.toLowerCase()}.${[...el.classList].join('.')}`;
+          wrong.push(`${view}: ${name} (${style.outlineStyle} ${style.outlineColor})`);
+        }
+      }
+    }
+    document.activeElement?.blur?.();
+    return { checked, wrong: [...new Set(wrong)] };)JS";
+
+TEST(UiKeyboard, EveryFocusableControlShowsTheThemesFocusRing) {
+    auto started = start_on_dashboard();
+    ASSERT_TRUE(started) << started.error();
+    UiApp& app = **started;
+    // A key press first: focus given by a script then counts as keyboard focus (:focus-visible).
+    ASSERT_TRUE(app.driver().press_key(kTab));
+    for (const char* theme : {"dark", "light"}) {
+        ASSERT_TRUE(app.run("(await import('/js/theme.js')).applyTheme(args[0], { withTransition: false }); return true;",
+                            json::array({theme})));
+        auto rings = app.run(kFocusRings);
+        ASSERT_TRUE(rings) << rings.error();
+        EXPECT_GT((*rings)["checked"].get<int>(), 50) << theme << ": too few controls took keyboard focus to judge";
+        EXPECT_EQ((*rings)["wrong"], json::array()) << theme << " theme: controls without the theme's focus ring";
+    }
 }
 
 }  // namespace

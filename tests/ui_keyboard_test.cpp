@@ -1,6 +1,7 @@
 // The window for a keyboard user and at its smallest sizes, in the real program: the rail keeps
-// every item within reach down to the window's minimum size, and every focusable control of
-// every view shows the theme's focus ring in both themes.
+// every item within reach down to the window's minimum size, every focusable control of every
+// view shows the theme's focus ring in both themes, and a confirmation and the obstruction
+// dialog keep Tab inside themselves and hand focus back to the control that opened them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,8 +12,10 @@ namespace {
 
 using nlohmann::json;
 using testsupport::UiApp;
+using testsupport::show_view;
 
 const char* kTab = "\uE004";
+const char* kEscape = "\uE00C";
 
 Result<std::unique_ptr<UiApp>> start_on_dashboard() {
     auto started = UiApp::start();
@@ -111,6 +114,63 @@ TEST(UiKeyboard, EveryFocusableControlShowsTheThemesFocusRing) {
         EXPECT_GT((*rings)["checked"].get<int>(), 50) << theme << ": too few controls took keyboard focus to judge";
         EXPECT_EQ((*rings)["wrong"], json::array()) << theme << " theme: controls without the theme's focus ring";
     }
+}
+
+// Where focus is: the element's id or class, and whether it is inside `container`.
+std::string focus_in(UiApp& app, const std::string& container) {
+    auto where = app.run("const a = document.activeElement;"
+                         "return (a.closest(args[0]) ? 'inside ' : 'outside ') + (a.id || a.className || a.tagName);",
+                         json::array({container}));
+    return where ? where->get<std::string>() : where.error();
+}
+
+TEST(UiKeyboard, DialogsKeepTabInsideAndGiveFocusBack) {
+    auto started = start_on_dashboard();
+    ASSERT_TRUE(started) << started.error();
+    UiApp& app = **started;
+
+    // The stop-recording confirmation, opened with the pointer from the Stop button.
+    auto shown = show_view(app, "session");
+    ASSERT_TRUE(shown) << shown.error();
+    ASSERT_TRUE(app.run("await (await import('/js/session/index.js')).session.startRecording(0); return true;"));
+    ASSERT_TRUE(app.user_click("#btn-session-record"));
+    auto dialog = app.wait_for("document.querySelector('.dialog-panel') !== null");
+    ASSERT_TRUE(dialog && *dialog == true) << "no confirmation";
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(app.driver().press_key(kTab));
+        const std::string where = focus_in(app, ".dialog-panel");
+        EXPECT_TRUE(where.starts_with("inside ")) << "Tab " << i + 1 << " left the confirmation: " << where;
+    }
+    ASSERT_TRUE(app.driver().press_key(kEscape));
+    ASSERT_TRUE(app.wait_for("document.querySelector('.dialog-panel') === null").value_or(json(nullptr)) == true);
+    auto back = app.wait_for("document.activeElement?.id === 'btn-session-record'", 5000);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, true) << "focus did not come back to the Stop button: " << focus_in(app, "body");
+    auto recording = app.run("return (await import('/js/session/index.js')).session.isRecording();");
+    ASSERT_TRUE(recording) << recording.error();
+    EXPECT_EQ(*recording, true) << "Escape stopped the recording";
+
+    // The obstruction dialog, opened from its card in the strip: Tab stays inside, Escape gives
+    // focus back to the card, and it opens again at its top.
+    ASSERT_TRUE(app.user_click("#strip-obstruction .is-clickable"));
+    auto open = app.wait_for("(await import('/js/views/obstruction-view.js')).isObstructionViewOpen()");
+    ASSERT_TRUE(open && *open == true) << "the obstruction dialog did not open";
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(app.driver().press_key(kTab));
+        const std::string where = focus_in(app, ".obs-modal-panel");
+        EXPECT_TRUE(where.starts_with("inside ")) << "Tab " << i + 1 << " left the obstruction dialog: " << where;
+    }
+    auto scrolled = app.run("const body = document.querySelector('.obs-modal-body'); body.scrollTop = 300; return body.scrollTop;");
+    ASSERT_TRUE(scrolled) << scrolled.error();
+    ASSERT_GT(scrolled->get<double>(), 0) << "the dialog's body does not scroll at this size";
+    ASSERT_TRUE(app.driver().press_key(kEscape));
+    auto card = app.wait_for("document.activeElement?.closest('#strip-obstruction') !== null", 5000);
+    ASSERT_TRUE(card) << card.error();
+    EXPECT_EQ(*card, true) << "focus did not come back to the card: " << focus_in(app, "body");
+    ASSERT_TRUE(app.user_click("#strip-obstruction .is-clickable"));
+    auto top = app.wait_for("document.querySelector('.obs-modal:not([hidden]) .obs-modal-body')?.scrollTop === 0", 5000);
+    ASSERT_TRUE(top) << top.error();
+    EXPECT_EQ(*top, true) << "the obstruction dialog opened again where it was left";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 import * as config from './config.js';
 import { loadTemplateFragment } from './core/template-loader.js';
 import { translatePage } from './i18n.js';
+import { createFocusTrap } from './core/a11y.js';
 import { startAnalytics, stopAnalytics } from './analytics.js';
 
 export const CONSENT_VERSION = '1.0';
@@ -81,8 +82,11 @@ function waitForAnswer(el, id) {
     const accept = el.querySelector(`#${id}-accept`);
     const decline = el.querySelector(`#${id}-decline`);
     const controller = new AbortController();
+    const trap = createFocusTrap(el, { initialFocus: el.querySelector('.btn-primary') });
+    trap.activate();
     const done = (value) => {
       controller.abort();
+      trap.deactivate();
       resolve(value);
     };
     accept?.addEventListener('click', () => done(true), { signal: controller.signal });

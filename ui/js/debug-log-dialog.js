@@ -5,6 +5,7 @@ import { clearLogs, getLogs } from './activity-log.js';
 import { mountTemplate } from './core/template-loader.js';
 import { confirmDialog } from './core/dialogs.js';
 import { copyText } from './core/clipboard.js';
+import { createFocusTrap } from './core/a11y.js';
 
 export const LOG_FILTERS = Object.freeze(['all', 'info', 'success', 'warn', 'error']);
 const COPIED_MS = 1500;
@@ -53,6 +54,7 @@ const dialog = {
   loading: null,
   copiedTimer: null,
   controller: null,
+  trap: null,
 };
 
 const ref = (name) => dialog.root?.querySelector(`[data-ref="${name}"]`) ?? null;
@@ -112,6 +114,9 @@ async function ensureDialog() {
         drawDialog();
       });
     }
+    dialog.trap = createFocusTrap(root.querySelector('.debug-modal-panel') ?? root, {
+      initialFocus: root.querySelector('[data-ref="close"]'),
+    });
     dialog.root = root;
     return root;
   })();
@@ -137,7 +142,7 @@ export async function openActivityLogDialog() {
   root.hidden = false;
   dialog.controller = new AbortController();
   document.addEventListener('keydown', onKey, { signal: dialog.controller.signal });
-  root.querySelector('[data-ref="close"]')?.focus();
+  dialog.trap?.activate();
 }
 
 export function closeActivityLogDialog() {
@@ -146,6 +151,7 @@ export function closeActivityLogDialog() {
   dialog.root.hidden = true;
   dialog.controller?.abort();
   dialog.controller = null;
+  dialog.trap?.deactivate();
 }
 
 export function isActivityLogDialogOpen() {

@@ -1,5 +1,6 @@
 // Promise-based confirm and message dialogs. Every text is set as text, never as markup.
 import { t } from '../i18n.js';
+import { createFocusTrap } from './a11y.js';
 
 const HTML_ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 
@@ -49,9 +50,11 @@ function openDialog({ title, message, buttons, focusIndex, dismissResult }) {
         finish(dismissResult);
       }
     }
+    const trap = createFocusTrap(panel, { initialFocus: buttonEls[focusIndex] });
     function finish(result) {
       document.removeEventListener('keydown', onKey, true);
       overlay.remove();
+      trap.deactivate();
       resolve(result);
     }
     overlay.addEventListener('click', (event) => {
@@ -59,7 +62,7 @@ function openDialog({ title, message, buttons, focusIndex, dismissResult }) {
     });
     document.addEventListener('keydown', onKey, true);
     document.body.appendChild(overlay);
-    buttonEls[focusIndex]?.focus();
+    trap.activate();
   });
 }
 

@@ -460,6 +460,9 @@ export async function openObstructionView() {
   }
   if (!modal.hidden) return;
   modal.hidden = false;
+  // Each opening starts at the top, not where the last one was left.
+  const body = modal.querySelector('.obs-modal-body');
+  if (body) body.scrollTop = 0;
   trackUsage('obstruction_modal_opened');
   trap?.activate();
   drawLegend(byId('obs-modal-legend'));

@@ -259,6 +259,44 @@ TEST(UiSession, RecordingWithNoteAndOutageIsStoredComplete) {
     EXPECT_EQ(book["noteFont"], json::array({true, "FFFFFF"})) << book.dump();
 }
 
+// Every marker button of the palette takes a pointer click at its centre in a 1280 px window,
+// where the palette is too narrow for all of them and scrolls sideways (its scroll bar once lay
+// over the lower part of the buttons and took the click).
+TEST(UiSession, MarkerButtonsTakeAPointerClickAtTheirCentre) {
+    auto started = start_on_dashboard();
+    ASSERT_TRUE(started) << started.error();
+    UiApp& app = **started;
+    auto sized = app.set_window_size(1280, 720);
+    ASSERT_TRUE(sized) << sized.error();
+    auto recording = start_recording(app);
+    ASSERT_TRUE(recording) << recording.error();
+    auto types = app.wait_for("(() => { const b = [...document.querySelectorAll('#session-marker-palette .session-marker-btn')];"
+                              " return b.length && b.every((x) => !x.disabled) ? b.map((x) => x.dataset.markerType) : null; })()");
+    ASSERT_TRUE(types && types->is_array()) << "the palette never became usable";
+    ASSERT_GE(types->size(), 2u);
+    auto overflowing = app.run("const p = document.getElementById('session-marker-palette'); return p.scrollWidth > p.clientWidth;");
+    ASSERT_TRUE(overflowing) << overflowing.error();
+    EXPECT_EQ(*overflowing, true) << "the palette fits at 1280 px, so its scrolling is not under test";
+    app.keep_screenshot("session-palette-1280");
+
+    for (const auto& type : *types) {
+        const std::string count = std::string(kSession) + ".getMarkers().filter((m) => m.type === " + type.dump() + ").length";
+        auto before = app.run("return " + count + ";");
+        ASSERT_TRUE(before) << before.error();
+        // Scrolled into the palette's view as a user would, then pressed at its centre by the
+        // driver's pointer, through the engine's own hit testing (scroll bars included).
+        const std::string button = "#session-marker-palette [data-marker-type=\"" + type.get<std::string>() + "\"]";
+        ASSERT_TRUE(app.run("document.querySelector(args[0]).scrollIntoView({ block: 'nearest', inline: 'nearest' });"
+                            "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;",
+                            json::array({button})));
+        auto clicked = app.user_click(button);
+        ASSERT_TRUE(clicked) << clicked.error();
+        auto after = app.wait_for(count + " > " + before->dump(), 10000);
+        ASSERT_TRUE(after) << after.error();
+        EXPECT_EQ(*after, true) << "a click at the centre of the " << type << " marker button added no marker";
+    }
+}
+
 // The process that has the database open (the program itself, not its web processes).
 std::optional<pid_t> database_holder(const std::filesystem::path& data_dir) {
     std::error_code ec;

@@ -396,12 +396,33 @@ TEST(UiSession, CrashedRecordingIsOfferedThenRenamedAndDeleted) {
     app.keep_screenshots("session-saved-route");
     ASSERT_TRUE(app.click("[data-session-tab=\"charts\"]"));
 
-    // Rename from the Saved list: the name is stored and shown as text, never as markup.
+    // In the Saved list the name opens the session (the panel closes, nothing to type into).
     const std::string item = ".session-list-item[data-session-id=\"" + session_id + "\"]";
-    ASSERT_TRUE(app.click("[data-panel-tab=\"saved\"]"));
-    ASSERT_TRUE(app.wait_for("document.querySelector('" + item + " .session-list-name') !== null").value_or(json(nullptr)) == true);
+    // The panel open on its Saved tab, done sliding in, the session listed.
+    auto open_saved_list = [&] {
+        return app.run("(await import('/js/views/session-view.js')).setPanelOpen(true); return true;") &&
+               app.click("[data-panel-tab=\"saved\"]") &&
+               app.wait_for("getComputedStyle(document.getElementById('session-panel')).transform === 'none' && "
+                            "document.querySelector('" + item + " .session-list-name') !== null").value_or(json(nullptr)) == true;
+    };
+    ASSERT_TRUE(open_saved_list());
+    auto name_clicked = app.user_click(item + " .session-list-name");
+    ASSERT_TRUE(name_clicked) << name_clicked.error();
+    auto opened = app.wait_for("!document.getElementById('session-panel').classList.contains('is-open') && " +
+                               std::string(kSession) + ".getLoadedSessionId() === '" + session_id + "'");
+    ASSERT_TRUE(opened && *opened == true) << "a click on the name did not open the session";
+    auto typing = app.run("return document.querySelector('.session-list-rename') !== null;");
+    ASSERT_TRUE(typing) << typing.error();
+    EXPECT_EQ(*typing, false) << "a click on the name started a rename";
+
+    // Rename through its own button: the name is stored and shown as text, never as markup.
+    ASSERT_TRUE(open_saved_list());
+    auto rename_label = app.run("const b = document.querySelector(args[0]); return [b.title, b.getAttribute('aria-label')];",
+                                json::array({item + " .session-list-rename-btn"}));
+    ASSERT_TRUE(rename_label) << rename_label.error();
+    EXPECT_EQ(*rename_label, json::array({"Rename", "Rename"}));
     const std::string hostile = "<img src=x onerror=\"window.__xss=1\">";
-    ASSERT_TRUE(app.click(item + " .session-list-name"));
+    ASSERT_TRUE(app.click(item + " .session-list-rename-btn"));
     ASSERT_TRUE(app.run("const input = document.querySelector('.session-list-rename');"
                         "input.value = args[0];"
                         "input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));",

@@ -104,10 +104,15 @@ function listItem(entry) {
     icon.innerHTML = '<svg viewBox="0 0 24 24" width="14" height="14" aria-hidden="true"><path d="M7 3h7l5 5v13H7z M14 3v5h5" fill="none" stroke="currentColor" stroke-width="1.6" stroke-linejoin="round"/></svg>';
   }
   const body = element('div', 'session-list-body');
+  // The name opens the session, as View does; renaming has its own button.
+  const open = () => {
+    setPanelOpen(false);
+    viewSession(entry.id);
+  };
   const name = element('button', 'session-list-name', entry.name || t('session.untitled'));
   name.type = 'button';
-  name.title = t('session.saved.clickToRename');
-  name.addEventListener('click', () => renameSession(entry.id));
+  name.title = name.textContent;
+  name.addEventListener('click', open);
   body.append(name);
   const meta = element('div', 'session-list-meta');
   meta.append(element('span', 'session-list-start', startText(entry.startTime)));
@@ -122,17 +127,20 @@ function listItem(entry) {
   const actions = element('div', 'session-list-actions');
   const view = element('button', 'btn btn-secondary session-list-view', t('session.saved.view'));
   view.type = 'button';
-  view.addEventListener('click', () => {
-    setPanelOpen(false);
-    viewSession(entry.id);
-  });
+  view.addEventListener('click', open);
+  const rename = element('button', 'btn btn-ghost btn-icon session-list-rename-btn');
+  rename.type = 'button';
+  rename.title = t('session.saved.rename');
+  rename.setAttribute('aria-label', t('session.saved.rename'));
+  rename.innerHTML = '<svg viewBox="0 0 24 24" width="14" height="14" aria-hidden="true"><path d="M4 20h4L19 9l-4-4L4 16z M13 7l4 4" fill="none" stroke="currentColor" stroke-width="1.6" stroke-linejoin="round"/></svg>';
+  rename.addEventListener('click', () => renameSession(entry.id));
   const remove = element('button', 'btn btn-ghost btn-icon session-list-delete');
   remove.type = 'button';
   remove.title = t('session.saved.delete');
   remove.setAttribute('aria-label', t('session.saved.delete'));
   remove.innerHTML = '<svg viewBox="0 0 24 24" width="14" height="14" aria-hidden="true"><path d="M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13" fill="none" stroke="currentColor" stroke-width="1.6" stroke-linejoin="round"/></svg>';
   remove.addEventListener('click', () => confirmDelete(entry.id));
-  actions.append(view, remove);
+  actions.append(view, rename, remove);
   item.append(icon, body, actions);
   return item;
 }
@@ -148,13 +156,14 @@ export function renameSession(sessionId) {
   input.type = 'text';
   input.value = old;
   input.maxLength = 120;
-  input.setAttribute('aria-label', t('session.saved.clickToRename'));
+  input.setAttribute('aria-label', t('session.view.nameLabel'));
   button.replaceWith(input);
   input.focus();
   input.select();
   state.renaming = sessionId;
   let done = false;
-  const finish = async (save) => {
+  // Enter and Escape leave the keyboard on the item's rename button; a click elsewhere keeps it there.
+  const finish = async (save, refocus = false) => {
     if (done) return;
     done = true;
     state.renaming = null;
@@ -171,15 +180,18 @@ export function renameSession(sessionId) {
       }
     }
     await refreshSessionList();
+    if (refocus) {
+      document.querySelector(`.session-list-item[data-session-id="${CSS.escape(String(sessionId))}"] .session-list-rename-btn`)?.focus();
+    }
   };
   input.addEventListener('keydown', (event) => {
     if (event.key === 'Enter') {
       event.preventDefault();
-      finish(true);
+      finish(true, true);
     } else if (event.key === 'Escape') {
       event.preventDefault();
       event.stopPropagation();
-      finish(false);
+      finish(false, true);
     }
   });
   input.addEventListener('blur', () => finish(true));

@@ -70,7 +70,7 @@ export default {
     at: ' v ',
     none: 'Zatím nebyly zaznamenány žádné relace',
     noMatch: 'Hledání neodpovídají žádné relace',
-    clickToRename: 'Kliknutím přejmenujete',
+    rename: 'Přejmenovat',
     view: 'Zobrazit',
     delete: 'Smazat',
     deleteTitle: 'Smazat relaci?',

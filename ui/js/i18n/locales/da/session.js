@@ -70,7 +70,7 @@ export default {
     at: ' kl. ',
     none: 'Ingen sessioner optaget endnu',
     noMatch: 'Ingen sessioner matcher din søgning',
-    clickToRename: 'Klik for at omdøbe',
+    rename: 'Omdøb',
     view: 'Vis',
     delete: 'Slet',
     deleteTitle: 'Slet session?',

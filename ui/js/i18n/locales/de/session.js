@@ -70,7 +70,7 @@ export default {
     at: ' um ',
     none: 'Noch keine Sitzungen aufgezeichnet',
     noMatch: 'Keine Sitzungen entsprechen Ihrer Suche',
-    clickToRename: 'Zum Umbenennen klicken',
+    rename: 'Umbenennen',
     view: 'Anzeigen',
     delete: 'Löschen',
     deleteTitle: 'Sitzung löschen?',

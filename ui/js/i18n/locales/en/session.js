@@ -70,7 +70,7 @@ export default {
     at: ' at ',
     none: 'No sessions recorded yet',
     noMatch: 'No sessions match your search',
-    clickToRename: 'Click to rename',
+    rename: 'Rename',
     view: 'View',
     delete: 'Delete',
     deleteTitle: 'Delete Session?',

@@ -70,7 +70,7 @@ export default {
     at: ' a las ',
     none: 'Aún no se ha grabado ninguna sesión',
     noMatch: 'Ninguna sesión coincide con la búsqueda',
-    clickToRename: 'Haz clic para cambiar el nombre',
+    rename: 'Cambiar nombre',
     view: 'Ver',
     delete: 'Eliminar',
     deleteTitle: '¿Eliminar la sesión?',

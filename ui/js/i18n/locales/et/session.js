@@ -70,7 +70,7 @@ export default {
     at: ' kell ',
     none: 'Seansse pole veel salvestatud',
     noMatch: 'Otsingule ei vasta ükski seanss',
-    clickToRename: 'Klõpsake ümbernimetamiseks',
+    rename: 'Nimeta ümber',
     view: 'Vaata',
     delete: 'Kustuta',
     deleteTitle: 'Kas kustutada seanss?',

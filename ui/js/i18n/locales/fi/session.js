@@ -70,7 +70,7 @@ export default {
     at: ' klo ',
     none: 'Istuntoja ei ole vielä tallennettu',
     noMatch: 'Hakua vastaavia istuntoja ei ole',
-    clickToRename: 'Nimeä uudelleen napsauttamalla',
+    rename: 'Nimeä uudelleen',
     view: 'Näytä',
     delete: 'Poista',
     deleteTitle: 'Poistetaanko istunto?',

@@ -70,7 +70,7 @@ export default {
     at: ' nang ',
     none: 'Wala pang naire-record na session',
     noMatch: 'Walang session na tumutugma sa iyong hinahanap',
-    clickToRename: 'I-click para palitan ang pangalan',
+    rename: 'Palitan ang pangalan',
     view: 'Tingnan',
     delete: 'I-delete',
     deleteTitle: 'I-delete ang session?',

@@ -70,7 +70,7 @@ export default {
     at: ' à ',
     none: 'Aucune session enregistrée pour l’instant',
     noMatch: 'Aucune session ne correspond à votre recherche',
-    clickToRename: 'Cliquer pour renommer',
+    rename: 'Renommer',
     view: 'Afficher',
     delete: 'Supprimer',
     deleteTitle: 'Supprimer la session ?',

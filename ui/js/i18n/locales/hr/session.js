@@ -70,7 +70,7 @@ export default {
     at: ' u ',
     none: 'Još nije snimljena nijedna sesija',
     noMatch: 'Nijedna sesija ne odgovara pretraživanju',
-    clickToRename: 'Kliknite za preimenovanje',
+    rename: 'Preimenuj',
     view: 'Prikaži',
     delete: 'Izbriši',
     deleteTitle: 'Izbrisati sesiju?',

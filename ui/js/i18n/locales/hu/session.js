@@ -70,7 +70,7 @@ export default {
     at: ', ',
     none: 'Még nincs rögzített munkamenet',
     noMatch: 'Egy munkamenet sem felel meg a keresésnek',
-    clickToRename: 'Kattintson az átnevezéshez',
+    rename: 'Átnevezés',
     view: 'Megtekintés',
     delete: 'Törlés',
     deleteTitle: 'Törli a munkamenetet?',

@@ -70,7 +70,7 @@ export default {
     at: ' pukul ',
     none: 'Belum ada sesi yang direkam',
     noMatch: 'Tidak ada sesi yang cocok dengan pencarian',
-    clickToRename: 'Klik untuk mengganti nama',
+    rename: 'Ganti nama',
     view: 'Lihat',
     delete: 'Hapus',
     deleteTitle: 'Hapus sesi?',

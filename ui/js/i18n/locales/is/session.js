@@ -70,7 +70,7 @@ export default {
     at: ' kl. ',
     none: 'Engar lotur teknar upp enn',
     noMatch: 'Engar lotur passa við leitina',
-    clickToRename: 'Smelltu til að endurnefna',
+    rename: 'Endurnefna',
     view: 'Skoða',
     delete: 'Eyða',
     deleteTitle: 'Eyða lotu?',

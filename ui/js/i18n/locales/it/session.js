@@ -70,7 +70,7 @@ export default {
     at: ' alle ',
     none: 'Ancora nessuna sessione registrata',
     noMatch: 'Nessuna sessione corrisponde alla ricerca',
-    clickToRename: 'Fai clic per rinominare',
+    rename: 'Rinomina',
     view: 'Visualizza',
     delete: 'Elimina',
     deleteTitle: 'Eliminare la sessione?',

@@ -70,7 +70,7 @@ export default {
     at: '、',
     none: '記録されたセッションはまだありません',
     noMatch: '検索に一致するセッションはありません',
-    clickToRename: 'クリックして名前を変更',
+    rename: '名前を変更',
     view: '表示',
     delete: '削除',
     deleteTitle: 'セッションを削除しますか？',

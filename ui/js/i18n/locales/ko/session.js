@@ -70,7 +70,7 @@ export default {
     at: ', ',
     none: '아직 기록된 세션이 없습니다',
     noMatch: '검색과 일치하는 세션이 없습니다',
-    clickToRename: '클릭하여 이름 변경',
+    rename: '이름 변경',
     view: '보기',
     delete: '삭제',
     deleteTitle: '세션을 삭제할까요?',

@@ -70,7 +70,7 @@ export default {
     at: ', ',
     none: 'Seansų dar neįrašyta',
     noMatch: 'Paieškos atitinkančių seansų nėra',
-    clickToRename: 'Spustelėkite, kad pervadintumėte',
+    rename: 'Pervadinti',
     view: 'Peržiūrėti',
     delete: 'Ištrinti',
     deleteTitle: 'Ištrinti seansą?',

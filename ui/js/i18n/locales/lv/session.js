@@ -70,7 +70,7 @@ export default {
     at: ' plkst. ',
     none: 'Vēl nav ierakstīta neviena sesija',
     noMatch: 'Meklēšanai neatbilst neviena sesija',
-    clickToRename: 'Noklikšķiniet, lai pārdēvētu',
+    rename: 'Pārdēvēt',
     view: 'Skatīt',
     delete: 'Dzēst',
     deleteTitle: 'Dzēst sesiju?',

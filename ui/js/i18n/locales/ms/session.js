@@ -70,7 +70,7 @@ export default {
     at: ' pada ',
     none: 'Belum ada sesi dirakam',
     noMatch: 'Tiada sesi sepadan dengan carian anda',
-    clickToRename: 'Klik untuk menamakan semula',
+    rename: 'Namakan semula',
     view: 'Lihat',
     delete: 'Padam',
     deleteTitle: 'Padam sesi?',

@@ -70,7 +70,7 @@ export default {
     at: ' fil-',
     none: 'Għad ma ġiet irreġistrata l-ebda sessjoni',
     noMatch: 'L-ebda sessjoni ma taqbel mat-tfittxija',
-    clickToRename: 'Ikklikkja biex tbiddel l-isem',
+    rename: 'Ibdel l-isem',
     view: 'Ara',
     delete: 'Ħassar',
     deleteTitle: 'Tħassar is-sessjoni?',

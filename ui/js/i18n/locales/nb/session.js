@@ -70,7 +70,7 @@ export default {
     at: ' kl. ',
     none: 'Ingen økter er tatt opp ennå',
     noMatch: 'Ingen økter samsvarer med søket',
-    clickToRename: 'Klikk for å gi nytt navn',
+    rename: 'Gi nytt navn',
     view: 'Vis',
     delete: 'Slett',
     deleteTitle: 'Slette økten?',

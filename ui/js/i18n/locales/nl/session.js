@@ -70,7 +70,7 @@ export default {
     at: ' om ',
     none: 'Nog geen sessies opgenomen',
     noMatch: 'Geen sessies gevonden voor je zoekopdracht',
-    clickToRename: 'Klik om te hernoemen',
+    rename: 'Naam wijzigen',
     view: 'Bekijken',
     delete: 'Verwijderen',
     deleteTitle: 'Sessie verwijderen?',

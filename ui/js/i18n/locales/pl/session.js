@@ -70,7 +70,7 @@ export default {
     at: ' o ',
     none: 'Nie nagrano jeszcze żadnej sesji',
     noMatch: 'Żadna sesja nie pasuje do wyszukiwania',
-    clickToRename: 'Kliknij, aby zmienić nazwę',
+    rename: 'Zmień nazwę',
     view: 'Pokaż',
     delete: 'Usuń',
     deleteTitle: 'Usunąć sesję?',

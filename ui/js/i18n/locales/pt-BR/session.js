@@ -70,7 +70,7 @@ export default {
     at: ' às ',
     none: 'Nenhuma sessão gravada ainda',
     noMatch: 'Nenhuma sessão corresponde à sua busca',
-    clickToRename: 'Clique para renomear',
+    rename: 'Renomear',
     view: 'Ver',
     delete: 'Excluir',
     deleteTitle: 'Excluir sessão?',

@@ -70,7 +70,7 @@ export default {
     at: ' às ',
     none: 'Ainda não foram gravadas sessões',
     noMatch: 'Nenhuma sessão corresponde à pesquisa',
-    clickToRename: 'Clique para mudar o nome',
+    rename: 'Mudar o nome',
     view: 'Ver',
     delete: 'Eliminar',
     deleteTitle: 'Eliminar sessão?',

@@ -70,7 +70,7 @@ export default {
     at: ' la ',
     none: 'Încă nu a fost înregistrată nicio sesiune',
     noMatch: 'Nicio sesiune nu corespunde căutării',
-    clickToRename: 'Clic pentru redenumire',
+    rename: 'Redenumire',
     view: 'Vezi',
     delete: 'Șterge',
     deleteTitle: 'Ștergeți sesiunea?',

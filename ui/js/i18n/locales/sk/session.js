@@ -70,7 +70,7 @@ export default {
     at: ' o ',
     none: 'Zatiaľ neboli nahrané žiadne relácie',
     noMatch: 'Vyhľadávaniu nezodpovedajú žiadne relácie',
-    clickToRename: 'Kliknutím premenujete',
+    rename: 'Premenovať',
     view: 'Zobraziť',
     delete: 'Odstrániť',
     deleteTitle: 'Odstrániť reláciu?',

@@ -70,7 +70,7 @@ export default {
     at: ' ob ',
     none: 'Še ni posnetih sej',
     noMatch: 'Iskanju ne ustreza nobena seja',
-    clickToRename: 'Kliknite za preimenovanje',
+    rename: 'Preimenuj',
     view: 'Prikaži',
     delete: 'Izbriši',
     deleteTitle: 'Izbrišem sejo?',

@@ -70,7 +70,7 @@ export default {
     at: ' në ',
     none: 'Ende nuk është regjistruar asnjë sesion',
     noMatch: 'Asnjë sesion nuk përputhet me kërkimin',
-    clickToRename: 'Kliko për ta riemërtuar',
+    rename: 'Riemërto',
     view: 'Shiko',
     delete: 'Fshi',
     deleteTitle: 'Të fshihet sesioni?',

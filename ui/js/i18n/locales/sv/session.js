@@ -70,7 +70,7 @@ export default {
     at: ' kl. ',
     none: 'Inga sessioner har spelats in än',
     noMatch: 'Inga sessioner matchar sökningen',
-    clickToRename: 'Klicka för att byta namn',
+    rename: 'Byt namn',
     view: 'Visa',
     delete: 'Ta bort',
     deleteTitle: 'Ta bort sessionen?',

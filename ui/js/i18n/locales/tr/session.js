@@ -70,7 +70,7 @@ export default {
     at: ' saat ',
     none: 'Henüz kaydedilmiş oturum yok',
     noMatch: 'Aramanızla eşleşen oturum yok',
-    clickToRename: 'Yeniden adlandırmak için tıklayın',
+    rename: 'Yeniden adlandır',
     view: 'Görüntüle',
     delete: 'Sil',
     deleteTitle: 'Oturum silinsin mi?',

@@ -339,6 +339,35 @@ export function outageCauseLabel(cause) {
   return enumWords(cause, /^(EVENT_REASON_)?(OUTAGE_)?/, ['UNKNOWN'], OUTAGE_CAUSE_KEYS, 'utils.outageCause');
 }
 
+const EVENT_REASON_KEYS = {
+  HIGH_DOWNLINK_PACKET_LOSS: 'highDownlinkPacketLoss', ROUTER_FACTORY_RESET: 'routerFactoryReset',
+  ROUTER_REBOOT: 'routerReboot', ROUTER_POWER_CYCLE: 'routerPowerCycle', ROUTER_CONFIG_UPDATE: 'routerConfigUpdate',
+  ROUTER_SOFTWARE_UPDATE: 'routerSoftwareUpdate', ROUTER_THERMAL_THROTTLED: 'routerThermalThrottled',
+  ROUTER_REBOOT_CONFIG_UPDATE: 'routerRebootConfigUpdate', ROUTER_PUBLIC_IPV4_CHANGE: 'routerPublicIpv4Change',
+  UT_ALERT_RAIN_SNR_PERSISTENTLY_LOW: 'rainSnrPersistentlyLow', UT_ALERT_ETH_NO_LINK: 'ethNoLink',
+  UT_ALERT_ETH_SLOW_LINK: 'ethSlowLink', UT_ALERT_ETH_SLOW_LINK_100: 'ethSlowLink100',
+  ROUTER_POP_IPV4_PING_DROP: 'popIpv4PingDrop', ROUTER_POP_IPV6_PING_DROP: 'popIpv6PingDrop',
+  ROUTER_LAN_ETH_HIGH_PACKET_LOSS: 'lanEthHighPacketLoss', ROUTER_WAN_ETH_HIGH_PACKET_LOSS: 'wanEthHighPacketLoss',
+  ROUTER_DHCP_SERVER_FAIL_TO_START: 'dhcpServerFailToStart', ROUTER_DHCP_SERVER_EXHAUSTED: 'dhcpServerExhausted',
+  ROUTER_DNS_IPV4_SERVER_FAIL_TO_START: 'dnsIpv4ServerFailToStart',
+  ROUTER_DNS_IPV6_SERVER_FAIL_TO_START: 'dnsIpv6ServerFailToStart',
+  ROUTER_SET_CUSTOM_DNS_DISALLOWED: 'customDnsDisallowed', ROUTER_SET_CUSTOM_DNS_ALLOWED: 'customDnsAllowed',
+  ROUTER_MAX_WIRELESS_CLIENTS: 'maxWirelessClients', ROUTER_MAX_5GHIGH_WIRELESS_CLIENTS: 'max5ghighWirelessClients',
+  ROUTER_MESH_TOPOLOGY_CHANGING_OFTEN: 'meshTopologyChangingOften', ROUTER_CONNTRACK_FULL: 'conntrackFull',
+  ROUTER_DISH_PING_DROP: 'dishPingDrop', ROUTER_UT_CONNECTED_TO_LAN: 'utConnectedToLan',
+  CLIENT_RECONNECTING_OFTEN: 'clientReconnectingOften', CLIENT_SWITCHING_BAND: 'clientSwitchingBand',
+  CLIENT_SWITCHING_UPSTREAM_MAC: 'clientSwitchingUpstreamMac', ROUTER_MESH_CONNECTION_CHANGING: 'meshConnectionChanging',
+  MESH_BACKHAUL_LOW_PHY: 'meshBackhaulLowPhy', ROUTER_HIGH_OVERLAPPING_BSS: 'highOverlappingBss',
+  CLIENT_EXCESSIVE_NETWORK_CONNECTIONS: 'clientExcessiveConnections', ROUTER_LAN_ETH_LOW_SPEED: 'lanEthLowSpeed',
+  ROUTER_MESH_BACKHAUL_FLAPPING: 'meshBackhaulFlapping', UT_ALERT_USER_REPORTED_ISSUE: 'userReportedIssue',
+  ROUTER_WAN_ETH_DOWN_FDIR: 'wanEthDownFdir',
+};
+
+// A logged event's reason other than an outage ("EVENT_REASON_ROUTER_REBOOT"); null for the unknown one.
+export function eventReasonWords(reason) {
+  return enumWords(reason, /^EVENT_REASON_/, ['UNKNOWN'], EVENT_REASON_KEYS, 'utils.eventReason');
+}
+
 const SEVERITY_KEYS = { WARNING: 'warning', CAUTION: 'caution', ADVISORY: 'advisory', ERROR: 'error', INFO: 'info' };
 
 export function severityWord(severity) {

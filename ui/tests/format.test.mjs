@@ -1,5 +1,6 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import * as f from '../js/format.js';
 import { initI18n } from '../js/i18n.js';
 import { setConfigStorage, loadConfig, setDishName } from '../js/config.js';
@@ -162,8 +163,13 @@ test('device enums in the reader\'s words; the unknown value left out', async ()
     [f.severityWord, 'EVENT_SEVERITY_WARNING', 'Warning', 'Warnung'],
     [f.severityWord, 'EVENT_SEVERITY_UNKNOWN', null, null],
     [f.mobilityLabel, 'NOMADIC', 'Nomadic', 'Nomadisch'],
+    [f.eventReasonWords, 'EVENT_REASON_ROUTER_REBOOT', 'Router rebooted', 'Router neu gestartet'],
+    [f.eventReasonWords, 'EVENT_REASON_HIGH_DOWNLINK_PACKET_LOSS', 'High downlink packet loss', 'Hoher Paketverlust im Downlink'],
+    [f.eventReasonWords, 'ROUTER_DHCP_SERVER_FAIL_TO_START', 'DHCP server could not start', 'DHCP-Server konnte nicht starten'],
+    [f.eventReasonWords, 'EVENT_REASON_UNKNOWN', null, null],
     // A value newer than the table: its own words, never the raw code.
     [f.outageCauseLabel, 'SOLAR_FLARE', 'Solar Flare', 'Solar Flare'],
+    [f.eventReasonWords, 'EVENT_REASON_ROUTER_SOLAR_FLARE', 'Router Solar Flare', 'Router Solar Flare'],
   ];
   try {
     for (const [lang, column] of [['en', 2], ['de', 3]]) {
@@ -173,4 +179,12 @@ test('device enums in the reader\'s words; the unknown value left out', async ()
   } finally {
     await initI18n('en');
   }
+});
+
+test('every non-outage reason the dish can log has its own words', () => {
+  const proto = readFileSync(new URL('../../resources/proto/spacex_api/device/common.proto', import.meta.url), 'utf8');
+  const reasons = [...proto.match(/enum EventReason \{([^}]*)\}/)[1].matchAll(/(EVENT_REASON_\w+) = \d+;/g)].map((m) => m[1]);
+  const events = reasons.filter((r) => !/^EVENT_REASON_(OUTAGE_|UNKNOWN$)/.test(r));
+  assert.ok(events.length >= 40, `${events.length} event reasons read`);
+  for (const reason of events) assert.notEqual(f.eventReasonWords(reason), f.humaniseEnum(reason), reason);
 });

@@ -3,7 +3,7 @@
 // status line, the count and the texts of the table. Pure logic.
 
 import { t } from '../i18n.js';
-import { humaniseEnum, outageCauseLabel, severityWord } from '../format.js';
+import { eventReasonWords, outageCauseLabel, severityWord } from '../format.js';
 
 // The GPS epoch (1980-01-06) in Unix nanoseconds.
 export const GPS_EPOCH_NS = 315_964_800n * 1_000_000_000n;
@@ -32,8 +32,7 @@ export function toBigNs(value) {
 export function reasonText(reason) {
   const text = String(reason ?? '');
   if (/^(EVENT_REASON_)?OUTAGE_/.test(text)) return outageCauseLabel(text) ?? t('alerts.outage');
-  const bare = text.replace(/^EVENT_REASON_/, '');
-  return bare === '' || bare === 'UNKNOWN' ? '' : humaniseEnum(bare);
+  return eventReasonWords(text) ?? '';
 }
 
 // An outage's cause in words; the word "Outage" when the dish did not say why.

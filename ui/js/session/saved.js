@@ -95,6 +95,17 @@ function renderSaved() {
   box.replaceChildren(...shown.map(listItem));
 }
 
+// A small icon-only button of a saved session's row, named for screen readers and by its tooltip.
+function iconButton(className, label, path, onClick) {
+  const button = element('button', `btn btn-ghost btn-icon ${className}`);
+  button.type = 'button';
+  button.title = label;
+  button.setAttribute('aria-label', label);
+  button.innerHTML = `<svg viewBox="0 0 24 24" width="14" height="14" aria-hidden="true"><path d="${path}" fill="none" stroke="currentColor" stroke-width="1.6" stroke-linejoin="round"/></svg>`;
+  button.addEventListener('click', onClick);
+  return button;
+}
+
 function listItem(entry) {
   const item = element('li', 'session-list-item');
   item.dataset.sessionId = entry.id;
@@ -128,18 +139,10 @@ function listItem(entry) {
   const view = element('button', 'btn btn-secondary session-list-view', t('session.saved.view'));
   view.type = 'button';
   view.addEventListener('click', open);
-  const rename = element('button', 'btn btn-ghost btn-icon session-list-rename-btn');
-  rename.type = 'button';
-  rename.title = t('session.saved.rename');
-  rename.setAttribute('aria-label', t('session.saved.rename'));
-  rename.innerHTML = '<svg viewBox="0 0 24 24" width="14" height="14" aria-hidden="true"><path d="M4 20h4L19 9l-4-4L4 16z M13 7l4 4" fill="none" stroke="currentColor" stroke-width="1.6" stroke-linejoin="round"/></svg>';
-  rename.addEventListener('click', () => renameSession(entry.id));
-  const remove = element('button', 'btn btn-ghost btn-icon session-list-delete');
-  remove.type = 'button';
-  remove.title = t('session.saved.delete');
-  remove.setAttribute('aria-label', t('session.saved.delete'));
-  remove.innerHTML = '<svg viewBox="0 0 24 24" width="14" height="14" aria-hidden="true"><path d="M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13" fill="none" stroke="currentColor" stroke-width="1.6" stroke-linejoin="round"/></svg>';
-  remove.addEventListener('click', () => confirmDelete(entry.id));
+  const rename = iconButton('session-list-rename-btn', t('session.saved.rename'),
+    'M4 20h4L19 9l-4-4L4 16z M13 7l4 4', () => renameSession(entry.id));
+  const remove = iconButton('session-list-delete', t('session.saved.delete'),
+    'M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13', () => confirmDelete(entry.id));
   actions.append(view, rename, remove);
   item.append(icon, body, actions);
   return item;

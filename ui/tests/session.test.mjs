@@ -191,29 +191,3 @@ test('route statistics, summaries and samples', () => {
   assert.deepEqual(sample.gps, { lat: 1, lon: 2, alt: null, source: 'manual' });
   assert.equal(makeSessionId(7, 0.5).startsWith('sess_7_'), true);
 });
-
-test('after the stop the recording holds the samples the store has, unless the store has none', async () => {
-  const stored = [{ timestamp: 1, download: 10 }, { timestamp: 2, download: 20 }, { timestamp: 3, download: 30 }];
-  for (const [answer, expected] of [[stored, 3], [[], 1], [null, 1]]) {
-    const clock = fakeClock(Date.UTC(2026, 0, 5, 10, 0, 0));
-    const asked = [];
-    const recorder = createSessionRecorder({
-      invoke: async () => null,
-      now: clock.now, setTimeout: clock.setTimeout, clearTimeout: clock.clearTimeout,
-      setInterval: clock.setInterval, clearInterval: clock.clearInterval, sleep: async () => {},
-      t, getTelemetry: () => ({}),
-      markerDefinition: (type) => (type === 'session-start' ? SESSION_START_MARKER : null),
-      storedSamples: async (id) => {
-        asked.push(id);
-        return answer;
-      },
-    });
-    await recorder.startRecording(0);
-    const id = recorder.getRecordingId();
-    recorder.recordSample({ download: 50 });
-    await recorder.stopRecording();
-    assert.deepEqual(asked, [id]);
-    assert.equal(recorder.getSamples().length, expected);
-    if (answer?.length) assert.equal(recorder.getSamples(), answer);
-  }
-});

@@ -26,7 +26,6 @@ import {
 import { resetRouteMap, appendLiveRoutePoint, isLiveRouteActive, finishLiveRoute, lastFix } from '../map/index.js';
 import { notifySessionFinished } from '../notifications/index.js';
 import { createSessionRecorder } from './recorder.js';
-import { samplesFromPoints, matchTrack } from './exports.js';
 
 // The current position: the live fix of this run, else the saved location with its source.
 export function sessionPosition() {
@@ -70,13 +69,6 @@ export const session = createSessionRecorder({
   getTelemetry: () => getTelemetry() ?? null,
   getPosition: sessionPosition,
   getWeather: () => weatherSource(),
-  // The recording's samples as the store holds them, in the form a saved session is opened with.
-  storedSamples: async (sessionId) => {
-    const answer = await invoke('get_session_overview', { sessionId });
-    const overview = typeof answer === 'string' ? JSON.parse(answer) : answer;
-    if (!overview || typeof overview !== 'object') return null;
-    return matchTrack(samplesFromPoints(overview.chartData), overview.gpsTrack);
-  },
   weatherEnabled: () => Boolean(currentConfig?.weather?.enabled),
   pollMs: () => (currentConfig ? getTelemetryMs() : 1000),
   speedTestSettings: () => currentConfig?.session?.scheduledSpeedTests ?? null,

@@ -48,7 +48,6 @@ export function createSessionRecorder(partialDeps = {}) {
     getTelemetry: () => null,
     getPosition: () => null,
     getWeather: () => null,
-    storedSamples: async () => null,
     weatherEnabled: () => false,
     pollMs: () => 1000,
     speedTestSettings: () => ({ enabled: false, intervalMinutes: DEFAULT_SPEED_TEST_MINUTES }),
@@ -314,7 +313,7 @@ export function createSessionRecorder(partialDeps = {}) {
     s.stopping = true;
     const id = s.id;
     const name = s.name;
-    let samples = s.samples;
+    const samples = s.samples;
     const markers = s.markers;
     clearTimers();
     d.setRecordingFlag(false);
@@ -323,6 +322,13 @@ export function createSessionRecorder(partialDeps = {}) {
     publishState();
     try {
       await flushSessionSummary(id, samples);
+      if (samples.length) {
+        charts.loadSessionCharts({
+          data: samples,
+          markers,
+          timeBounds: { min: samples[0].timestamp, max: samples[samples.length - 1].timestamp },
+        });
+      }
       // The collector writes what it holds first, so the last rows still carry the id.
       let summary = null;
       try {
@@ -332,26 +338,6 @@ export function createSessionRecorder(partialDeps = {}) {
         console.warn('[Session] Collector flush failed:', errorText(error));
       }
       await call('set_collector_session', { sessionId: null }).catch(noop);
-      // The page sees only the samples whose events it could take (events that arrive together,
-      // as after a busy moment of the window, leave only the last one), while the store holds
-      // every sample stamped with the id: the recording's figures are the stored ones, as they
-      // are when the session is opened again.
-      try {
-        const stored = await d.storedSamples(id);
-        if (Array.isArray(stored) && stored.length && s.samples === samples) {
-          samples = stored;
-          s.samples = stored;
-        }
-      } catch (error) {
-        console.warn('[Session] Stored samples unavailable:', errorText(error));
-      }
-      if (samples.length) {
-        charts.loadSessionCharts({
-          data: samples,
-          markers,
-          timeBounds: { min: samples[0].timestamp, max: samples[samples.length - 1].timestamp },
-        });
-      }
       try {
         const answer = await call('get_session_summary', { sessionId: id });
         summary = typeof answer === 'string' ? JSON.parse(answer) : answer;

@@ -513,6 +513,9 @@ void DeviceServer::stop() {
     // Cancels silent and delayed calls at once; their reactors finish on cancellation.
     impl_->server->Shutdown(std::chrono::system_clock::now());
     impl_->server->Wait();
+    // The handlers' last writes happened on gRPC's threads; taking the lock they wrote under
+    // orders them before the members are read or destroyed here.
+    { std::lock_guard guard(impl_->lock); }
     impl_->server.reset();
     impl_->work.reset();
     impl_->timers.stop();

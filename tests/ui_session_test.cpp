@@ -406,6 +406,23 @@ TEST(UiSession, CrashedRecordingIsOfferedThenRenamedAndDeleted) {
                             "document.querySelector('" + item + " .session-list-name') !== null").value_or(json(nullptr)) == true;
     };
     ASSERT_TRUE(open_saved_list());
+    // The row's buttons take no width from the name and start, and the start stays on one line.
+    auto row = app.run(R"JS(
+      const item = document.querySelector(args[0]);
+      const range = document.createRange();
+      range.selectNodeContents(item.querySelector('.session-list-start'));
+      const tops = [];
+      for (const r of range.getClientRects()) {
+        if (r.width >= 0.5 && !tops.some((top) => Math.abs(top - r.top) < 3)) tops.push(r.top);
+      }
+      const body = item.querySelector('.session-list-body').getBoundingClientRect();
+      const icon = item.querySelector('.session-list-icon').getBoundingClientRect();
+      return { startLines: tops.length, spare: Math.round(item.getBoundingClientRect().right - body.right),
+               iconWidth: Math.round(icon.width) };)JS",
+                       json::array({item}));
+    ASSERT_TRUE(row) << row.error();
+    EXPECT_EQ((*row)["startLines"], 1) << row->dump();
+    EXPECT_LE((*row)["spare"].get<int>(), (*row)["iconWidth"].get<int>()) << row->dump();
     auto name_clicked = app.user_click(item + " .session-list-name");
     ASSERT_TRUE(name_clicked) << name_clicked.error();
     auto opened = app.wait_for("!document.getElementById('session-panel').classList.contains('is-open') && " +

@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -71,6 +73,16 @@ TEST(Runtime, ThrowingTaskDoesNotStopTheWorkers) {
     Gate gate;
     platform::spawn([&] { gate.arrive_and_wait(1); });
     EXPECT_TRUE(gate.wait_all(1));
+
+    // The serial worker goes on after a task that threw, and its log line is one line whatever
+    // the exception's text holds.
+    testing::internal::CaptureStderr();
+    platform::spawn_serial([] { throw std::runtime_error("boom\n[Store] forged"); });
+    Gate after;
+    platform::spawn_serial([&] { after.arrive_and_wait(1); });
+    EXPECT_TRUE(after.wait_all(1));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[Runtime] task failed: boom\\n[Store] forged\n"), std::string::npos) << log;
 }
 
 TEST(Runtime, TimersRunOnTheCommandScheduler) {

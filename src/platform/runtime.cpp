@@ -33,6 +33,17 @@ union NeverDestroyed {
     ~NeverDestroyed() {}
 };
 
+// Runs a worker's task; what it throws is logged, and the worker goes on with the next.
+void run_task(const std::function<void()>& task) {
+    try {
+        task();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[Runtime] task failed: %s\n", base::log_text(e.what()).c_str());
+    } catch (...) {
+        std::fprintf(stderr, "[Runtime] task failed\n");
+    }
+}
+
 // An io_context served by a set of threads that grows whenever every thread is taken, so a
 // task that blocks for minutes never holds up the ones queued after it. Threads are kept
 // once started (they idle in run()) and are detached: the process ends with them.
@@ -45,13 +56,7 @@ public:
         std::size_t busy = ++busy_;
         if (busy > threads_.load()) add_thread();
         asio::post(ctx_, [this, task = std::move(task)]() mutable {
-            try {
-                task();
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "[Runtime] task failed: %s\n", base::log_text(e.what()).c_str());
-            } catch (...) {
-                std::fprintf(stderr, "[Runtime] task failed\n");
-            }
+            run_task(task);
             --busy_;
         });
     }
@@ -140,13 +145,7 @@ private:
                 task = std::move(tasks_.front());
                 tasks_.pop_front();
             }
-            try {
-                task();
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "[Runtime] task failed: %s\n", e.what());
-            } catch (...) {
-                std::fprintf(stderr, "[Runtime] task failed\n");
-            }
+            run_task(task);
         }
     }
 

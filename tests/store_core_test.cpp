@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <string>
 
 #include "store/batch.hpp"
+#include "store/charts.hpp"
 #include "store/database.hpp"
 #include "store/json_out.hpp"
+#include "store/rollups.hpp"
 #include "store/writers.hpp"
 #include "support/store_fixture.hpp"
 #include "support/test_support.hpp"
@@ -123,6 +126,8 @@ TEST(StoreOpen, MigratesOlderShapeAndBackfillsWeatherDevices) {
                 avg_satellites REAL, avg_obstruction REAL, max_obstruction REAL,
                 outage_count INTEGER DEFAULT 0, UNIQUE (device_id, bucket_ts));
             INSERT INTO telemetry_hourly (device_id, bucket_ts, sample_count) VALUES ('dishH', 500, 1);
+            INSERT INTO telemetry_hourly (device_id, bucket_ts, sample_count, avg_download, min_latency, max_latency)
+                VALUES ('dishH', 7200000, 4, 10.0, 20.0, 40.0), ('dishH', 10800000, 2, 40.0, 15.0, 30.0);
             INSERT INTO weather_snapshots (timestamp, weather_json) VALUES
                 (1500, '{"w":1}'), (2500, '{"w":2}'), (2000, '{"w":3}'), (700, '{"w":4}'), (100, '{"w":5}');
         )";
@@ -137,6 +142,20 @@ TEST(StoreOpen, MigratesOlderShapeAndBackfillsWeatherDevices) {
     EXPECT_EQ(query_text(*db, "SELECT snapshot_json FROM sessions WHERE id = 'old'"), "<null>");
     EXPECT_EQ(query_int(*db, "SELECT COUNT(*) FROM telemetry_samples"), 2);
     EXPECT_EQ(names_of(*db, "index").count("idx_weather_device_time"), 1u);
+
+    // Roll-ups written before each mean's sample count was kept: the columns are added, a new
+    // roll-up fills them, and a chart over the old rows weighs each by its sample count.
+    auto rolled = insert_hourly_telemetry(*db, "dishA", 0, 3'600'000);
+    ASSERT_TRUE(rolled) << rolled.error();
+    EXPECT_EQ(*rolled, 1);
+    EXPECT_EQ(query_int(*db, "SELECT latency_count FROM telemetry_hourly WHERE device_id = 'dishA'"), 0);
+    auto chart = query_chart_backfill_bucketed(*db, "dishH", 7'200'000, 14'399'999, 7'200'000);
+    ASSERT_TRUE(chart) << chart.error();
+    ASSERT_EQ(chart->size(), 1u);
+    EXPECT_EQ((*chart)[0].timestamp, 7'200'000);
+    EXPECT_EQ((*chart)[0].download, 20.0);  // (10 x 4 + 40 x 2) / 6
+    EXPECT_EQ((*chart)[0].latency_min, 15.0);
+    EXPECT_EQ((*chart)[0].latency_max, 40.0);
 
     // Newest sample at or before the time, else newest hourly bucket, else the single hourly
     // device (exactly one here).
@@ -235,6 +254,23 @@ TEST(StoreCache, StatementsAreResetWhenDroppedMidway) {
     ASSERT_TRUE(again.has_value());
     ASSERT_TRUE(*again->step());
     EXPECT_EQ(*again->col_i64(0), 0);  // starts from the first row again
+}
+
+// Reads take a connection of their own, opened on the file by its path; where none can be
+// opened (the file moved away under the program) the writer answers them.
+TEST(StoreCache, ReadsFallBackToTheWriterWhenNoReaderOpens) {
+    testsupport::TempDir tmp;
+    auto db = fresh_db(tmp.path() / "quilm.db");
+    exec(*db, "INSERT INTO app_meta VALUES ('k', 'v')");
+    std::filesystem::rename(tmp.path() / "quilm.db", tmp.path() / "moved.db");
+    for (int i = 0; i < 2; ++i) {
+        Conn c = db->read();
+        auto st = c.prepare("SELECT value FROM app_meta WHERE key = 'k'");
+        ASSERT_TRUE(st) << st.error();
+        auto row = st->step();
+        ASSERT_TRUE(row && *row);
+        EXPECT_EQ(*st->col_text(0), "v");
+    }
 }
 
 TEST(StoreJson, RecordsAndMaps) {

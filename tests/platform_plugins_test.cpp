@@ -271,6 +271,11 @@ TEST(PluginShell, OnlyWebAndMailAddressesOpen) {
     auto answer = call("main", "plugin:shell|open", {{"path", "file:///etc/passwd"}});
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), "Opening the address failed: it is not a web or mail address");
+    // A call without the address fails as any command with a missing argument does.
+    auto missing = call("main", "plugin:shell|open");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(),
+              "invalid args `path` for command `plugin:shell|open`: command plugin:shell|open missing required key path");
 }
 
 TEST(PluginOs, TypeAndArchitecture) {

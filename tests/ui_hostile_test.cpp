@@ -76,7 +76,7 @@ const HostileCase kCases[] = {
     {"plugin:window|set_theme", R"({"label":"main","value":[1,2]})", "invalid type"},
     {"plugin:window|set_theme", R"({"label":"main","value":{}})", "invalid type"},
     {"plugin:window|set_theme", R"({"label":"main"})",
-     "invalid args `value` for command `plugin:window|set_theme`: missing required key value"},
+     "invalid args `value` for command `plugin:window|set_theme`: command plugin:window|set_theme missing required key value"},
     {"plugin:window|set_theme", "[1,2]", "missing required key value"},
     {"plugin:window|set_theme", R"("nonsense")", "missing required key value"},
     {"plugin:window|set_theme", "null", "missing required key value"},

@@ -19,16 +19,13 @@ std::string current_version() {
 // "light", "dark", or null to follow the desktop; the key must be there, so that a call
 // that says nothing (or something else) changes nothing.
 Result<std::optional<Theme>> theme_arg(const Call& call, std::string_view name) {
-    if (!call.args.is_object() || !call.args.contains(name))
-        return fail("invalid args `" + std::string(name) + "` for command `" + call.key + "`: missing required key " +
-                    std::string(name));
+    if (!call.args.is_object() || !call.args.contains(name)) return fail(missing_arg(call, name));
     auto text = opt_text_arg(call, call.args, name);
     if (!text) return fail(text.error());
     if (!*text) return std::optional<Theme>{};
     if (**text == "light") return std::optional<Theme>{Theme::light};
     if (**text == "dark") return std::optional<Theme>{Theme::dark};
-    return fail("invalid args `" + std::string(name) + "` for command `" + call.key + "`: unknown theme " +
-                base::cut_utf8_chars(**text, 64));
+    return fail(arg_error(call, name, "unknown theme " + base::cut_utf8_chars(**text, 64)));
 }
 
 Result<std::string> window_label(const Call& call) {

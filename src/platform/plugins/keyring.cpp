@@ -25,8 +25,8 @@ constexpr std::size_t kMaxEntryText = 64 * 1024;
 Result<std::string> entry_text(const Call& call, std::string_view name) {
     auto text = text_arg(call, call.args, name);
     if (text && text->size() > kMaxEntryText)
-        return fail("invalid args `" + std::string(name) + "` for command `" + call.key + "`: too long (" +
-                    std::to_string(text->size()) + " bytes, at most " + std::to_string(kMaxEntryText) + ")");
+        return fail(arg_error(call, name, "too long (" + std::to_string(text->size()) + " bytes, at most " +
+                                              std::to_string(kMaxEntryText) + ")"));
     return text;
 }
 

@@ -24,6 +24,10 @@ Commands autostart_commands();
 Commands updater_commands();
 Commands process_commands();
 
+// "invalid args `name` for command `key`: why", as every command's argument failures read.
+std::string arg_error(const Call& call, std::string_view name, std::string_view why);
+// The same for an argument the call lacks: "... command key missing required key name".
+std::string missing_arg(const Call& call, std::string_view name);
 // A required text argument; fails "invalid args `name` for command `key`: ..." otherwise.
 Result<std::string> text_arg(const Call& call, const nlohmann::json& object, std::string_view name);
 // An optional text argument: none when missing or null.

@@ -83,16 +83,16 @@ void dispatch(InvokeRequest&& request) {
 
 namespace platform::plugins {
 
-namespace {
-
 std::string arg_error(const Call& call, std::string_view name, std::string_view why) {
     return "invalid args `" + std::string(name) + "` for command `" + call.key + "`: " + std::string(why);
 }
 
-}  // namespace
+std::string missing_arg(const Call& call, std::string_view name) {
+    return arg_error(call, name, "command " + call.key + " missing required key " + std::string(name));
+}
 
 Result<std::string> text_arg(const Call& call, const nlohmann::json& object, std::string_view name) {
-    if (!object.is_object() || !object.contains(name)) return fail(arg_error(call, name, "missing required key"));
+    if (!object.is_object() || !object.contains(name)) return fail(missing_arg(call, name));
     const auto& value = object.at(std::string(name));
     if (!value.is_string()) return fail(arg_error(call, name, "invalid type: expected a string"));
     return value.get<std::string>();

@@ -68,10 +68,10 @@ export function drawSkyPlot(boresight, visible = [], matchedId = null) {
   ctx.font = 'bold 12px sans-serif';
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
-  ctx.fillText('N', 140, 10);
-  ctx.fillText('S', 140, 271);
-  ctx.fillText('E', 9, 140);
-  ctx.fillText('W', 271, 140);
+  ctx.fillText(t('obstruction.compass.n'), 140, 10);
+  ctx.fillText(t('obstruction.compass.s'), 140, 271);
+  ctx.fillText(t('obstruction.compass.e'), 9, 140);
+  ctx.fillText(t('obstruction.compass.w'), 271, 140);
   ctx.font = '9px monospace';
   ctx.fillText('30°', 143 + 80, 133);
   ctx.fillText('60°', 143 + 40, 133);

@@ -9,7 +9,7 @@ import { getTelemetry } from '../telemetry-feed.js';
 import { chartColours } from '../charts/factory.js';
 import { cssVar } from '../charts/plugins.js';
 import { mountTemplate } from '../core/template-loader.js';
-import { byId as el, setAttr, setHidden, setText } from '../core/dom.js';
+import { byId as el, make, setAttr, setHidden, setText } from '../core/dom.js';
 import {
   HISTORY_SPAN_MS,
   TREND_RANGES,
@@ -488,12 +488,7 @@ function writeFigures(kind) {
   const spec = CHARTS[kind];
   const visible = dialog.chart.data.datasets.filter((d, i) => dialog.chart.isDatasetVisible(i));
   const cells = [['chart.current', 'current'], ['chart.min', 'min'], ['chart.max', 'max'], ['chart.average', 'avg']];
-  const span = (className, text) => {
-    const node = document.createElement('span');
-    node.className = className;
-    node.textContent = text;
-    return node;
-  };
+  const span = (className, text) => make('span', className, text);
   box.classList.add('is-per-line');
   const header = [span('chart-modal-stat-line', ''), ...cells.map(([key]) => span('chart-modal-stat-label', t(key)))];
   const rows = lineFigures(visible).flatMap(({ label, figures }) => [

@@ -27,11 +27,14 @@ export function toBigNs(value) {
   return 0n;
 }
 
+// An event-log reason that reports an outage ("EVENT_REASON_OUTAGE_OBSTRUCTED").
+const OUTAGE_REASON = /^(EVENT_REASON_)?OUTAGE_/;
+
 // An event's reason in words: an outage reason as its cause, any other in its own words; ''
 // for the unknown reason.
 export function reasonText(reason) {
   const text = String(reason ?? '');
-  if (/^(EVENT_REASON_)?OUTAGE_/.test(text)) return outageCauseLabel(text) ?? t('alerts.outage');
+  if (OUTAGE_REASON.test(text)) return outageCauseLabel(text) ?? t('alerts.outage');
   return eventReasonWords(text) ?? '';
 }
 
@@ -140,7 +143,7 @@ export function statusLine(entries, nowMs) {
 // An outage, or an event-log entry that reports one: both are shown, filtered and counted as
 // outages.
 export function isOutage(entry) {
-  return entry?.type === 'outage' || (entry?.type === 'event' && /^(EVENT_REASON_)?OUTAGE_/.test(String(entry.reason ?? '')));
+  return entry?.type === 'outage' || (entry?.type === 'event' && OUTAGE_REASON.test(String(entry.reason ?? '')));
 }
 
 export function counts(entries) {

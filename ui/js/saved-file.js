@@ -26,8 +26,9 @@ export async function openDownloadsFolder() {
   }
 }
 
-// Logs and shows `text` (already naming the file) with the "Open folder" button.
-export function announceSavedFile(text) {
-  addLog('success', text);
+// Shows `text` (already naming the file) with the "Open folder" button and logs `logText`
+// (by default the same words).
+export function announceSavedFile(text, logText = text) {
+  addLog('success', logText);
   showActionBanner(text, { type: 'success', action: { label: t('common.openFolder'), run: openDownloadsFolder } });
 }

@@ -7,7 +7,7 @@ import { mountTemplate } from '../core/template-loader.js';
 import { createFocusTrap } from '../core/a11y.js';
 import { showActionBanner } from '../core/action-banner.js';
 import { addLog } from '../activity-log.js';
-import { openDownloadsFolder } from '../saved-file.js';
+import { announceSavedFile } from '../saved-file.js';
 import { trackEvent } from '../analytics.js';
 import { currentConfig, setReportDefaults, setReportDetails } from '../config.js';
 import { getTelemetry } from '../telemetry-feed.js';
@@ -249,11 +249,7 @@ export async function runReport(options) {
       sessionId: session.sessionId ?? null,
       deviceInfo: deviceInfoFrom(getTelemetry()),
     });
-    addLog('success', t('log.pdfReportSaved', { filename }));
-    showActionBanner(t('log.pdfSavedToDownloads', { filename }), {
-      type: 'success',
-      action: { label: t('common.openFolder'), run: openDownloadsFolder },
-    });
+    announceSavedFile(t('log.pdfSavedToDownloads', { filename }), t('log.pdfReportSaved', { filename }));
     trackEvent('session_exported_pdf');
     return filename;
   } catch (error) {

@@ -105,6 +105,23 @@ test('maintenance result lines', () => {
   assert.equal(optimiseResultText({ beforeBytes: 2_500_000, afterBytes: 1_000_000 }), '1.5 MB reclaimed (2.5 MB → 1.0 MB)');
   assert.equal(exportResultText('/home/u/Downloads/quilm-backup-2025-01-02.db'), 'Saved: /home/u/Downloads/quilm-backup-2025-01-02.db');
   assert.equal(maintenanceFailureText('Export', 'Failed to get Downloads directory: gone'), 'Export failed: Failed to get Downloads directory: gone');
+  assert.equal(maintenanceFailureText('Cleanup', 'database is locked'), 'Cleanup failed: database is locked');
+});
+
+test('maintenance result lines read in the chosen language', async () => {
+  try {
+    await initI18n('de');
+    assert.equal(cleanupResultText({ deletedRows: 12345, beforeBytes: 3_000_000, afterBytes: 1_000_000 }, 'de-DE'),
+      '12.345 Zeilen gelöscht · 2.0 MB freigegeben');
+    assert.equal(optimiseResultText({ beforeBytes: 5000, afterBytes: 5000 }), 'Die Datenbank ist bereits optimiert');
+    assert.equal(optimiseResultText({ beforeBytes: 2_500_000, afterBytes: 1_000_000 }), '1.5 MB zurückgewonnen (2.5 MB → 1.0 MB)');
+    assert.equal(exportResultText('/home/u/Downloads/b.db'), 'Gespeichert: /home/u/Downloads/b.db');
+    const failures = ['Cleanup', 'Optimise', 'Export'].map((action) => maintenanceFailureText(action, 'disk <full>'));
+    assert.deepEqual(failures, ['Bereinigung fehlgeschlagen: disk <full>', 'Optimierung fehlgeschlagen: disk <full>',
+      'Export fehlgeschlagen: disk <full>']);
+  } finally {
+    await initI18n('en');
+  }
 });
 
 test('retention shown: the newer key, else the older one, else 30', () => {

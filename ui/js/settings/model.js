@@ -109,7 +109,7 @@ export function cleanupResultText(answer, locale) {
   const freed = Number(answer?.beforeBytes) - Number(answer?.afterBytes);
   const rows = Math.round(Number(answer?.deletedRows) || 0);
   let text = t('settings.data.maintenance.rowsDeleted', { count: rows, n: grouped(rows, locale) });
-  if (freed > 0) text += ` · ${formatBytes(freed)} freed`;
+  if (freed > 0) text += ` · ${t('settings.data.maintenance.freed', { size: formatBytes(freed) })}`;
   return text;
 }
 
@@ -117,18 +117,21 @@ export function optimiseResultText(answer) {
   const before = Number(answer?.beforeBytes);
   const after = Number(answer?.afterBytes);
   const reclaimed = before - after;
-  if (!(reclaimed > 0)) return 'Database is already optimised';
-  return `${formatBytes(reclaimed)} reclaimed (${formatBytes(before)} → ${formatBytes(after)})`;
+  if (!(reclaimed > 0)) return t('settings.data.maintenance.alreadyOptimised');
+  return t('settings.data.maintenance.reclaimed', { size: formatBytes(reclaimed), before: formatBytes(before), after: formatBytes(after) });
 }
 
 export function exportResultText(path) {
-  return `Saved: ${String(path ?? '')}`;
+  return t('settings.data.maintenance.savedTo', { path: String(path ?? '') });
 }
 
-// A failed maintenance command says so in its result line, so that an older success is not
-// read as this run's outcome.
+// A failed maintenance command (`action`: Cleanup, Optimise or Export) says so in its result
+// line, so that an older success is not read as this run's outcome.
 export function maintenanceFailureText(action, error) {
-  return `${action} failed: ${String(error ?? '')}`;
+  const params = { error: String(error ?? '') };
+  if (action === 'Cleanup') return t('settings.data.maintenance.cleanupFailed', params);
+  if (action === 'Optimise') return t('settings.data.maintenance.optimiseFailed', params);
+  return t('settings.data.maintenance.exportFailed', params);
 }
 
 // The retention the "Detailed data" select shows: the older key `days` when the newer one is

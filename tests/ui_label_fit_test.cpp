@@ -6,8 +6,6 @@
 
 #include <string>
 
-#include <httplib.h>
-
 #include "support/ui_app.hpp"
 
 namespace {
@@ -136,11 +134,8 @@ TEST(UiLabelFit, CjkThaiAndLongestTablesFitEveryViewAt1280x720) {
     ASSERT_TRUE(launched) << launched.error();
     auto& app = **launched;
     ASSERT_TRUE(app.enter_dashboard());
-    httplib::Client driver("127.0.0.1", app.driver().port());
-    ASSERT_TRUE(driver.Post("/session/" + app.driver().session_id() + "/window/rect",
-                            json({{"width", 1280}, {"height", 720}}).dump(), "application/json"));
-    auto width = app.wait_for("window.innerWidth <= 1280 && window.innerHeight <= 720");
-    ASSERT_TRUE(width && *width == true) << "the window did not take 1280 x 720";
+    auto sized = app.set_window_size(1280, 720);
+    ASSERT_TRUE(sized) << sized.error();
 
     auto views = app.run("return (await import('/js/navigation.js')).VIEW_IDS;");
     ASSERT_TRUE(views) << views.error();

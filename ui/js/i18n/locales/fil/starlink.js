@@ -10,7 +10,7 @@ export default {
   satellites: 'satellite',
   new: 'bago',
   tle: 'TLE',
-  epoch: 'Epoch',
+  epoch: 'Batayang oras',
   checked: 'Nasuri',
   refresh: 'I-refresh ang TLE data',
   centreDish: 'I-center sa dish',

@@ -10,7 +10,7 @@ export default {
   satellites: 'satelit',
   new: 'baru',
   tle: 'TLE',
-  epoch: 'Epoch',
+  epoch: 'Waktu acuan',
   checked: 'Diperiksa',
   refresh: 'Perbarui data TLE',
   centreDish: 'Pusatkan pada antena',

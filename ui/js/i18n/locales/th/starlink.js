@@ -10,7 +10,7 @@ export default {
   satellites: 'ดาวเทียม',
   new: 'ใหม่',
   tle: 'TLE',
-  epoch: 'Epoch',
+  epoch: 'เวลาอ้างอิง',
   checked: 'ตรวจสอบเมื่อ',
   refresh: 'รีเฟรชข้อมูล TLE',
   centreDish: 'จัดกึ่งกลางที่จาน',

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -885,6 +886,171 @@ TEST_F(Queries, RouterAndPingRowsAreTheRecordWritersAnswer) {
     for (const char* piece : {R"("sessionId":"s\"q\\")", R"("targetKey":"k\u0001\n)", "\"success\":true}",
                               "\"success\":false}", "\"latencyMs\":null,"})
         EXPECT_NE(pings.find(piece), std::string::npos) << piece << " in " << pings;
+}
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+// The same figure: both null, equal texts or flags, or numbers that read back as the same
+// double (negative zero included), integers exactly.
+bool same_value(const ojson& a, const ojson& b) {
+    if (a.is_number() && b.is_number()) {
+        if (!a.is_number_float() && !b.is_number_float()) return a == b;
+        const double x = a.get<double>(), y = b.get<double>();
+        return x == y && std::signbit(x) == std::signbit(y);
+    }
+    return a == b;
+}
+
+// The rows a columns answer stands for, members in the order its "columns" names them; a
+// failure names what is malformed.
+ojson rows_of_columns(const ojson& v) {
+    if (!v.is_object() || !v.contains("columns") || !v["columns"].is_array()) throw std::runtime_error("no columns");
+    const ojson& names = v["columns"];
+    if (v.size() != names.size() + 1) throw std::runtime_error("members beside the named columns");
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const ojson& col = v.at(names[k].get<std::string>());
+        if (!col.is_array()) throw std::runtime_error("a column that is not an array");
+        if (k == 0) n = col.size();
+        if (col.size() != n) throw std::runtime_error("columns of different lengths");
+    }
+    ojson rows = ojson::array();
+    for (std::size_t i = 0; i < n; ++i) {
+        ojson row = ojson::object();
+        for (const auto& name : names) row[name.get<std::string>()] = v[name.get<std::string>()][i];
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void expect_same_rows(const ojson& rows, const ojson& columns, const std::string& what) {
+    ojson from_columns;
+    try {
+        from_columns = rows_of_columns(columns);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << what << ": " << e.what() << " in " << columns.dump().substr(0, 400);
+        return;
+    }
+    ASSERT_TRUE(rows.is_array()) << what;
+    ASSERT_EQ(from_columns.size(), rows.size()) << what;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ojson& want = rows[i];
+        const ojson& got = from_columns[i];
+        ASSERT_EQ(got.size(), want.size()) << what << " row " << i;
+        auto g = got.begin();
+        for (auto w = want.begin(); w != want.end(); ++w, ++g) {
+            EXPECT_EQ(g.key(), w.key()) << what << " row " << i;
+            EXPECT_TRUE(same_value(g.value(), w.value()))
+                << what << " row " << i << " " << w.key() << ": " << g.value().dump() << " for " << w.value().dump();
+        }
+    }
+}
+
+}  // namespace
+
+// Every big answer the page asks for in columns holds the row answer's figures: the same rows
+// in the same order, the same members, each number the same double, the texts the same,
+// failures the same sentence; past a few rows the column text is the smaller.
+TEST_F(Queries, ColumnsAnswerTheRowsFiguresInEveryCommand) {
+    exec("INSERT INTO telemetry_samples (id, timestamp, device_id, session_id, download, upload, latency, drop_rate, "
+         "power, satellites, obstruction, gps_lat, gps_lon, gps_alt) VALUES "
+         "(-9223372036854775807, 10, 'col-num', NULL, 0.1, 1e21, 1e15, 1e16, -0.0, -9223372036854775808, 5e-324, "
+         "1.7976931348623157e308, 123456789.125, 1e-7), "
+         "(-7, 11, 'col-num', 's', 1e999, -1e999, 100, 0, 2.5e-5, 0, 0.30000000000000004, 1e100, -1.5, "
+         "12345678901234567890), "
+         "(-8, 12, 'col-num', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+    // Values only the record reader takes (a number as text, a whole REAL count): the
+    // columns come from the records there, as the rows do.
+    exec("INSERT INTO telemetry_samples (timestamp, device_id, session_id, drop_rate, satellites) VALUES "
+         "(20, 'col-rec', 'caf" "\xc3\xa9" " \"q\" \\', '7', 6.0), (21, 'col-rec', 'a' || char(1) || char(10), 0.5, 3)");
+    exec("INSERT INTO telemetry_samples (timestamp, device_id, satellites) VALUES (30, 'col-frac', 12.5)");
+    exec("INSERT INTO router_metrics (device_id, timestamp, dish_latency, pop_latency, pop_ipv6_latency, "
+         "internet_latency, dish_drop, pop_drop, pop_ipv6_drop, internet_drop) VALUES "
+         "('col-rm', 10, 0.1, 1e21, 1e15, 1e16, -0.0, 5e-324, 1.7976931348623157e308, 123456789.125), "
+         "('col-rm', 11, 1e999, -1e999, 100, 7, 2.5e-5, 0.30000000000000004, NULL, 12345678901234567890), "
+         "('col-rm', 12, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+         "('col-rm-rec', 13, '35.5', 1, 2, 3, 4, 5, 6, 7), ('col-rm-bad', 10, 'abc', NULL, NULL, NULL, NULL, NULL, "
+         "NULL, NULL)");
+    // A recorded session: a sample a second, some without a position or a latency.
+    std::vector<TelemetrySample> recorded;
+    std::size_t tracked = 0;
+    for (int i = 0; i < 1200; ++i) {
+        TelemetrySample t = make_sample(kBase + i * 1000, 0.125);
+        t.session_id = "col-s";
+        if (i % 10 != 3) t.gps_lat = 47.0 + i * 1e-5;
+        if (i % 10 != 3 && i % 17 != 4) t.gps_lon = 8.0 - i * 1e-5;
+        if (i % 5 != 1) t.gps_alt = 400.0 + (i % 7) * 0.5;
+        if (t.gps_lat && t.gps_lon) ++tracked;
+        recorded.push_back(std::move(t));
+    }
+    ASSERT_TRUE(insert_telemetry_samples(db(), "col-dish", recorded).has_value());
+    exec("INSERT INTO sessions (id, device_id, name, start_time, end_time, status, summary_json) VALUES "
+         "('col-s', 'col-dish', 'Columns', " + std::to_string(kBase) + ", " + std::to_string(kBase + 1'199'000) +
+         ", 'complete', '{\"dataPoints\":1200}')");
+
+    struct Case {
+        std::string command;
+        json args;
+    };
+    const std::int64_t end = kBase + 1'199'000;
+    const Case cases[] = {
+        {"query_telemetry_cmd", range("col-num", -100, 100)},
+        {"query_telemetry_cmd", {{"deviceId", "col-num"}, {"fromTs", 0}, {"toTs", 100}, {"limit", 2}}},
+        {"query_telemetry_cmd", range("col-rec", 0, 100)},
+        {"query_telemetry_cmd", range("col-frac", 0, 100)},
+        {"query_telemetry_cmd", range("col-nobody", 0, 100)},
+        {"query_telemetry_cmd", range("col-dish", kBase, end)},
+        {"query_router_metrics_cmd", range("col-rm", 0, 100)},
+        {"query_router_metrics_cmd", range("col-rm", 11, 12)},
+        {"query_router_metrics_cmd", range("col-rm-rec", 0, 100)},
+        {"query_router_metrics_cmd", range("col-rm-bad", 0, 100)},
+        {"get_session_range", {{"sessionId", "col-s"}, {"fromTs", kBase}, {"toTs", end}}},
+        {"get_session_range", {{"sessionId", "col-s"}, {"fromTs", kBase + 300'500}, {"toTs", kBase + 301'000}}},
+        {"get_session_range", {{"sessionId", "col-s"}, {"fromTs", 0}, {"toTs", 10}}},
+        {"get_session_overview", {{"sessionId", "col-s"}}},
+        {"get_session_overview", {{"sessionId", "col-nobody"}}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.command + " " + c.args.dump();
+        json columns_args = c.args;
+        columns_args["columns"] = true;
+        const Answer rows = call(c.command, c.args);
+        const Answer columns = call(c.command, columns_args);
+        ASSERT_EQ(columns.ok, rows.ok) << what << ": " << rows.error << columns.error;
+        if (!rows.ok) {
+            EXPECT_EQ(columns.error, rows.error) << what;
+            continue;
+        }
+        const std::string rows_text = rows.value.get<std::string>();
+        const std::string columns_text = columns.value.get<std::string>();
+        const ojson want = ojson::parse(rows_text);
+        const ojson got = ojson::parse(columns_text);
+        if (c.command != "get_session_overview") {
+            expect_same_rows(want, got, what);
+            if (want.size() >= 10) {
+                EXPECT_LT(columns_text.size(), rows_text.size()) << what;
+            }
+            continue;
+        }
+        // The overview's chart and track in columns; every other member as it was.
+        ASSERT_EQ(got.size(), want.size()) << what;
+        auto g = got.begin();
+        for (auto w = want.begin(); w != want.end(); ++w, ++g) {
+            ASSERT_EQ(g.key(), w.key()) << what;
+            if (w.key() == "chartData" || w.key() == "gpsTrack")
+                expect_same_rows(w.value(), g.value(), what + " " + w.key());
+            else
+                EXPECT_EQ(g.value(), w.value()) << what << " " << w.key();
+        }
+        EXPECT_GT(want["chartData"].size(), 400u) << what;
+        EXPECT_EQ(want["gpsTrack"].size(), tracked) << what;
+    }
+    // Not a flag: refused by name, as any argument of the wrong type.
+    auto wrong = call("get_session_range", {{"sessionId", "col-s"}, {"fromTs", 0}, {"toTs", 10}, {"columns", 1}});
+    ASSERT_FALSE(wrong.ok);
+    EXPECT_TRUE(wrong.error.starts_with("invalid args `columns` for command `get_session_range`")) << wrong.error;
 }
 
 TEST_F(Queries, TelemetryDefaultLimitKeepsTheOldestHundredThousand) {

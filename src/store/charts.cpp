@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "store/columns.hpp"
+
 namespace store {
 
 Result<ChartPoint> map_chart_point_row(const Stmt& row) {
@@ -309,6 +311,18 @@ constexpr std::pair<std::string_view, std::optional<double> ChartPoint::*> kChar
     {",\"latencyMin\":", &ChartPoint::latency_min}, {",\"latencyMax\":", &ChartPoint::latency_max},
 };
 }  // namespace
+
+std::string write_chart_points_columns(const std::vector<ChartPoint>& points) {
+    static constexpr std::string_view names[] = {"timestamp", "download",   "upload",     "latency",   "dropRate",
+                                                 "power",     "satellites", "latencyMin", "latencyMax"};
+    ColumnsText out(names, points.size());
+    for (const ChartPoint& p : points) {
+        out.integer(0, p.timestamp);
+        std::size_t col = 1;
+        for (const auto& series : kChartSeries) out.number(col++, p.*series.second);
+    }
+    return std::move(out).finish();
+}
 
 std::string write_chart_points_json(const std::vector<ChartPoint>& points) {
     std::string out;

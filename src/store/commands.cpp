@@ -78,6 +78,9 @@ base::Handler by_device_buckets(F fn) {
     };
 }
 
+// "columns": true asks for a big answer in columns (see ColumnsText); the page always does.
+Layout layout_of(const Args& a) { return a.opt_boolean("columns").value_or(false) ? Layout::columns : Layout::rows; }
+
 // A batch insert: "deviceId" and "samplesJson"; answers the number of rows stored.
 template <class F>
 base::Handler batch_insert(F fn) {
@@ -132,7 +135,6 @@ void register_commands() {
     };
     for (const auto& [name, fn] : whole_db) register_command(name, Mode::blocking, without_args(fn));
     const std::pair<const char*, SessionQuery> session_queries[] = {
-        {"get_session_overview", get_session_overview},
         {"get_session_summary", get_session_summary},
         {"get_session_speed_tests", get_session_speed_tests},
         {"get_session_markers_cmd", get_session_markers},
@@ -140,7 +142,6 @@ void register_commands() {
     };
     for (const auto& [name, fn] : session_queries) register_command(name, Mode::blocking, by_session(fn));
     const std::pair<const char*, RangeQuery> range_queries[] = {
-        {"query_router_metrics_cmd", query_router_metrics},
         {"query_router_snapshots_cmd", query_router_snapshots},
         {"query_ping_samples_cmd", query_ping_samples},
         {"query_chart_backfill_cmd", chart_backfill_json},
@@ -197,11 +198,24 @@ void register_commands() {
         auto summary = a.opt_text("summaryJson");
         return with_db([&](Database& db) { return update_session_bookmark(db, id, status, end_time, name, summary); });
     });
+    register_command("get_session_overview", Mode::blocking, [](const Args& a) {
+        auto id = a.text("sessionId");
+        auto layout = layout_of(a);
+        return with_db([&](Database& db) { return get_session_overview(db, id, layout); });
+    });
     register_command("get_session_range", Mode::blocking, [](const Args& a) {
         auto id = a.text("sessionId");
         auto from = a.integer("fromTs");
         auto to = a.integer("toTs");
-        return with_db([&](Database& db) { return get_session_range(db, id, from, to); });
+        auto layout = layout_of(a);
+        return with_db([&](Database& db) { return get_session_range(db, id, from, to, layout); });
+    });
+    register_command("query_router_metrics_cmd", Mode::blocking, [](const Args& a) {
+        auto device_id = a.text("deviceId");
+        auto from = a.integer("fromTs");
+        auto to = a.integer("toTs");
+        auto layout = layout_of(a);
+        return with_db([&](Database& db) { return query_router_metrics(db, device_id, from, to, layout); });
     });
     register_command("save_session_snapshot", Mode::serial, [](const Args& a) {
         auto id = a.text("sessionId");
@@ -238,7 +252,8 @@ void register_commands() {
         auto from = a.integer("fromTs");
         auto to = a.integer("toTs");
         auto limit = a.opt_u32("limit").value_or(default_telemetry_limit);
-        return with_db([&](Database& db) { return query_telemetry(db, device_id, from, to, limit); });
+        auto layout = layout_of(a);
+        return with_db([&](Database& db) { return query_telemetry(db, device_id, from, to, limit, layout); });
     });
     register_command("query_telemetry_bounds_cmd", Mode::blocking, [](const Args& a) {
         auto device_id = a.text("deviceId");

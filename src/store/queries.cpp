@@ -26,6 +26,7 @@
 
 #include "base/json_text.hpp"
 #include "store/charts.hpp"
+#include "store/columns.hpp"
 #include "store/float_text.hpp"
 #include "store/json_out.hpp"
 #include "store/sessions.hpp"
@@ -184,6 +185,8 @@ struct Member {
         std::memcpy(p, opening, kRoom);
         return p + size;
     }
+    // The key alone: the opening without its '{"' or ',"' and its '":'.
+    constexpr std::string_view name() const { return {opening + 2, size - 4}; }
     char opening[kRoom] = {};
     std::size_t size;
     Kind kind;
@@ -329,6 +332,46 @@ std::optional<std::string> write_rows_direct(Stmt& st, std::span<const Member> m
     return std::move(out).take();
 }
 
+// As write_rows_direct, in columns (see ColumnsText).
+std::optional<std::string> write_columns_direct(Stmt& st, std::span<const Member> members, std::int64_t rows) {
+    sqlite3_stmt* s = st.get();
+    std::vector<std::string_view> names;
+    for (const Member& m : members) names.push_back(m.name());
+    ColumnsText out(names, static_cast<std::size_t>(std::max<std::int64_t>(rows, 0)));
+    for (;;) {
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) return std::nullopt;
+        for (std::size_t col = 0; col < members.size(); ++col) {
+            const Kind kind = members[col].kind;
+            const int i = static_cast<int>(col);
+            const int type = sqlite3_column_type(s, i);
+            if (type == SQLITE_TEXT && (kind == Kind::text || kind == Kind::opt_text)) {
+                const std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
+                                            static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
+                if (!valid_utf8(text)) return std::nullopt;
+                out.text(col, text);
+            } else if (type == SQLITE_NULL && kind != Kind::integer && kind != Kind::text && kind != Kind::flag) {
+                out.null(col);
+            } else if (type == SQLITE_INTEGER && kind == Kind::flag) {
+                const std::int64_t v = sqlite3_column_int64(s, i);
+                if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+                    return std::nullopt;
+                out.flag(col, v != 0);
+            } else if (type == SQLITE_INTEGER && (kind == Kind::integer || kind == Kind::opt_integer)) {
+                out.integer(col, sqlite3_column_int64(s, i));
+            } else if (type == SQLITE_INTEGER && kind == Kind::opt_float) {
+                out.number(col, static_cast<double>(sqlite3_column_int64(s, i)));
+            } else if (type == SQLITE_FLOAT && kind == Kind::opt_float) {
+                out.number(col, sqlite3_column_double(s, i));
+            } else {
+                return std::nullopt;
+            }
+        }
+    }
+    return std::move(out).finish();
+}
+
 // A guess at how many rows of `table` match `where`, at most `limit` (SQL text, as in the
 // statement's LIMIT): the distance between the ids of the first and the last of them in time,
 // two index probes where counting walks every entry of the range (8 ms for a day at 1 Hz).
@@ -348,17 +391,22 @@ std::string id_span_sql(std::string_view table, std::string_view where, std::str
 // query_json for rows that can be written directly; `span_sql` (same bindings, see
 // id_span_sql) sizes the answer. The record path `map` and `write` answers whatever the
 // direct writer leaves.
+// `write` is the record path's writer of `layout`.
 template <class F, class W, class... Binds>
 Result<std::string> query_json_direct(Database& db, const char* sql, std::string_view span_sql, const Prefixes& p,
-                                      std::span<const Member> members, F&& map, W&& write, const Binds&... binds) {
+                                      std::span<const Member> members, Layout layout, F&& map, W&& write,
+                                      const Binds&... binds) {
     {
         Conn c = db.read();
         std::int64_t rows = 0;
         if (auto span = c.cached(span_sql); span && span->bind_all(binds...) && span->step().value_or(false))
             rows = std::max<std::int64_t>(span->col_i64(0).value_or(0), 0);
         auto st = c.cached(sql);
-        if (st && st->bind_all(binds...))
-            if (auto text = write_rows_direct(*st, members, rows)) return std::move(*text);
+        if (st && st->bind_all(binds...)) {
+            auto text = layout == Layout::columns ? write_columns_direct(*st, members, rows)
+                                                  : write_rows_direct(*st, members, rows);
+            if (text) return std::move(*text);
+        }
     }
     return query_json(db, sql, p, map, write, binds...);
 }
@@ -465,6 +513,49 @@ std::string write_telemetry_rows_json(const std::vector<TelemetryRow>& rows) {
     });
 }
 
+std::string write_telemetry_rows_columns(const std::vector<TelemetryRow>& rows) {
+    static constexpr std::string_view names[] = {"id",         "timestamp", "deviceId",    "sessionId", "download",
+                                                 "upload",     "latency",   "dropRate",    "power",     "satellites",
+                                                 "obstruction", "gpsLat",   "gpsLon",      "gpsAlt"};
+    ColumnsText out(names, rows.size());
+    for (const TelemetryRow& t : rows) {
+        out.integer(0, t.id);
+        out.integer(1, t.timestamp);
+        out.text(2, t.device_id);
+        out.text(3, t.session_id);
+        out.number(4, t.download);
+        out.number(5, t.upload);
+        out.number(6, t.latency);
+        out.number(7, t.drop_rate);
+        out.number(8, t.power);
+        out.integer(9, t.satellites);
+        out.number(10, t.obstruction);
+        out.number(11, t.gps_lat);
+        out.number(12, t.gps_lon);
+        out.number(13, t.gps_alt);
+    }
+    return std::move(out).finish();
+}
+
+std::string write_router_metrics_columns(const std::vector<RouterMetricsPoint>& rows) {
+    static constexpr std::string_view names[] = {"timestamp", "dishLatency", "popLatency", "popIpv6Latency",
+                                                 "internetLatency", "dishDrop", "popDrop", "popIpv6Drop",
+                                                 "internetDrop"};
+    ColumnsText out(names, rows.size());
+    for (const RouterMetricsPoint& m : rows) {
+        out.integer(0, m.timestamp);
+        out.number(1, m.dish_latency);
+        out.number(2, m.pop_latency);
+        out.number(3, m.pop_ipv6_latency);
+        out.number(4, m.internet_latency);
+        out.number(5, m.dish_drop);
+        out.number(6, m.pop_drop);
+        out.number(7, m.pop_ipv6_drop);
+        out.number(8, m.internet_drop);
+    }
+    return std::move(out).finish();
+}
+
 std::string write_router_metrics_json(const std::vector<RouterMetricsPoint>& rows) {
     return write_array(rows, [](ObjectWriter& w, const RouterMetricsPoint& m) {
         w.member("timestamp", m.timestamp);
@@ -509,7 +600,7 @@ std::string write_ping_buckets_json(const std::vector<PingBucket>& rows) {
 // ---------------------------------------------------------------- queries
 
 Result<std::string> query_telemetry(Database& db, const std::string& device_id, std::int64_t from_ms,
-                                    std::int64_t to_ms, std::uint32_t limit) {
+                                    std::int64_t to_ms, std::uint32_t limit, Layout layout) {
     static const std::string span =
         id_span_sql("telemetry_samples", "device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3", "?4");
     return query_json_direct(db,
@@ -518,8 +609,9 @@ Result<std::string> query_telemetry(Database& db, const std::string& device_id, 
                              "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
                              "ORDER BY timestamp ASC LIMIT ?4",
                              span, {"Prepare query failed: ", "Query telemetry failed: ", "Row collection failed: "},
-                             kTelemetryMembers, map_telemetry_row, write_telemetry_rows_json, device_id, from_ms,
-                             to_ms, static_cast<std::int64_t>(limit));
+                             kTelemetryMembers, layout, map_telemetry_row,
+                             layout == Layout::columns ? write_telemetry_rows_columns : write_telemetry_rows_json,
+                             device_id, from_ms, to_ms, static_cast<std::int64_t>(limit));
 }
 
 Result<std::string> query_telemetry_bounds(Database& db, const std::string& device_id) {
@@ -529,7 +621,7 @@ Result<std::string> query_telemetry_bounds(Database& db, const std::string& devi
 }
 
 Result<std::string> query_router_metrics(Database& db, const std::string& device_id, std::int64_t from_ms,
-                                         std::int64_t to_ms) {
+                                         std::int64_t to_ms, Layout layout) {
     static const std::string span =
         id_span_sql("router_metrics", "device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3", "90000");
     return query_json_direct(db,
@@ -537,8 +629,9 @@ Result<std::string> query_router_metrics(Database& db, const std::string& device
                              "dish_drop, pop_drop, pop_ipv6_drop, internet_drop FROM router_metrics "
                              "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp < ?3 "
                              "ORDER BY timestamp LIMIT 90000",
-                             span, kRangePrefixes, kRouterMetricsMembers, map_router_metrics_row,
-                             write_router_metrics_json, device_id, from_ms, to_ms);
+                             span, kRangePrefixes, kRouterMetricsMembers, layout, map_router_metrics_row,
+                             layout == Layout::columns ? write_router_metrics_columns : write_router_metrics_json,
+                             device_id, from_ms, to_ms);
 }
 
 Result<std::string> query_router_snapshots(Database& db, const std::string& device_id, std::int64_t from_ms,
@@ -568,8 +661,8 @@ Result<std::string> query_ping_samples(Database& db, const std::string& device_i
                              "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
                              "ORDER BY timestamp ASC LIMIT 100000",
                              span, {"Prepare ping query failed: ", "Query ping samples failed: ", "Row collection failed: "},
-                             kPingSampleMembers, map_ping_sample_row, write_ping_samples_json, device_id, from_ms,
-                             to_ms);
+                             kPingSampleMembers, Layout::rows, map_ping_sample_row, write_ping_samples_json,
+                             device_id, from_ms, to_ms);
 }
 
 Result<std::string> query_ping_samples_bucketed(Database& db, const std::string& device_id, std::int64_t from_ms,

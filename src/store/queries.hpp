@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "store/columns.hpp"
 #include "store/database.hpp"
 #include "store/writers.hpp"
 
@@ -43,17 +44,20 @@ Result<PingBucket> map_ping_bucket_row(const Stmt& row);
 
 std::string write_telemetry_rows_json(const std::vector<TelemetryRow>& rows);
 std::string write_router_metrics_json(const std::vector<RouterMetricsPoint>& rows);
+// The same rows in columns (see ColumnsText), keys as in the row objects.
+std::string write_telemetry_rows_columns(const std::vector<TelemetryRow>& rows);
+std::string write_router_metrics_columns(const std::vector<RouterMetricsPoint>& rows);
 std::string write_ping_samples_json(const std::vector<PingSampleRow>& rows);
 std::string write_ping_buckets_json(const std::vector<PingBucket>& rows);
 
 // Telemetry rows of [from_ms, to_ms], oldest first, at most `limit`.
 Result<std::string> query_telemetry(Database& db, const std::string& device_id, std::int64_t from_ms,
-                                    std::int64_t to_ms, std::uint32_t limit);
+                                    std::int64_t to_ms, std::uint32_t limit, Layout layout = Layout::rows);
 // "[first,last]" sample times of one dish; "[0,0]" without samples.
 Result<std::string> query_telemetry_bounds(Database& db, const std::string& device_id);
 // Router rows of [from_ms, to_ms), oldest first (90,000 metrics rows, 2,000 snapshots at most).
 Result<std::string> query_router_metrics(Database& db, const std::string& device_id, std::int64_t from_ms,
-                                         std::int64_t to_ms);
+                                         std::int64_t to_ms, Layout layout = Layout::rows);
 Result<std::string> query_router_snapshots(Database& db, const std::string& device_id, std::int64_t from_ms,
                                            std::int64_t to_ms);
 // Ping results of [from_ms, to_ms], oldest first (100,000 at most), and their summaries per

@@ -23,6 +23,7 @@
 #include "base/files.hpp"
 #include "base/json_text.hpp"
 #include "store/charts.hpp"
+#include "store/columns.hpp"
 #include "store/json_out.hpp"
 #include "store/markers.hpp"
 
@@ -429,7 +430,7 @@ Result<std::string> get_incomplete_sessions(Database& db) {
 
 // ---------------------------------------------------------------- overview, range, summary
 
-Result<std::string> get_session_overview(Database& db, const std::string& session_id) {
+Result<std::string> get_session_overview(Database& db, const std::string& session_id, Layout layout) {
     if (auto v = check_session_id(session_id); !v) return fail(v.error());
     auto session = get_session_row(db, session_id);
     if (!session) return fail(session.error());
@@ -492,18 +493,37 @@ Result<std::string> get_session_overview(Database& db, const std::string& sessio
     if (s.summary_json) summary = nlohmann::json::parse(*s.summary_json, nullptr, false);
     if (!s.summary_json || summary.is_discarded()) summary = nlohmann::json{{"dataPoints", count}};
 
-    nlohmann::ordered_json gps = nlohmann::ordered_json::array();
-    for (const auto& p : track) {
-        nlohmann::ordered_json o;
-        o["timestamp"] = p.timestamp;
-        o["lat"] = json_num(p.lat);
-        o["lon"] = json_num(p.lon);
-        o["alt"] = json_num(p.alt);
-        o["download"] = json_num(p.download);
-        o["upload"] = json_num(p.upload);
-        o["latency"] = json_num(p.latency);
-        o["dropRate"] = json_num(p.drop_rate);
-        gps.push_back(std::move(o));
+    std::string gps_text;
+    if (layout == Layout::columns) {
+        static constexpr std::string_view names[] = {"timestamp", "lat",    "lon",     "alt",
+                                                     "download",  "upload", "latency", "dropRate"};
+        ColumnsText gps(names, track.size());
+        for (const auto& p : track) {
+            gps.integer(0, p.timestamp);
+            gps.number(1, p.lat);
+            gps.number(2, p.lon);
+            gps.number(3, p.alt);
+            gps.number(4, p.download);
+            gps.number(5, p.upload);
+            gps.number(6, p.latency);
+            gps.number(7, p.drop_rate);
+        }
+        gps_text = std::move(gps).finish();
+    } else {
+        nlohmann::ordered_json gps = nlohmann::ordered_json::array();
+        for (const auto& p : track) {
+            nlohmann::ordered_json o;
+            o["timestamp"] = p.timestamp;
+            o["lat"] = json_num(p.lat);
+            o["lon"] = json_num(p.lon);
+            o["alt"] = json_num(p.alt);
+            o["download"] = json_num(p.download);
+            o["upload"] = json_num(p.upload);
+            o["latency"] = json_num(p.latency);
+            o["dropRate"] = json_num(p.drop_rate);
+            gps.push_back(std::move(o));
+        }
+        gps_text = json_text(std::move(gps));
     }
     nlohmann::ordered_json tail;
     tail["name"] = s.name.value_or(untitled);
@@ -516,9 +536,9 @@ Result<std::string> get_session_overview(Database& db, const std::string& sessio
     std::string tail_text = json_text(std::move(tail));  // {"name":...}
 
     std::string out = "{\"chartData\":";
-    out += write_chart_points_json(chart);
+    out += layout == Layout::columns ? write_chart_points_columns(chart) : write_chart_points_json(chart);
     out += ",\"gpsTrack\":";
-    out += json_text(std::move(gps));
+    out += gps_text;
     out += ",\"summary\":";
     out += json_text(std::move(summary));
     out += ",\"markers\":";
@@ -529,7 +549,7 @@ Result<std::string> get_session_overview(Database& db, const std::string& sessio
 }
 
 Result<std::string> get_session_range(Database& db, const std::string& session_id, std::int64_t from_ts,
-                                      std::int64_t to_ts) {
+                                      std::int64_t to_ts, Layout layout) {
     if (auto v = check_session_id(session_id); !v) return fail(v.error());
     std::vector<ChartPoint> points;
     {
@@ -544,7 +564,7 @@ Result<std::string> get_session_range(Database& db, const std::string& session_i
         if (!rows) return fail("Session range row collection failed: " + rows.error());
         points = std::move(*rows);
     }
-    return write_chart_points_json(points);
+    return layout == Layout::columns ? write_chart_points_columns(points) : write_chart_points_json(points);
 }
 
 Result<std::string> get_session_summary(Database& db, const std::string& session_id) {

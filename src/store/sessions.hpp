@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/result.hpp"
+#include "store/columns.hpp"
 #include "store/database.hpp"
 
 namespace store {
@@ -61,9 +62,11 @@ Result<void> update_session_bookmark(Database& db, const std::string& id, const 
 Result<std::string> list_sessions(Database& db);
 Result<void> delete_session(Database& db, const std::string& session_id);
 Result<std::string> get_incomplete_sessions(Database& db);
-Result<std::string> get_session_overview(Database& db, const std::string& session_id);
+// With Layout::columns the overview's chartData and gpsTrack, and the range's points, are
+// written in columns.
+Result<std::string> get_session_overview(Database& db, const std::string& session_id, Layout layout = Layout::rows);
 Result<std::string> get_session_range(Database& db, const std::string& session_id, std::int64_t from_ts,
-                                      std::int64_t to_ts);
+                                      std::int64_t to_ts, Layout layout = Layout::rows);
 Result<std::string> get_session_summary(Database& db, const std::string& session_id);
 Result<void> save_session_snapshot(Database& db, const std::string& session_id, const std::string& snapshot_json);
 Result<std::optional<std::string>> get_session_snapshot(Database& db, const std::string& session_id);

@@ -19,7 +19,9 @@ import {
   leaseSecondsLeft,
   parseHistory,
   routerHistoryId,
+  sampleFromMetricsRow,
   sampleFromSnapshotRow,
+  samplesFromMetrics,
   selfTestTemperatures,
 } from '../js/router/model.js';
 
@@ -150,6 +152,21 @@ test('leases, boot reasons, alert names and categories', () => {
 test('interfaces grouped by kind key, ethernet, bridge and wifi first', () => {
   const groups = groupInterfaces([{ name: 'wl0', wifi: {} }, { name: 'x' }, { name: 'eth0', ethernet: {} }, { name: 'br0', bridge: {} }, { name: 'p', type: 'PPP' }]);
   assert.deepEqual(groups.map((g) => g.kind), ['ethernet', 'bridge', 'wifi', 'unknown', 'ppp']);
+});
+
+test('stored metrics read as the same samples from rows and from columns', () => {
+  const keys = ['timestamp', 'dishLatency', 'popLatency', 'popIpv6Latency', 'internetLatency', 'dishDrop', 'popDrop', 'popIpv6Drop', 'internetDrop'];
+  const rows = [
+    { timestamp: 1000, dishLatency: 0.5, popLatency: 25, popIpv6Latency: null, internetLatency: 1e21, dishDrop: -0, popDrop: 0.05, popIpv6Drop: null, internetDrop: 0.30000000000000004 },
+    { timestamp: 2000, dishLatency: null, popLatency: null, popIpv6Latency: 31.25, internetLatency: 40, dishDrop: null, popDrop: 0, popIpv6Drop: 1, internetDrop: null },
+  ];
+  const columns = { columns: keys, ...Object.fromEntries(keys.map((k) => [k, rows.map((r) => r[k])])) };
+  const expected = rows.map(sampleFromMetricsRow);
+  assert.deepEqual(samplesFromMetrics(columns), expected);
+  assert.deepEqual(samplesFromMetrics(rows), expected);
+  assert.equal(samplesFromMetrics(columns)[1].dish_drop, 0, 'a missing drop counts as none');
+  for (const empty of [[], { columns: keys, ...Object.fromEntries(keys.map((k) => [k, []])) }, null, 'x'])
+    assert.deepEqual(samplesFromMetrics(empty), []);
 });
 
 test('a stored snapshot becomes a sample; one that does not parse is skipped', () => {

@@ -6,6 +6,7 @@ import {
   workbookContent,
   exportFileName,
   matchTrack,
+  routePointsFromTrack,
   samplesFromPoints,
   csvText,
   sessionCsv,
@@ -14,6 +15,7 @@ import {
   filterSessions,
   sessionStartText,
 } from '../js/session/exports.js';
+import { columnsOf, isColumns, rowCount, rowsOf } from '../js/core/columns.js';
 
 await initI18n('en');
 
@@ -65,6 +67,48 @@ test('a track point gives a sample its position only when less than a minute awa
   const exactly = samplesFromPoints([{ timestamp: base }]);
   matchTrack(exactly, [{ timestamp: base + 60_000, lat: 1, lon: 1 }]);
   assert.equal(exactly[0].gps, null, '60 s away');
+});
+
+// The store's columns answer for rows: each named member an array of every row's value.
+function asColumns(rows, names) {
+  const out = { columns: names };
+  for (const name of names) out[name] = rows.map((row) => (row[name] === undefined ? null : row[name]));
+  return out;
+}
+
+test('columns read as the rows they stand for: samples, track positions and route points alike', () => {
+  const base = at(12, 0, 0);
+  const points = [
+    { timestamp: base, download: 100, upload: 12.5, latency: null, dropRate: -0, power: 1e21, satellites: 7, latencyMin: 20, latencyMax: 31.25 },
+    { timestamp: base + 1000, download: 0.30000000000000004, upload: 5e-324, latency: 40, dropRate: 0, power: null, satellites: null, latencyMin: null, latencyMax: null },
+    { timestamp: base + 2000, download: 1.7976931348623157e308, upload: -1.5, latency: 22, dropRate: 0.5, power: 40, satellites: 12, latencyMin: 22, latencyMax: 22 },
+  ];
+  const pointKeys = ['timestamp', 'download', 'upload', 'latency', 'dropRate', 'power', 'satellites', 'latencyMin', 'latencyMax'];
+  const track = [
+    { timestamp: base - 500, lat: 51.5, lon: -0.1, alt: 20, download: 90, upload: 9, latency: 30, dropRate: 0 },
+    { timestamp: base + 1900, lat: 52, lon: -0.2, alt: null, download: null, upload: 8, latency: null, dropRate: 0.25 },
+  ];
+  const trackKeys = ['timestamp', 'lat', 'lon', 'alt', 'download', 'upload', 'latency', 'dropRate'];
+  const pointColumns = asColumns(points, pointKeys);
+  const trackColumns = asColumns(track, trackKeys);
+  assert.deepEqual(samplesFromPoints(pointColumns), samplesFromPoints(points));
+  assert.equal(samplesFromPoints(pointColumns)[0].dropRate, -0, 'negative zero stays');
+  assert.deepEqual(matchTrack(samplesFromPoints(pointColumns), trackColumns), matchTrack(samplesFromPoints(points), track));
+  assert.deepEqual(matchTrack(samplesFromPoints(points), trackColumns)[2].gps, { lat: 52, lon: -0.2, alt: null });
+  assert.deepEqual(routePointsFromTrack(trackColumns), routePointsFromTrack(track));
+  // Empty answers and answers that are neither form read as no rows.
+  for (const empty of [asColumns([], pointKeys), [], null, undefined, 'text', { columns: 'x' }]) {
+    assert.deepEqual(samplesFromPoints(empty), [], JSON.stringify(empty));
+    assert.deepEqual(routePointsFromTrack(empty), [], JSON.stringify(empty));
+  }
+
+  assert.equal(rowCount(trackColumns), 2);
+  assert.equal(rowCount(track), 2);
+  assert.equal(rowCount({ columns: [] }), 0);
+  assert.equal(isColumns(track), false);
+  assert.deepEqual(rowsOf(trackColumns), track.map((row) => Object.fromEntries(trackKeys.map((k) => [k, row[k]]))));
+  assert.deepEqual(Object.keys(rowsOf(trackColumns)[0]), trackKeys, 'members in the columns\' order');
+  assert.deepEqual(columnsOf(track, ['lat', 'missing']), { length: 2, lat: [51.5, 52], missing: [undefined, undefined] });
 });
 
 test('CSV: header, outage row, RFC 4180 quoting and formula neutralising', () => {

@@ -21,7 +21,7 @@ import {
   parseHistory,
   routerHistoryId,
   routerStatusRoot,
-  sampleFromMetricsRow,
+  samplesFromMetrics,
   sampleFromSnapshotRow,
   lineFigures,
 } from './model.js';
@@ -177,10 +177,10 @@ export async function backfillRouterTrends(now = Date.now()) {
     const holes = historyHoles(buffer.samples, now);
     const found = [];
     for (const [fromTs, toTs] of holes) {
-      const metrics = await invoke('query_router_metrics_cmd', { deviceId, fromTs, toTs });
-      const rows = typeof metrics === 'string' ? JSON.parse(metrics) : metrics;
-      if (Array.isArray(rows) && rows.length) {
-        for (const row of rows) found.push(sampleFromMetricsRow(row));
+      const metrics = await invoke('query_router_metrics_cmd', { deviceId, fromTs, toTs, columns: true });
+      const samples = samplesFromMetrics(typeof metrics === 'string' ? JSON.parse(metrics) : metrics);
+      if (samples.length) {
+        for (const sample of samples) found.push(sample);
         continue;
       }
       const snaps = await invoke('query_router_snapshots_cmd', { deviceId, fromTs, toTs });

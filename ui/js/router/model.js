@@ -2,6 +2,8 @@
 // history buffer and rolling window, holes to fill from the store, chart series, hop grades and
 // the small text rules of the router view. No DOM, no bridge.
 
+import { columnsOf } from '../core/columns.js';
+
 // Router answers come camelCase; older or hand-made ones may be snake_case.
 export function camelOf(snake) {
   return String(snake).replace(/_([a-z0-9])/g, (_, c) => c.toUpperCase());
@@ -158,6 +160,21 @@ export function sampleFromMetricsRow(row) {
     radio_2ghz_temp: null, radio_5ghz_temp: null, radio_5ghz_high_temp: null,
     alerts: 0,
   };
+}
+
+const METRICS_KEYS = ['timestamp', 'dishLatency', 'popLatency', 'popIpv6Latency', 'internetLatency',
+  'dishDrop', 'popDrop', 'popIpv6Drop', 'internetDrop'];
+
+// The store's metrics answer (rows or columns) as samples, as sampleFromMetricsRow makes them.
+export function samplesFromMetrics(answer) {
+  const c = columnsOf(answer, METRICS_KEYS);
+  const samples = new Array(c.length);
+  const row = {};
+  for (let i = 0; i < c.length; i += 1) {
+    for (const key of METRICS_KEYS) row[key] = c[key][i];
+    samples[i] = sampleFromMetricsRow(row);
+  }
+  return samples;
 }
 
 // A stored router snapshot as a sample, or null when its text does not parse.

@@ -4,6 +4,7 @@ import { formatElapsed, toNumber } from '../format.js';
 import { isNumber } from '../reports/helpers.js';
 import { markerHexCell } from '../config.js';
 import { readsAsFormula, withoutBidiControls } from '../core/csv-cell.js';
+import { columnsOf } from '../core/columns.js';
 
 export const TRACK_REACH_MS = 60_000;
 const pad2 = (n) => String(n).padStart(2, '0');
@@ -38,49 +39,64 @@ export function filterSessions(list, search, dishName = () => '') {
 
 const orNull = (value) => (value === null || value === undefined || !Number.isFinite(Number(value)) ? null : Number(value));
 
-// The overview's chart points as session samples.
+const POINT_KEYS = ['timestamp', 'download', 'upload', 'latency', 'dropRate', 'power', 'satellites', 'latencyMin', 'latencyMax'];
+const TRACK_KEYS = ['timestamp', 'lat', 'lon', 'alt', 'download', 'upload', 'latency', 'dropRate'];
+
+// The overview's chart points (or a range's samples), as rows or columns, as session samples.
 export function samplesFromPoints(points) {
-  return (Array.isArray(points) ? points : []).map((p) => ({
-    timestamp: Number(p?.timestamp),
-    download: orNull(p?.download),
-    upload: orNull(p?.upload),
-    latency: orNull(p?.latency),
-    dropRate: orNull(p?.dropRate),
-    power: orNull(p?.power),
-    satellites: orNull(p?.satellites),
-    latencyMin: orNull(p?.latencyMin),
-    latencyMax: orNull(p?.latencyMax),
-    gps: null,
-  }));
+  const c = columnsOf(points, POINT_KEYS);
+  const samples = new Array(c.length);
+  for (let i = 0; i < c.length; i += 1) {
+    samples[i] = {
+      timestamp: Number(c.timestamp[i]),
+      download: orNull(c.download[i]),
+      upload: orNull(c.upload[i]),
+      latency: orNull(c.latency[i]),
+      dropRate: orNull(c.dropRate[i]),
+      power: orNull(c.power[i]),
+      satellites: orNull(c.satellites[i]),
+      latencyMin: orNull(c.latencyMin[i]),
+      latencyMax: orNull(c.latencyMax[i]),
+      gps: null,
+    };
+  }
+  return samples;
 }
 
 // Gives each sample the position of the track point nearest in time, when that is less than
-// a minute away. Both lists are in time order.
+// a minute away. Both lists are in time order; the track as rows or columns.
 export function matchTrack(samples, track) {
-  const points = Array.isArray(track) ? track : [];
-  if (!points.length) return samples;
+  const c = columnsOf(track, TRACK_KEYS);
+  if (!c.length) return samples;
+  const time = (k) => Number(c.timestamp[k]);
   let i = 0;
   for (const sample of samples) {
     const at = Number(sample.timestamp);
-    while (i + 1 < points.length && Math.abs(Number(points[i + 1].timestamp) - at) < Math.abs(Number(points[i].timestamp) - at)) i += 1;
-    const point = points[i];
-    if (Math.abs(Number(point.timestamp) - at) < TRACK_REACH_MS && isNumber(Number(point.lat)) && isNumber(Number(point.lon))) {
-      sample.gps = { lat: Number(point.lat), lon: Number(point.lon), alt: orNull(point.alt) };
+    while (i + 1 < c.length && Math.abs(time(i + 1) - at) < Math.abs(time(i) - at)) i += 1;
+    const lat = Number(c.lat[i]);
+    const lon = Number(c.lon[i]);
+    if (Math.abs(time(i) - at) < TRACK_REACH_MS && isNumber(lat) && isNumber(lon)) {
+      sample.gps = { lat, lon, alt: orNull(c.alt[i]) };
     }
   }
   return samples;
 }
 
-// The route points of a track, in the shape the route map draws.
+// The route points of a track (rows or columns), in the shape the route map draws.
 export function routePointsFromTrack(track) {
-  return (Array.isArray(track) ? track : []).map((p) => ({
-    timestamp: Number(p.timestamp),
-    download: orNull(p.download),
-    upload: orNull(p.upload),
-    latency: orNull(p.latency),
-    dropRate: orNull(p.dropRate),
-    gps: { lat: Number(p.lat), lon: Number(p.lon) },
-  }));
+  const c = columnsOf(track, TRACK_KEYS);
+  const points = new Array(c.length);
+  for (let i = 0; i < c.length; i += 1) {
+    points[i] = {
+      timestamp: Number(c.timestamp[i]),
+      download: orNull(c.download[i]),
+      upload: orNull(c.upload[i]),
+      latency: orNull(c.latency[i]),
+      dropRate: orNull(c.dropRate[i]),
+      gps: { lat: Number(c.lat[i]), lon: Number(c.lon[i]) },
+    };
+  }
+  return points;
 }
 
 // ---- file names ----

@@ -5,6 +5,7 @@
 import { invoke, errorText } from '../bridge.js';
 import { t, formattingLocale, translatePage } from '../i18n.js';
 import { eventBus } from '../core/event-bus.js';
+import { rowCount } from '../core/columns.js';
 import { confirmDialog } from '../core/dialogs.js';
 import { showActionBanner } from '../core/action-banner.js';
 import { createFocusTrap } from '../core/a11y.js';
@@ -244,7 +245,7 @@ function ensureRouteMap() {
 export async function viewSession(sessionId) {
   try {
     const began = performance.now();
-    const overview = parsed(await invoke('get_session_overview', { sessionId }));
+    const overview = parsed(await invoke('get_session_overview', { sessionId, columns: true }));
     const queryMs = Math.round(performance.now() - began);
     if (!overview || typeof overview !== 'object') throw new Error(`Session '${sessionId}' not found`);
     await showSessionView();
@@ -267,11 +268,11 @@ export async function viewSession(sessionId) {
     if (samples.length) {
       loadSessionCharts({ data: samples, markers, timeBounds: { min: samples[0].timestamp, max: samples[samples.length - 1].timestamp } });
     }
-    const track = Array.isArray(overview.gpsTrack) ? overview.gpsTrack : [];
+    const track = overview.gpsTrack;
     ensureRouteMap();
     const metric = byId('session-route-color-metric');
     if (metric) metric.value = 'performance';
-    if (track.length >= 2) {
+    if (rowCount(track) >= 2) {
       const points = routePointsFromTrack(track);
       drawSessionRoute(points, 'performance');
       setSavedRoutePoints(points);
@@ -304,7 +305,9 @@ export async function loadSessionRange(from, to) {
   const sessionId = session.getLoadedSessionId();
   if (!sessionId) return;
   try {
-    const points = samplesFromPoints(parsed(await invoke('get_session_range', { sessionId, fromTs: Math.round(from), toTs: Math.round(to) })));
+    const points = samplesFromPoints(parsed(await invoke('get_session_range', {
+      sessionId, fromTs: Math.round(from), toTs: Math.round(to), columns: true,
+    })));
     const inside = session.getMarkers().filter((m) => Number(m.timestamp) >= from && Number(m.timestamp) <= to);
     for (const chart of Object.values(getSessionCharts())) chart.$brush = null;
     if (points.length) updateSessionCharts({ data: points, markers: inside, timeBounds: { min: from, max: to } });
@@ -385,7 +388,7 @@ function renderSummary() {
   tile('session.summary.avgPower', tileValue(summary?.avgPower, 0, ' W'));
   const points = Number(overview.dataPoints ?? summary?.dataPoints ?? 0);
   tile('session.summary.dataPoints', Number.isFinite(points) ? Math.round(points).toLocaleString(formattingLocale()) : '0');
-  tile('session.summary.gpsPoints', String(Array.isArray(overview.gpsTrack) ? overview.gpsTrack.length : 0));
+  tile('session.summary.gpsPoints', String(rowCount(overview.gpsTrack)));
   tile('session.summary.queryTime', `${state.queryMs ?? 0} ms`);
   const markers = session.getMarkers();
   const heading = element('h3', 'session-panel-heading');

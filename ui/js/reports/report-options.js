@@ -2,6 +2,7 @@
 // remembered entries in the settings file, and the run that hands everything to the builder
 // and tells the user where the file went.
 import { t, translatePage } from '../i18n.js';
+import { errorText } from '../bridge.js';
 import { eventBus } from '../core/event-bus.js';
 import { mountTemplate } from '../core/template-loader.js';
 import { createFocusTrap } from '../core/a11y.js';
@@ -254,7 +255,7 @@ export async function runReport(options) {
     return filename;
   } catch (error) {
     console.error('[Index] PDF export error:', error);
-    const message = error && typeof error === 'object' && 'message' in error ? error.message : String(error);
+    const message = errorText(error);
     addLog('error', t('log.pdfExportFailed', { error: message }));
     showActionBanner(t('log.exportFailed', { error: message }), { type: 'error' });
     return null;

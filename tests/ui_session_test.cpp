@@ -257,6 +257,17 @@ TEST(UiSession, RecordingWithNoteAndOutageIsStoredComplete) {
     EXPECT_EQ(book["noteRowFills"], json::array({"FFA855F7"})) << book.dump();
     EXPECT_EQ(book["noteMarkerFills"], json::array({"FFA855F7"})) << book.dump();
     EXPECT_EQ(book["noteFont"], json::array({true, "FFFFFF"})) << book.dump();
+
+    // A Downloads that is no folder: the export says why in an error message, with no folder to open.
+    std::filesystem::rename(downloads, app.home() / "Downloads.kept");
+    std::ofstream(downloads) << "not a folder";
+    ASSERT_TRUE(app.click("#btn-session-export"));
+    ASSERT_TRUE(app.click("[data-session-export=\"json\"]"));
+    auto refused = app.wait_for("document.getElementById('action-banner').classList.contains('banner-error')"
+                                " && document.getElementById('action-banner-text').textContent");
+    ASSERT_TRUE(refused && refused->is_string()) << "no error message after a failed export";
+    EXPECT_TRUE(refused->get<std::string>().starts_with("Export failed: Failed to write download: ")) << *refused;
+    EXPECT_EQ(*app.run("return document.getElementById('action-banner-action').hidden;"), true);
 }
 
 // Every marker button of the palette takes a pointer click at its centre in a 1280 px window,

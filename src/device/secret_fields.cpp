@@ -1,8 +1,14 @@
 #include "device/secret_fields.hpp"
 
 #include <array>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "base/no_destructor.hpp"
+#include "device/schemas.hpp"
 
 namespace device {
 
@@ -74,10 +80,36 @@ bool credential_message(const google::protobuf::Descriptor* type) {
     return type != nullptr && credential_member_name(type->name());
 }
 
-bool secret_proto_field(const google::protobuf::FieldDescriptor* field) {
+namespace {
+
+bool judge_proto_field(const google::protobuf::FieldDescriptor* field) {
     const auto* owner = field->containing_type();
     if (credential_message(owner)) return true;
     return secret_field_name(field->name(), owner != nullptr && owner->FindFieldByName("value") != nullptr);
+}
+
+}  // namespace
+
+bool secret_proto_field(const google::protobuf::FieldDescriptor* field) {
+    // Every field of every answer is asked about at every poll. The bundled schemas last as long
+    // as the process, so each of their fields is judged once; a schema a device serves may go
+    // away (and another take its place in memory), so its fields are judged each time.
+    const auto* pool = field->file()->pool();
+    if (pool != &dish_descriptor_pool().pool && pool != &router_descriptor_pool().pool)
+        return judge_proto_field(field);
+    struct Judged {
+        std::shared_mutex mutex;
+        std::unordered_map<const google::protobuf::FieldDescriptor*, bool> secret;
+    };
+    static base::NoDestructor<Judged> judged;
+    {
+        std::shared_lock lock(judged->mutex);
+        if (auto it = judged->secret.find(field); it != judged->secret.end()) return it->second;
+    }
+    const bool secret = judge_proto_field(field);
+    std::unique_lock lock(judged->mutex);
+    judged->secret.emplace(field, secret);
+    return secret;
 }
 
 bool drop_secret_fields(nlohmann::json& value) {

@@ -10,12 +10,16 @@
 // Run by hand: build/page_answers_bench (QUILM_PAGE_ANSWER_RUNS sets the calls per figure).
 #include "telemetry_db.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/command_table.hpp"
@@ -24,6 +28,7 @@
 #include "store/database.hpp"
 #include "store/sessions.hpp"
 #include "store/writers.hpp"
+#include "support/processes.hpp"
 #include "support/store_fixture.hpp"
 #include "support/test_support.hpp"
 #include "support/ui_app.hpp"
@@ -130,21 +135,47 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// The command in this process, up to the text the bridge hands to WebKit: median ms and bytes.
-std::pair<double, std::size_t> in_process(const Case& c) {
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+struct InProcess {
+    double ms = -1;   // median wall time
+    double cpu = -1;  // median CPU time
+    std::size_t bytes = 0;
+};
+
+// The command in this process, up to the text the bridge hands to WebKit.
+InProcess in_process(const Case& c) {
     const base::Command* command = base::find_command(c.command);
     if (!command) benchdb::die("no command " + c.command);
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     std::size_t bytes = 0;
     for (int i = 0; i < runs() + 1; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = thread_cpu_ms();
         auto answer = command->handler(base::Args(c.command, c.args));
         if (!answer) benchdb::die(c.command + ": " + answer.error());
         bytes = base::page_answer(std::move(*answer)).text.size();
         const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (i > 0) ms.push_back(took);  // the first call warms the connection's page cache
+        if (i > 0) {  // the first call warms the connection's page cache
+            ms.push_back(took);
+            cpu.push_back(thread_cpu_ms() - c0);
+        }
     }
-    return {median(ms), bytes};
+    return {median(ms), median(cpu), bytes};
+}
+
+// CPU ms spent so far by the program and its web processes.
+double tree_cpu_ms(int program) {
+    std::vector<int> pids = testsupport::web_processes(static_cast<int>(getpid()));
+    pids.push_back(program);
+    long long ticks = 0;
+    for (int pid : pids)
+        if (auto s = testsupport::read_proc_stat(pid)) ticks += s->ticks;
+    return 1e3 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Times the call in the page: through the bridge (the call until its answer is in the page),
@@ -230,26 +261,41 @@ void BM_PageAnswers(benchmark::State& state) {
             state.SkipWithError(entered.error().c_str());
             return;
         }
-        std::printf("A day of 1 Hz rows (%lld), median of %d calls, ms:\n", static_cast<long long>(kRows), runs());
-        std::printf("  %-28s %9s %9s | %8s %8s %8s %8s | %6s\n", "answer", "bytes", "process", "bridge", "parse",
-                    "read", "page", "ratio");
+        // A still view: the live charts' drawing would be counted with the answers.
+        if (auto shown = testsupport::show_view(app, "export"); !shown) {
+            state.SkipWithError(shown.error().c_str());
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const int program = static_cast<int>(app.program_pid());
+        std::printf("A day of 1 Hz rows (%lld), median of %d calls, ms; the page's time is the call until its\n"
+                    "reader's result is in hand (bridge: until the answer is in the page), its CPU that of the\n"
+                    "program and its web processes over the calls, beside the process's own wall and CPU time:\n",
+                    static_cast<long long>(kRows), runs());
+        std::printf("  %-26s %9s %8s %8s | %8s %8s %8s %8s %8s | %6s %6s\n", "answer", "bytes", "process", "cpu",
+                    "bridge", "parse", "read", "page", "cpu", "ratio", "cpu");
         for (const Case& c : cases(from_ms, to_ms)) {
-            const auto [process_ms, bytes] = in_process(c);
+            const InProcess here = in_process(c);
+            const double cpu0 = tree_cpu_ms(program);
             auto page = app.run(kPageScript, json::array({c.command, c.args, c.reader, runs()}));
+            // The first call is left out of the times, not of the CPU: the mean over all of them.
+            const double page_cpu = (tree_cpu_ms(program) - cpu0) / (runs() + 1);
             if (!page || !page->is_object()) {
-                std::printf("  %-28s %9zu %9.1f | the page could not read it: %s\n", c.label.c_str(), bytes,
-                            process_ms, page ? page->dump().c_str() : page.error().c_str());
+                std::printf("  %-26s %9zu %8.1f | the page could not read it: %s\n", c.label.c_str(), here.bytes,
+                            here.ms, page ? page->dump().c_str() : page.error().c_str());
                 continue;
             }
             const double total = (*page)["total"].get<double>();
-            std::printf("  %-28s %9zu %9.1f | %8.1f %8.1f %8.1f %8.1f | x%5.2f\n", c.label.c_str(), bytes, process_ms,
-                        (*page)["bridge"].get<double>(), (*page)["parse"].get<double>(),
-                        (*page)["read"].get<double>(), total, total / process_ms);
+            std::printf("  %-26s %9zu %8.1f %8.1f | %8.1f %8.1f %8.1f %8.1f %8.1f | x%5.2f x%5.2f\n", c.label.c_str(),
+                        here.bytes, here.ms, here.cpu, (*page)["bridge"].get<double>(),
+                        (*page)["parse"].get<double>(), (*page)["read"].get<double>(), total, page_cpu,
+                        total / here.ms, page_cpu / here.cpu);
             std::fflush(stdout);
             std::string key = c.label;
             std::replace(key.begin(), key.end(), ' ', '_');
             std::erase(key, ',');
-            state.counters[key + "_ratio"] = total / process_ms;
+            state.counters[key + "_ratio"] = total / here.ms;
+            state.counters[key + "_cpu_ratio"] = page_cpu / here.cpu;
         }
     }
 }

@@ -973,6 +973,13 @@ TEST_F(Queries, ColumnsAnswerTheRowsFiguresInEveryCommand) {
          "('col-rm', 12, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
          "('col-rm-rec', 13, '35.5', 1, 2, 3, 4, 5, 6, 7), ('col-rm-bad', 10, 'abc', NULL, NULL, NULL, NULL, NULL, "
          "NULL, NULL)");
+    exec("INSERT INTO ping_samples (device_id, session_id, timestamp, address, target_key, service, location, "
+         "latency_ms, success) VALUES "
+         "('col-pg', NULL, 10, '1.1.1.1', 'cloudflare', NULL, NULL, 12.5, 1), "
+         "('col-pg', 's\"q\\', 11, '::1', 'k' || char(1) || char(10), 'DNS', 'caf" "\xc3\xa9', NULL, 0), "
+         "('col-pg', '', 12, '', '', '', '', 0.30000000000000004, -2147483648), "
+         "('col-pg', NULL, 13, 'h', 't', NULL, NULL, 1e999, 2147483647), "
+         "('col-pg-bad', NULL, 10, 'a', 'k', NULL, NULL, 'x', 1)");
     // A recorded session: a sample a second, some without a position or a latency.
     std::vector<TelemetrySample> recorded;
     std::size_t tracked = 0;
@@ -1002,6 +1009,8 @@ TEST_F(Queries, ColumnsAnswerTheRowsFiguresInEveryCommand) {
         {"query_telemetry_cmd", range("col-frac", 0, 100)},
         {"query_telemetry_cmd", range("col-nobody", 0, 100)},
         {"query_telemetry_cmd", range("col-dish", kBase, end)},
+        {"query_ping_samples_cmd", range("col-pg", 0, 100)},
+        {"query_ping_samples_cmd", range("col-pg-bad", 0, 100)},
         {"query_router_metrics_cmd", range("col-rm", 0, 100)},
         {"query_router_metrics_cmd", range("col-rm", 11, 12)},
         {"query_router_metrics_cmd", range("col-rm-rec", 0, 100)},

@@ -143,7 +143,6 @@ void register_commands() {
     for (const auto& [name, fn] : session_queries) register_command(name, Mode::blocking, by_session(fn));
     const std::pair<const char*, RangeQuery> range_queries[] = {
         {"query_router_snapshots_cmd", query_router_snapshots},
-        {"query_ping_samples_cmd", query_ping_samples},
         {"query_chart_backfill_cmd", chart_backfill_json},
     };
     for (const auto& [name, fn] : range_queries) register_command(name, Mode::blocking, by_device_range(fn));
@@ -209,6 +208,13 @@ void register_commands() {
         auto to = a.integer("toTs");
         auto layout = layout_of(a);
         return with_db([&](Database& db) { return get_session_range(db, id, from, to, layout); });
+    });
+    register_command("query_ping_samples_cmd", Mode::blocking, [](const Args& a) {
+        auto device_id = a.text("deviceId");
+        auto from = a.integer("fromTs");
+        auto to = a.integer("toTs");
+        auto layout = layout_of(a);
+        return with_db([&](Database& db) { return query_ping_samples(db, device_id, from, to, layout); });
     });
     register_command("query_router_metrics_cmd", Mode::blocking, [](const Args& a) {
         auto device_id = a.text("deviceId");

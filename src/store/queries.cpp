@@ -556,6 +556,25 @@ std::string write_router_metrics_columns(const std::vector<RouterMetricsPoint>& 
     return std::move(out).finish();
 }
 
+std::string write_ping_samples_columns(const std::vector<PingSampleRow>& rows) {
+    static constexpr std::string_view names[] = {"id",      "timestamp", "deviceId",  "sessionId", "address",
+                                                 "targetKey", "service", "location", "latencyMs", "success"};
+    ColumnsText out(names, rows.size());
+    for (const PingSampleRow& p : rows) {
+        out.integer(0, p.id);
+        out.integer(1, p.timestamp);
+        out.text(2, p.device_id);
+        out.text(3, p.session_id);
+        out.text(4, p.address);
+        out.text(5, p.target_key);
+        out.text(6, p.service);
+        out.text(7, p.location);
+        out.number(8, p.latency_ms);
+        out.flag(9, p.success);
+    }
+    return std::move(out).finish();
+}
+
 std::string write_router_metrics_json(const std::vector<RouterMetricsPoint>& rows) {
     return write_array(rows, [](ObjectWriter& w, const RouterMetricsPoint& m) {
         w.member("timestamp", m.timestamp);
@@ -652,7 +671,7 @@ Result<std::string> query_router_snapshots(Database& db, const std::string& devi
 }
 
 Result<std::string> query_ping_samples(Database& db, const std::string& device_id, std::int64_t from_ms,
-                                       std::int64_t to_ms) {
+                                       std::int64_t to_ms, Layout layout) {
     static const std::string span =
         id_span_sql("ping_samples", "device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3", "100000");
     return query_json_direct(db,
@@ -661,7 +680,8 @@ Result<std::string> query_ping_samples(Database& db, const std::string& device_i
                              "WHERE device_id = ?1 AND timestamp >= ?2 AND timestamp <= ?3 "
                              "ORDER BY timestamp ASC LIMIT 100000",
                              span, {"Prepare ping query failed: ", "Query ping samples failed: ", "Row collection failed: "},
-                             kPingSampleMembers, Layout::rows, map_ping_sample_row, write_ping_samples_json,
+                             kPingSampleMembers, layout, map_ping_sample_row,
+                             layout == Layout::columns ? write_ping_samples_columns : write_ping_samples_json,
                              device_id, from_ms, to_ms);
 }
 

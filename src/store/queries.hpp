@@ -47,6 +47,7 @@ std::string write_router_metrics_json(const std::vector<RouterMetricsPoint>& row
 // The same rows in columns (see ColumnsText), keys as in the row objects.
 std::string write_telemetry_rows_columns(const std::vector<TelemetryRow>& rows);
 std::string write_router_metrics_columns(const std::vector<RouterMetricsPoint>& rows);
+std::string write_ping_samples_columns(const std::vector<PingSampleRow>& rows);
 std::string write_ping_samples_json(const std::vector<PingSampleRow>& rows);
 std::string write_ping_buckets_json(const std::vector<PingBucket>& rows);
 
@@ -63,7 +64,7 @@ Result<std::string> query_router_snapshots(Database& db, const std::string& devi
 // Ping results of [from_ms, to_ms], oldest first (100,000 at most), and their summaries per
 // epoch-aligned bucket and target.
 Result<std::string> query_ping_samples(Database& db, const std::string& device_id, std::int64_t from_ms,
-                                       std::int64_t to_ms);
+                                       std::int64_t to_ms, Layout layout = Layout::rows);
 Result<std::string> query_ping_samples_bucketed(Database& db, const std::string& device_id, std::int64_t from_ms,
                                                 std::int64_t to_ms, std::int64_t bucket_ms);
 

@@ -105,8 +105,9 @@ export const queryChartArchive = (deviceId, fromTs, toTs, bucketMs) =>
   invokeParsed('query_chart_archive_cmd', { deviceId, fromTs, toTs, bucketMs });
 export const queryPingSamplesBucketed = (deviceId, fromTs, toTs, bucketMs) =>
   invokeParsed('query_ping_samples_bucketed_cmd', { deviceId, fromTs, toTs, bucketMs });
+// In columns (see core/columns.js): up to 100,000 rows.
 export const queryPingSamples = (deviceId, fromTs, toTs) =>
-  invokeParsed('query_ping_samples_cmd', { deviceId, fromTs, toTs });
+  invokeParsed('query_ping_samples_cmd', { deviceId, fromTs, toTs, columns: true });
 export const nativePing = (address) => invokeParsed('native_ping', { address });
 export const getDeviceId = () => invoke('get_device_id');
 export const fetchPublicIp = () => invokeParsed('fetch_public_ip');

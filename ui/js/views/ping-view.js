@@ -6,6 +6,7 @@
 import { t, formattingLocale } from '../i18n.js';
 import { failureText } from '../error-words.js';
 import { eventBus } from '../core/event-bus.js';
+import { rowsOf } from '../core/columns.js';
 import {
   invoke,
   listen,
@@ -190,7 +191,7 @@ async function reloadFromStore(id) {
   try {
     await loadPingTargets();
     const now = Date.now();
-    const rows = await queryPingSamples(id, now - BACKFILL_SPAN_MS, now);
+    const rows = rowsOf(await queryPingSamples(id, now - BACKFILL_SPAN_MS, now));
     if (!Array.isArray(rows) || rows.length === 0) return;
     const count = store.applyBackfill(rows, targetFilter());
     if (count === 0) return;

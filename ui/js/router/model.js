@@ -147,19 +147,24 @@ export function buildRouterSample(status, selfTest, t) {
   return s;
 }
 
-// A store row of router metrics as a sample.
-export function sampleFromMetricsRow(row) {
-  const num = (v) => finite(v);
+// A sample from the stored figures of one second.
+function metricsSample(timestamp, dishLatency, popLatency, popIpv6Latency, internetLatency, dishDrop, popDrop, popIpv6Drop, internetDrop) {
   return {
-    t: Number(row.timestamp),
-    dish_latency: num(row.dishLatency), pop_latency: num(row.popLatency),
-    pop_ipv6_latency: num(row.popIpv6Latency), internet_latency: num(row.internetLatency),
-    dish_drop: num(row.dishDrop) ?? 0, pop_drop: num(row.popDrop) ?? 0,
-    pop_ipv6_drop: num(row.popIpv6Drop) ?? 0, internet_drop: num(row.internetDrop) ?? 0,
+    t: Number(timestamp),
+    dish_latency: finite(dishLatency), pop_latency: finite(popLatency),
+    pop_ipv6_latency: finite(popIpv6Latency), internet_latency: finite(internetLatency),
+    dish_drop: finite(dishDrop) ?? 0, pop_drop: finite(popDrop) ?? 0,
+    pop_ipv6_drop: finite(popIpv6Drop) ?? 0, internet_drop: finite(internetDrop) ?? 0,
     dish_drop_5m: null, pop_drop_5m: null, pop_ipv6_drop_5m: null, internet_drop_5m: null,
     radio_2ghz_temp: null, radio_5ghz_temp: null, radio_5ghz_high_temp: null,
     alerts: 0,
   };
+}
+
+// A store row of router metrics as a sample.
+export function sampleFromMetricsRow(row) {
+  return metricsSample(row.timestamp, row.dishLatency, row.popLatency, row.popIpv6Latency, row.internetLatency,
+    row.dishDrop, row.popDrop, row.popIpv6Drop, row.internetDrop);
 }
 
 const METRICS_KEYS = ['timestamp', 'dishLatency', 'popLatency', 'popIpv6Latency', 'internetLatency',
@@ -169,10 +174,9 @@ const METRICS_KEYS = ['timestamp', 'dishLatency', 'popLatency', 'popIpv6Latency'
 export function samplesFromMetrics(answer) {
   const c = columnsOf(answer, METRICS_KEYS);
   const samples = new Array(c.length);
-  const row = {};
   for (let i = 0; i < c.length; i += 1) {
-    for (const key of METRICS_KEYS) row[key] = c[key][i];
-    samples[i] = sampleFromMetricsRow(row);
+    samples[i] = metricsSample(c.timestamp[i], c.dishLatency[i], c.popLatency[i], c.popIpv6Latency[i],
+      c.internetLatency[i], c.dishDrop[i], c.popDrop[i], c.popIpv6Drop[i], c.internetDrop[i]);
   }
   return samples;
 }

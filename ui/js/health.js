@@ -222,7 +222,9 @@ export function alertsBannerText(eventCount, alertCount) {
   const parts = [];
   if (eventCount > 0) parts.push(t('live.alertsBanner.event', { count: eventCount }));
   if (alertCount > 0) parts.push(t('live.alertsBanner.alert', { count: alertCount }));
-  return parts.length ? parts.join(', ') : null;
+  // Joined as the language joins two counts ("、" in Japanese), as the alerts view does.
+  if (parts.length === 2) return t('alerts.count', { events: parts[0], outages: parts[1] });
+  return parts[0] ?? null;
 }
 
 // ---- speed test ----

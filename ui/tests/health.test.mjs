@@ -1,7 +1,7 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from '../js/health.js';
-import { initI18n } from '../js/i18n.js';
+import { initI18n, changeLanguage } from '../js/i18n.js';
 import { setConfigStorage, loadConfig, setDishName } from '../js/config.js';
 import { tempStorage } from './support/node-storage.mjs';
 
@@ -197,6 +197,15 @@ test('alerts banner: events of the last hour after the last visit, GPS-epoch out
     [[2, 1], '2 events, 1 alert'],
     [[0, 3], '3 alerts'],
   ]);
+});
+
+test('the alerts banner joins its two counts as the language does', async () => {
+  await changeLanguage('ja');
+  try {
+    assert.equal(h.alertsBannerText(1, 1), 'イベント 1 件、アラート 1 件');
+  } finally {
+    await changeLanguage('en');
+  }
 });
 
 test('speed-test result line', () => {

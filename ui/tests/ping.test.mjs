@@ -1,6 +1,6 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { initI18n, t } from '../js/i18n.js';
+import { changeLanguage, initI18n, t } from '../js/i18n.js';
 import {
   createPingTargets,
   routerTargetsFromAnswer,
@@ -20,6 +20,7 @@ import {
   nextSort,
   pinnedSeriesPlan,
   createErrorLimiter,
+  pingFailureWords,
 } from '../js/ping/model.js';
 import { isValidPingAddress } from '../js/ping/address.js';
 import * as config from '../js/config.js';
@@ -431,6 +432,23 @@ test('console errors: one per label and message head every 30 s', () => {
   now = 30_000;
   assert.equal(report('Ping fetch error', 'Connection failed: x'), true);
   assert.deepEqual(lines, ['[Ping] Ping fetch error: Connection failed: x', '[Ping] Other: Connection failed: x', '[Ping] Ping fetch error: Connection failed: x']);
+});
+
+test('a failed cycle names the same translated cause in the banner and the log line', async () => {
+  await changeLanguage('de');
+  try {
+    const refused = 'Die Verbindung wurde abgelehnt: An dieser Adresse und diesem Port wartet nichts auf Verbindungen';
+    const cases = [
+      // [backend text, banner, after the log line's lead-in]
+      ['ping: connect: Connection refused', refused, refused],
+      ['Connection failed: 192.168.1.1', 'Verbindung fehlgeschlagen – Router nicht erreichbar', 'Router nicht erreichbar'],
+      ['request timed out', 'Zeitüberschreitung der Anfrage', 'Zeitüberschreitung der Anfrage'],
+      ['the disk is full', 'Unerwarteter Fehler: the disk is full', 'the disk is full'],
+    ];
+    for (const [raw, banner, cause] of cases) assert.deepEqual(pingFailureWords(raw), { banner, cause }, raw);
+  } finally {
+    await changeLanguage('en');
+  }
 });
 
 test('ping addresses follow the backend\'s rule', () => {

@@ -1,6 +1,8 @@
 // The ping dashboard's figures, without the page: regions, latency grades and trends, gap
 // breaking, the summary, the table's filter and order, and the in-memory results and histories
 // that collector cycles, manual cycles and the store's back-fill feed.
+import { t } from '../i18n.js';
+import { causeText, failureText } from '../error-words.js';
 
 export const HISTORY_LIMIT = 600;
 export const LIVE_GAP_MS = 90_000;
@@ -179,11 +181,20 @@ export function dropRateText(dropRate) {
   return `${(Number.isFinite(n) ? n * 100 : 0).toFixed(1)}%`;
 }
 
-export function errorBannerKind(errorText) {
+function errorBannerKind(errorText) {
   const text = str(errorText);
   if (text.includes('Connection failed')) return 'connectionFailed';
   if (text.includes('timed out')) return 'timedOut';
   return null;
+}
+
+// A failed manual cycle in words: `banner` stands on its own, `cause` follows the log line's own
+// lead-in; both name the same cause in the interface language.
+export function pingFailureWords(errorText) {
+  const kind = errorBannerKind(errorText);
+  if (kind === 'connectionFailed') return { banner: t('ping.error.connectionFailed'), cause: t('ping.error.routerUnreachable') };
+  if (kind === 'timedOut') return { banner: t('ping.error.timedOut'), cause: t('ping.error.timedOut') };
+  return { banner: failureText(errorText), cause: causeText(errorText) };
 }
 
 // ---- the results and histories ----

@@ -4,7 +4,6 @@
 // table, a summary bar, a pinned sidebar with a mini chart, and regional and pinned charts.
 // Router and user texts reach the page as text only.
 import { t, formattingLocale } from '../i18n.js';
-import { failureText } from '../error-words.js';
 import { eventBus } from '../core/event-bus.js';
 import { rowsOf } from '../core/columns.js';
 import {
@@ -29,7 +28,7 @@ import {
   createErrorLimiter,
   createPingStore,
   dropRateText,
-  errorBannerKind,
+  pingFailureWords,
   isKnownRange,
   isSnapshotRange,
   latencyGrade,
@@ -146,13 +145,6 @@ async function onCollectorPing(event) {
   }
 }
 
-function friendlyPingError(text) {
-  const kind = errorBannerKind(text);
-  if (kind === 'connectionFailed') return t('ping.error.routerUnreachable');
-  if (kind === 'timedOut') return t('ping.error.timedOut');
-  return text;
-}
-
 export async function runManualPingCycle() {
   if (view.manualRunning) return false;
   view.manualRunning = true;
@@ -176,7 +168,7 @@ export async function runManualPingCycle() {
   } catch (error) {
     view.error = errorText(error);
     reportError('Ping fetch error', error);
-    addLog('error', t('ping.log.failed', { error: friendlyPingError(view.error) }));
+    addLog('error', t('ping.log.failed', { error: pingFailureWords(view.error).cause }));
     renderTable();
     return false;
   } finally {
@@ -300,8 +292,7 @@ function renderError() {
     setText(banner, '');
     return;
   }
-  const kind = errorBannerKind(view.error);
-  setText(banner, kind === 'connectionFailed' ? t('ping.error.connectionFailed') : kind === 'timedOut' ? t('ping.error.timedOut') : failureText(view.error));
+  setText(banner, pingFailureWords(view.error).banner);
   setHidden(banner, false);
 }
 

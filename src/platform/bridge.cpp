@@ -289,7 +289,7 @@ gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitSc
         refuse(reply, "the message is not a JSON object");
         return TRUE;
     }
-    if (!message.is_object() || !message.contains("key") || !message["key"].is_string()) {
+    if (!message.contains("key") || !message["key"].is_string()) {
         refuse(reply, "missing invoke key", true);
         return TRUE;
     }

@@ -7,8 +7,9 @@
 // beside them, with its ratio to each.
 // Targets (software rendering, 1920x1080): the live view at every range, web process and program
 // together, under 15 % and the program's main thread under 3 %; another view under 5 %; the
-// globe's default mode under 40 %; hidden under 2 %. Run by hand: build/page_cost_bench
-// (QUILM_PAGE_COST_SECONDS shortens each window).
+// globe's default mode under 40 %; hidden under 2 %; a streaming chart drawn at most once per
+// sample. Run by hand: build/page_cost_bench (QUILM_PAGE_COST_SECONDS shortens each window;
+// QUILM_PAGE_COST_ROWS=live,view_debug measures only the rows whose key starts with one of these).
 #include <benchmark/benchmark.h>
 
 #include <gtk/gtk.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -89,6 +91,17 @@ long long thread_ticks(int pid, int tid) {
     return utime + stime;
 }
 
+// Whether the row `key` is asked for (QUILM_PAGE_COST_ROWS: comma-separated key prefixes).
+bool row_wanted(const std::string& key) {
+    const char* v = std::getenv("QUILM_PAGE_COST_ROWS");
+    if (!v || !*v) return true;
+    std::istringstream list(v);
+    std::string prefix;
+    while (std::getline(list, prefix, ','))
+        if (!prefix.empty() && key.starts_with(prefix)) return true;
+    return false;
+}
+
 int window_seconds() {
     const char* v = std::getenv("QUILM_PAGE_COST_SECONDS");
     int n = v ? std::atoi(v) : 0;
@@ -123,8 +136,9 @@ void print_row(const std::string& label, const Cost& c, const Floors& f) {
 }
 
 // The shares of the web processes under `ancestor` and of `program` (0: none) over the window.
-Cost measure(int ancestor, int program, int settle_seconds = 3) {
+Cost measure(int ancestor, int program, int settle_seconds = 3, const std::function<void()>& at_start = {}) {
     std::this_thread::sleep_for(std::chrono::seconds(settle_seconds));  // settle after the change
+    if (at_start) at_start();
     auto pids = testsupport::web_processes(ancestor);
     if (pids.empty()) return {};
     const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
@@ -192,8 +206,9 @@ void BM_PageCost(benchmark::State& state) {
         auto& app = **started;
         const int self = static_cast<int>(getpid());
         const int program = static_cast<int>(app.program_pid());
-        auto row = [&](const std::string& label, const std::string& key, int settle) {
-            const Cost c = measure(self, program, settle);
+        auto row = [&](const std::string& label, const std::string& key, int settle,
+                       const std::function<void()>& at_start = {}) {
+            const Cost c = measure(self, program, settle, at_start);
             print_row(label, c, floors);
             state.counters[key + "_pct"] = c.total();
             state.counters[key + "_main_pct"] = c.main;
@@ -215,9 +230,35 @@ void BM_PageCost(benchmark::State& state) {
         // Past the start's own work (modules compiled, backfill, first layouts): the steady cost.
         std::this_thread::sleep_for(std::chrono::seconds(12));
         // Every range of the live view, the default one first.
+        // Each streaming chart's draws over the window, counted on the chart itself.
+        const std::string charts = "(await import('/js/charts/live-charts.js'))";
+        const std::string count_draws =
+            "const charts = Object.values(" + charts + ".getLiveCharts());\n"
+            "window.__draws = { since: Date.now(), count: 0, charts: charts.length };\n"
+            "for (const chart of charts) {\n"
+            "  if (chart.$countedDraw) continue;\n"
+            "  const draw = chart.draw;\n"
+            "  chart.draw = function counted(...a) { window.__draws.count += 1; return draw.apply(this, a); };\n"
+            "  chart.$countedDraw = true;\n"
+            "}\n"
+            "return true;";
+        const std::string draws_per_sample =
+            "const d = window.__draws;\n"
+            "const samples = " + charts + ".getLiveRing('download').filter((p) => p.x >= d.since).length;\n"
+            "return samples && d.charts ? d.count / d.charts / samples : null;";
         for (const char* range : {"15", "2", "5", "60", "360", "1440", "archive"}) {
+            const std::string key = std::string("live_") + range;
+            if (!row_wanted(key)) continue;
             (void)app.click(std::string("#live-time-range .live-range-btn[data-range=\"") + range + "\"]");
-            row(std::string("live view, range ") + range, std::string("live_") + range, 8);
+            const bool streaming = std::string_view(range).size() == 1 || std::string_view(range) == "15";
+            row(std::string("live view, range ") + range, key, 8,
+                [&] { if (streaming) (void)app.run(count_draws); });
+            if (!streaming) continue;
+            auto per_sample = app.run(draws_per_sample);
+            if (per_sample && per_sample->is_number()) {
+                std::printf("  %-26s draws per chart and sample %.2f\n", "", per_sample->get<double>());
+                state.counters[key + "_draws_per_sample"] = per_sample->get<double>();
+            }
         }
         (void)app.click("#live-time-range .live-range-btn[data-range=\"15\"]");
 
@@ -225,18 +266,22 @@ void BM_PageCost(benchmark::State& state) {
         // first draw, a first ping cycle).
         for (const char* view : {"alerts", "session", "network", "tools", "devices", "router", "debug", "export",
                                  "settings"})
-            show(view), row(std::string("view ") + view, std::string("view_") + view, 8);
-        show("starlink");
-        const std::string viewer = "(await import('/js/starlink/viewer.js'))";
-        (void)app.run("const v = " + viewer + "; for (let i = 0; i < 600 && !v.starlinkViewerState().built; i += 1)"
-                      " await new Promise((r) => setTimeout(r, 100)); return true;");
-        for (const char* mode : {"balanced", "high", "low"}) {
-            (void)app.run(viewer + ".setPerformanceMode(args[0], {save: false}); return true;", json::array({mode}));
-            row(std::string("globe, ") + mode + " mode", std::string("starlink_") + mode, 8);
+            if (row_wanted(std::string("view_") + view))
+                show(view), row(std::string("view ") + view, std::string("view_") + view, 8);
+        if (row_wanted("starlink")) {
+            show("starlink");
+            const std::string viewer = "(await import('/js/starlink/viewer.js'))";
+            (void)app.run("const v = " + viewer + "; for (let i = 0; i < 600 && !v.starlinkViewerState().built; i += 1)"
+                          " await new Promise((r) => setTimeout(r, 100)); return true;");
+            for (const char* mode : {"balanced", "high", "low"}) {
+                (void)app.run(viewer + ".setPerformanceMode(args[0], {save: false}); return true;", json::array({mode}));
+                row(std::string("globe, ") + mode + " mode", std::string("starlink_") + mode, 8);
+            }
+            (void)app.run(viewer + ".setPerformanceMode('balanced', {save: false}); return true;");
+            show("alerts");
+            row("alerts after the globe", "alerts_after_globe", 8);
         }
-        (void)app.run(viewer + ".setPerformanceMode('balanced', {save: false}); return true;");
-        show("alerts");
-        row("alerts after the globe", "alerts_after_globe", 8);
+        if (!row_wanted("hidden")) continue;
 
         // Closing hides the window only while a system tray can bring it back.
         show("live");

@@ -388,8 +388,9 @@ TEST(UiLive, ChartsPauseWhileHiddenAndCatchUp) {
     EXPECT_GE((*after)["drawnLast"].get<double>(), (*hidden)["ringLast"].get<double>()) << after->dump();
 }
 
-// Between samples a streaming chart moves its picture by whole device pixels and draws only the
-// strips that come into view: the picture must be the one a full draw gives at the same time.
+// A streaming chart moves its picture by whole device pixels and draws only the strips that
+// change (what comes into view; the end of the curve a new sample bends; the start of it where
+// the oldest sample left): the picture must be the one a full draw gives at the same time.
 // The rasteriser may shade an anti-aliased edge pixel a little differently when drawing a strip,
 // so the check is that the moved picture is nearly the full draw: its differences from it are a
 // small fraction of those between the full draw and the picture before the move (one to three
@@ -399,12 +400,14 @@ TEST(UiLive, ChartsScrolledBetweenSamplesMatchAFullDraw) {
     ASSERT_TRUE(started) << started.error();
     auto& app = **started;
     auto filled = app.wait_for("(() => { const c = Object.values(window.__lc.getLiveCharts());"
-                               " return c.length === 5 && c.every((x) => x.data.datasets[0].data.length >= 5); })()");
+                               " return c.length === 5 && c.every((x) => x.data.datasets[0].data.length >= 10); })()");
     ASSERT_TRUE(filled) << filled.error();
-    ASSERT_EQ(*filled, true) << "the charts never had five points";
+    ASSERT_EQ(*filled, true) << "the charts never had ten points";
 
     // Each chart laid out afresh, then moved on by `args[0]` device pixels and a fraction (the
-    // fraction waits for the next wake); its picture then, and after a full draw at that time.
+    // fraction waits for the next step), with a sample a second after the newest appended when
+    // `args[1]` and the oldest dropped when `args[2]` (as the feed does); its picture then, and
+    // after a full draw at that time.
     const std::string compare = R"JS(
       const report = [];
       for (const chart of Object.values(window.__lc.getLiveCharts())) {
@@ -423,7 +426,17 @@ TEST(UiLive, ChartsScrolledBetweenSamplesMatchAFullDraw) {
           if (source === canvas) moves += 1;
           return drawImage.call(this, source, ...rest);
         };
-        window.__lc.advanceLiveChart(chart, head + (args[0] + 0.4) * pixelMs);
+        const at = head + (args[0] + 0.4) * pixelMs;
+        const data = chart.data.datasets[0].data;
+        if (args[1]) {
+          data.push({ x: Math.max(at, data.at(-1).x + 1000), y: 0 });
+          chart.$appended = 1;
+        }
+        if (args[2]) {
+          data.splice(0, 1);
+          chart.$dropped = 1;
+        }
+        window.__lc.advanceLiveChart(chart, at);
         ctx.drawImage = drawImage;
         const scrolled = picture();
         chart.render();
@@ -442,12 +455,18 @@ TEST(UiLive, ChartsScrolledBetweenSamplesMatchAFullDraw) {
     )JS";
     for (const std::string range : {"15", "2"}) {
         ASSERT_TRUE(app.click("#live-time-range .live-range-btn[data-range=\"" + range + "\"]"));
-        for (int pixels : {1, 3}) {
-            auto report = app.run(compare, json::array({pixels}));
+        struct Step {
+            int pixels;
+            bool append, drop;
+        };
+        for (const Step step : {Step{1, false, false}, Step{3, false, false}, Step{1, true, false}, Step{3, true, true}}) {
+            const int pixels = step.pixels;
+            auto report = app.run(compare, json::array({pixels, step.append, step.drop}));
             ASSERT_TRUE(report) << report.error();
             ASSERT_EQ(report->size(), 5u) << report->dump();
             for (const auto& chart : *report) {
-                SCOPED_TRACE(range + " min, " + std::to_string(pixels) + " px: " + chart.dump());
+                SCOPED_TRACE(range + " min, " + std::to_string(pixels) + " px" + (step.append ? ", a sample" : "") +
+                             (step.drop ? ", the oldest dropped" : "") + ": " + chart.dump());
                 EXPECT_EQ(chart["moves"], 1) << "the picture was drawn afresh instead of moved";
                 EXPECT_EQ(chart["pixels"], pixels);
                 EXPECT_GT(chart["beforeFromFull"].get<double>(), 0) << "the picture did not change";

@@ -10,7 +10,7 @@ import {
   mergeStoreAndDish, bucketedToSeries, overviewRefinement, telemetryValue, formatSeriesValue, brushRange,
 } from './series.js';
 import { createSeriesChart, safeUpdate, recolourChart, relabelChart, ARCHIVE_FORMATS } from './factory.js';
-import { isStreaming, stopDataTimer, MAX_STREAM_FPS } from './plugins.js';
+import { isStreaming, stopDataTimer, streamingAxisTop, describeCanvas } from './plugins.js';
 import { wireHover } from './hover.js';
 import { createStreamClock } from './stream-clock.js';
 
@@ -34,49 +34,73 @@ const state = {
 const hooks = { openChartModal: null };
 
 // The five streaming charts scroll on one shared clock, never on the streaming plugin's own
-// frame loops (their scales stay paused as far as the plugin knows): each wake moves every chart
-// to the present and draws it. A chart is on the clock only while it can be seen.
-// A chart with points it has not laid out yet (`$stale`) gets a full update; otherwise the wake
-// moves the picture by the whole device pixels the time has moved (none: nothing to draw) and
-// draws only what comes into view (see scrollPicture).
+// frame loops (their scales stay paused as far as the plugin knows). They are drawn when a
+// sample arrives, once for all five, in the task that writes the sample everywhere else; the
+// clock wakes by itself only when a sample is late, so the charts keep moving through a gap.
+// A chart on the clock is one that can be seen.
+// A chart with points it has not laid out yet (`$stale`: another range, a backfill, shown
+// again) or whose y axis needs another top gets a full update. Otherwise the step is cheap:
+// the x scale moves by the whole device pixels the time has moved, the points are placed
+// again on it (the samples appended since the last step included), and the picture is moved
+// by those pixels with only the strips that changed drawn again (see scrollPicture).
 export function advanceLiveChart(chart, at) {
   const realtime = chart.scales?.x?.$realtime;
   if (!realtime) return;
-  if (chart.$stale || !Number.isFinite(realtime.head) || !chart.chartArea) {
-    chart.$stale = false;
-    realtime.head = at;
-    safeUpdate(chart, 'quiet');
+  const appended = chart.$appended ?? 0;
+  const dropped = chart.$dropped ?? 0;
+  chart.$appended = 0;
+  chart.$dropped = 0;
+  if (chart.$stale || !Number.isFinite(realtime.head) || !chart.chartArea || chart._resizeBeforeDraw) {
+    fullUpdate(chart, at);
     return;
   }
   const scale = chart.scales.x;
   const { duration = 60000, delay = 0 } = chart.options.scales.x.realtime ?? {};
   const ratio = chart.currentDevicePixelRatio || 1;
-  const pixels = Math.floor((scale.width * ratio * (at - realtime.head)) / duration);
-  if (pixels < 1) return;
+  const pixels = Math.max(0, Math.floor((scale.width * ratio * (at - realtime.head)) / duration));
+  if (pixels < 1 && !appended && !dropped) return;
   const offset = pixels / ratio;
+  const head = realtime.head + (offset * duration) / scale.width;
+  if (streamingAxisTop(chart, head - delay) !== chart.options.scales.y.max) {
+    fullUpdate(chart, at);
+    return;
+  }
+  realtime.head = head;
+  scale.max = head - delay;
+  scale.min = scale.max - duration;
+  const strips = { left: chart.chartArea.left, right: chart.chartArea.right };
   for (let i = 0; i < chart.data.datasets.length; i += 1) {
     const meta = chart.getDatasetMeta(i);
-    for (const point of meta.data ?? []) {
-      point.x -= offset;
-      if (Number.isFinite(point.cp1x)) point.cp1x -= offset;
-      if (Number.isFinite(point.cp2x)) point.cp2x -= offset;
-    }
-    if (meta.dataset) delete meta.dataset._path;
+    const points = meta.data ?? [];
+    meta.controller.updateElements(points, 0, points.length, 'none');
+    meta.controller._drawStart = 0;
+    meta.controller._drawCount = points.length;
+    // The curve's control points are worked out again at the draw.
+    if (meta.dataset) meta.dataset.points = points;
+    // A point's place in the curve reaches three segments back (the monotone tangents and
+    // their adjustment), at either end.
+    if (dropped) strips.left = Math.max(strips.left, points[Math.min(3, points.length - 1)]?.x ?? strips.left);
+    if (appended) strips.right = Math.min(strips.right, points[Math.max(0, points.length - appended - 3)]?.x ?? strips.right);
   }
-  realtime.head += (offset * duration) / scale.width;
-  scale.max = realtime.head - delay;
-  scale.min = scale.max - duration;
-  if (!scrollPicture(chart, pixels)) chart.render();
+  // Chart.js keeps a list of data changes for its next update; these are laid out already.
+  if (Array.isArray(chart._dataChanges)) chart._dataChanges.length = 0;
+  if (appended || dropped) describeCanvas(chart);
+  if (!scrollPicture(chart, pixels, strips)) chart.render();
 }
 
-// Between samples a streaming chart only slides left: its picture is moved by `pixels` device
-// pixels and only the strips whose content is not a shifted copy are drawn again (the new time
-// on the right; the left edge, where the line's stroke spills past the plot area; both clipped
-// to whole pixels), which gives the picture a full draw would give for a fraction of the cost.
-// Not with a crosshair or brush on it (drawn at a fixed place) or a resize pending.
-function scrollPicture(chart, pixels) {
+function fullUpdate(chart, at) {
+  chart.$stale = false;
+  chart.scales.x.$realtime.head = at;
+  safeUpdate(chart, 'quiet');
+}
+
+// The picture is moved left by `pixels` device pixels and only what is not a shifted copy is
+// drawn again, clipped to whole pixels: the left edge up to `strips.left` and from
+// `strips.right` to the right edge (CSS pixels, widened by how far the line's stroke spills
+// past the plot area). Not with a crosshair or brush on it (drawn at a fixed place).
+function scrollPicture(chart, pixels, strips) {
   const { canvas, ctx, chartArea: area } = chart;
-  if (!canvas || !ctx || !area || chart.$crosshair || chart.$brush || chart._resizeBeforeDraw) return false;
+  if (!canvas || !ctx || !area || chart.$crosshair || chart.$brush) return false;
   let spillLeft = 0;
   let spillRight = 0;
   for (let i = 0; i < chart.data.datasets.length; i += 1) {
@@ -91,17 +115,20 @@ function scrollPicture(chart, pixels) {
   const from = Math.max(0, Math.floor((area.left - spillLeft) * ratio) - 1);
   const kept = width - from - pixels;
   if (kept <= 0) return false;
-  const leftEnd = Math.ceil((area.left + spillLeft) * ratio) + 1;
-  const rightStart = Math.max(from, Math.floor((area.right + spillRight) * ratio) - pixels - 1);
+  const leftEnd = Math.min(width, Math.ceil((Math.max(area.left, strips.left) + spillLeft) * ratio) + 1);
+  const rightEdge = Math.floor((area.right + spillRight) * ratio) - pixels - 1;
+  const rightStart = Math.max(from, Math.min(rightEdge, Math.floor((strips.right - spillRight) * ratio) - 1));
   const transform = ctx.getTransform();
-  ctx.save();
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.beginPath();
-  ctx.rect(from, 0, kept, height);
-  ctx.clip();
-  ctx.globalCompositeOperation = 'copy';
-  ctx.drawImage(canvas, from + pixels, 0, kept, height, from, 0, kept, height);
-  ctx.restore();
+  if (pixels > 0) {
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.beginPath();
+    ctx.rect(from, 0, kept, height);
+    ctx.clip();
+    ctx.globalCompositeOperation = 'copy';
+    ctx.drawImage(canvas, from + pixels, 0, kept, height, from, 0, kept, height);
+    ctx.restore();
+  }
   ctx.save();
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.beginPath();
@@ -120,9 +147,11 @@ function drawNow(chart) {
   advanceLiveChart(chart, Date.now());
 }
 
+// Once a sample period: the samples' own draws come first, and the clock's wake only follows
+// when a sample is late.
 const clock = createStreamClock({
   draw: advanceLiveChart,
-  rate: (chart) => chart.options.scales.x.realtime?.frameRate ?? MAX_STREAM_FPS,
+  rate: () => 1000 / pollMs(),
   period: () => pollMs(),
 });
 
@@ -278,10 +307,14 @@ export function pushLiveChartSample(telemetry) {
     if (ring.length > RING_SIZE) ring.splice(0, ring.length - RING_SIZE);
     const chart = state.charts[key];
     if (!chart || !liveRunning()) continue;
+    // The chart lays the pushed point out at its next step (Chart.js follows the array).
     const data = chart.data.datasets[0].data;
     data.push(point);
-    if (data.length > cap) data.splice(0, data.length - cap);
-    chart.$stale = true;
+    chart.$appended = (chart.$appended ?? 0) + 1;
+    if (data.length > cap) {
+      chart.$dropped = (chart.$dropped ?? 0) + data.length - cap;
+      data.splice(0, data.length - cap);
+    }
   }
   // Drawn now, in the task that also writes the sample into the strip and the cards, so the
   // window is composed once for all of it; the clock's next wakes keep step from here.

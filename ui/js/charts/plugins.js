@@ -97,24 +97,28 @@ const brush = {
   },
 };
 
+// The top of a streaming chart's y axis for the window that ends at `hi` (ms): a nice step
+// above the largest value in view, never below the series' usual top.
+export function streamingAxisTop(chart, hi) {
+  const duration = chart.options.scales.x.realtime?.duration ?? 60000;
+  const lo = hi - duration;
+  let max = null;
+  for (const ds of chart.data.datasets) {
+    if (String(ds.label ?? '').startsWith('__')) continue;
+    const m = maxValue((ds.data ?? []).filter((p) => p.x >= lo && p.x <= hi));
+    if (m !== null && (max === null || m > max)) max = m;
+  }
+  const suggested = chart.$series?.suggestedMax ?? chart.options.scales.y.suggestedMax ?? 0;
+  const intervals = (chart.options.scales.y.ticks?.maxTicksLimit ?? 4) - 1;
+  return niceAxis(max === null ? suggested : Math.max(max * 1.1, suggested), intervals).max;
+}
+
 const visibleRange = {
   id: 'visibleRange',
   beforeUpdate(chart) {
     if (!isStreaming(chart)) return;
-    const rt = chart.options.scales.x.realtime ?? {};
-    const delay = rt.delay ?? 0;
-    const duration = rt.duration ?? 60000;
-    const hi = Date.now() - delay;
-    const lo = hi - duration;
-    let max = null;
-    for (const ds of chart.data.datasets) {
-      if (String(ds.label ?? '').startsWith('__')) continue;
-      const m = maxValue((ds.data ?? []).filter((p) => p.x >= lo && p.x <= hi));
-      if (m !== null && (max === null || m > max)) max = m;
-    }
-    const suggested = chart.$series?.suggestedMax ?? chart.options.scales.y.suggestedMax ?? 0;
-    const intervals = (chart.options.scales.y.ticks?.maxTicksLimit ?? 4) - 1;
-    chart.options.scales.y.max = niceAxis(max === null ? suggested : Math.max(max * 1.1, suggested), intervals).max;
+    const delay = chart.options.scales.x.realtime?.delay ?? 0;
+    chart.options.scales.y.max = streamingAxisTop(chart, Date.now() - delay);
   },
 };
 
@@ -161,15 +165,18 @@ const scrollPace = {
   },
 };
 
+// The canvas's text for screen readers: what the chart shows, from its data.
+export function describeCanvas(chart) {
+  const canvas = chart.canvas;
+  if (!canvas) return;
+  const title = chart.$title ?? chart.options.plugins?.title?.text ?? '';
+  canvas.setAttribute('role', 'img');
+  canvas.setAttribute('aria-label', describeChart(title, chart.data.datasets, timeText));
+}
+
 const a11yDescription = {
   id: 'a11yDescription',
-  afterUpdate(chart) {
-    const canvas = chart.canvas;
-    if (!canvas) return;
-    const title = chart.$title ?? chart.options.plugins?.title?.text ?? '';
-    canvas.setAttribute('role', 'img');
-    canvas.setAttribute('aria-label', describeChart(title, chart.data.datasets, timeText));
-  },
+  afterUpdate: describeCanvas,
 };
 
 // The streaming plugin patches the annotation elements' property resolution for every chart,

@@ -175,6 +175,16 @@ TEST(UiReport, OptionsDialogToPdfRemembersEntriesAndRefusesAnEmptySession) {
     ASSERT_TRUE(stored);
     EXPECT_EQ((*stored)["preparedByName"], "Ada Field");
     EXPECT_EQ((*stored)["lastReportType"], "diagnostic");
+
+    // A Downloads that is no folder: the failure is said with the backend's own cause after the
+    // page's lead-in, with no developer's wording in between.
+    fs::rename(downloads, app.home() / "Downloads.kept");
+    std::ofstream(downloads) << "not a folder";
+    ASSERT_TRUE(app.click("#report-options-generate"));
+    auto refused = app.wait_for("document.getElementById('action-banner').classList.contains('banner-error')"
+                                " && document.getElementById('action-banner-text').textContent", 180000);
+    ASSERT_TRUE(refused && refused->is_string()) << "no error message after a failed report";
+    EXPECT_TRUE(refused->get<std::string>().starts_with("Export failed: Failed to write PDF to Downloads: ")) << *refused;
 }
 
 

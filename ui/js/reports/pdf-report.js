@@ -1,7 +1,7 @@
 // The report builder: fetches what the store kept of the session, draws the pictures, builds
 // the payload and asks the backend to typeset the PDF into Downloads.
 import { t } from '../i18n.js';
-import { errorText, generatePdfReport, getSessionDiagnostics, getSessionSnapshot, getSessionSpeedTests } from '../bridge.js';
+import { generatePdfReport, getSessionDiagnostics, getSessionSnapshot, getSessionSpeedTests } from '../bridge.js';
 import { captureRouteMapImage, reverseGeocode } from '../map/index.js';
 import { getTempUnit, getWindUnit } from '../config.js';
 import { isPositioned } from './helpers.js';
@@ -107,12 +107,8 @@ export async function exportPDFReport(options = {}) {
     routeMap: routeMap ?? null,
     obstructionFov,
   };
-  let filename;
-  try {
-    filename = await generatePdfReport(payload, images, sessionName);
-  } catch (error) {
-    throw new Error(`[PdfReport] PDF generation failed: ${errorText(error)}`);
-  }
+  // The backend's own failure goes up unwrapped: the caller puts it in the reader's words.
+  const filename = await generatePdfReport(payload, images, sessionName);
   progress(total);
   return { filename };
 }

@@ -3,6 +3,7 @@
 // and tells the user where the file went.
 import { t, translatePage } from '../i18n.js';
 import { errorText } from '../bridge.js';
+import { causeText } from '../error-words.js';
 import { eventBus } from '../core/event-bus.js';
 import { mountTemplate } from '../core/template-loader.js';
 import { createFocusTrap } from '../core/a11y.js';
@@ -255,7 +256,7 @@ export async function runReport(options) {
     return filename;
   } catch (error) {
     console.error('[Index] PDF export error:', error);
-    const message = errorText(error);
+    const message = causeText(errorText(error));
     addLog('error', t('log.pdfExportFailed', { error: message }));
     showActionBanner(t('log.exportFailed', { error: message }), { type: 'error' });
     return null;

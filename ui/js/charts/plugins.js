@@ -165,13 +165,15 @@ const scrollPace = {
   },
 };
 
-// The canvas's text for screen readers: what the chart shows, from its data.
+// The canvas's text for screen readers: what the chart shows, from its data. Written only when
+// it changed (a streaming chart asks at every sample; each write tells the accessibility tree).
 export function describeCanvas(chart) {
   const canvas = chart.canvas;
   if (!canvas) return;
   const title = chart.$title ?? chart.options.plugins?.title?.text ?? '';
-  canvas.setAttribute('role', 'img');
-  canvas.setAttribute('aria-label', describeChart(title, chart.data.datasets, timeText));
+  const text = describeChart(title, chart.data.datasets, timeText);
+  if (canvas.getAttribute('role') !== 'img') canvas.setAttribute('role', 'img');
+  if (canvas.getAttribute('aria-label') !== text) canvas.setAttribute('aria-label', text);
 }
 
 const a11yDescription = {

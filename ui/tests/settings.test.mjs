@@ -93,6 +93,7 @@ test('storage overview: grouped counts, day count only with both timestamps', ()
   assert.equal(overviewTexts({ telemetryCount: 1, oldestTimestamp: 0, newestTimestamp: 2 * day }, 'en-US').telemetry, '1 sample · 2 days');
   assert.equal(overviewTexts({ telemetryCount: 0, oldestTimestamp: null, newestTimestamp: null }, 'en-US').telemetry, '0 samples');
   assert.equal(overviewTexts({ telemetryCount: 1000, oldestTimestamp: 5 }, 'de-DE').telemetry, '1.000 samples');
+  assert.equal(overviewTexts({ dbSizeBytes: 1_500_000 }, 'de-DE').dbSize, '1,5 MB');
 });
 
 test('maintenance result lines', () => {
@@ -112,9 +113,9 @@ test('maintenance result lines read in the chosen language', async () => {
   try {
     await initI18n('de');
     assert.equal(cleanupResultText({ deletedRows: 12345, beforeBytes: 3_000_000, afterBytes: 1_000_000 }, 'de-DE'),
-      '12.345 Zeilen gelöscht · 2.0 MB freigegeben');
+      '12.345 Zeilen gelöscht · 2,0 MB freigegeben');
     assert.equal(optimiseResultText({ beforeBytes: 5000, afterBytes: 5000 }), 'Die Datenbank ist bereits optimiert');
-    assert.equal(optimiseResultText({ beforeBytes: 2_500_000, afterBytes: 1_000_000 }), '1.5 MB zurückgewonnen (2.5 MB → 1.0 MB)');
+    assert.equal(optimiseResultText({ beforeBytes: 2_500_000, afterBytes: 1_000_000 }), '1,5 MB zurückgewonnen (2,5 MB → 1,0 MB)');
     assert.equal(exportResultText('/home/u/Downloads/b.db'), 'Gespeichert: /home/u/Downloads/b.db');
     const failures = ['Cleanup', 'Optimise', 'Export'].map((action) => maintenanceFailureText(action, 'disk <full>'));
     assert.deepEqual(failures, ['Bereinigung fehlgeschlagen: disk <full>', 'Optimierung fehlgeschlagen: disk <full>',

@@ -143,7 +143,7 @@ export function wireDataStorage() {
   maintenance('data-btn-cleanup', 'data-cleanup-result', 'Cleanup', () => bridge.runRetentionCleanup(),
     (answer) => cleanupResultText(answer, locale()), loadOverview);
   maintenance('data-btn-optimise', 'data-optimise-result', 'Optimise', () => bridge.vacuumDb(),
-    (answer) => optimiseResultText(answer), loadOverview);
+    (answer) => optimiseResultText(answer, locale()), loadOverview);
   maintenance('data-btn-export', 'data-export-result', 'Export', () => bridge.exportDbBackup(),
     (answer) => exportResultText(answer));
 }

@@ -1,7 +1,7 @@
 // The settings view's rules without the page: the byte format, the device address check, the
 // storage overview and maintenance result lines, the select choices, the scale cards and the
 // scale preview's geometry. Nothing here touches the DOM.
-import { t } from '../i18n.js';
+import { t, formattingLocale } from '../i18n.js';
 
 export const SECTION_IDS = Object.freeze([
   'settings-general',
@@ -36,13 +36,15 @@ export const SCALE_CARDS = Object.freeze([80, 90, 100, 110, 120, 150]);
 const DAY_MS = 86_400_000;
 const BYTE_UNITS = ['B', 'KB', 'MB', 'GB', 'TB'];
 
-// Sizes in powers of 1000: "0 B", "512 B", "1.5 MB".
-export function formatBytes(bytes) {
+// Sizes in powers of 1000 with the language's decimal mark: "0 B", "512 B", "1.5 MB", "1,5 MB".
+export function formatBytes(bytes, locale = formattingLocale()) {
   const n = Number(bytes);
   if (!Number.isFinite(n) || n <= 0) return '0 B';
   const unit = Math.max(0, Math.min(Math.floor(Math.log(n) / Math.log(1000)), BYTE_UNITS.length - 1));
   const value = n / 1000 ** unit;
-  return `${unit === 0 ? Math.round(value) : value.toFixed(1)} ${BYTE_UNITS[unit]}`;
+  if (unit === 0) return `${Math.round(value)} B`;
+  const number = new Intl.NumberFormat(locale, { minimumFractionDigits: 1, maximumFractionDigits: 1, useGrouping: false });
+  return `${number.format(value)} ${BYTE_UNITS[unit]}`;
 }
 
 function grouped(value, locale) {
@@ -98,7 +100,7 @@ export function overviewTexts(stats, locale) {
   let telemetry = t('settings.data.overview.samples', { count: samples, n: grouped(samples, locale) });
   if (days !== null) telemetry += ` · ${t('settings.data.retention.days', { count: days })}`;
   return {
-    dbSize: formatBytes(stats?.dbSizeBytes),
+    dbSize: formatBytes(stats?.dbSizeBytes, locale),
     telemetry,
     sessions: grouped(stats?.sessionCount, locale),
     ping: grouped(stats?.pingCount, locale),
@@ -109,16 +111,16 @@ export function cleanupResultText(answer, locale) {
   const freed = Number(answer?.beforeBytes) - Number(answer?.afterBytes);
   const rows = Math.round(Number(answer?.deletedRows) || 0);
   let text = t('settings.data.maintenance.rowsDeleted', { count: rows, n: grouped(rows, locale) });
-  if (freed > 0) text += ` · ${t('settings.data.maintenance.freed', { size: formatBytes(freed) })}`;
+  if (freed > 0) text += ` · ${t('settings.data.maintenance.freed', { size: formatBytes(freed, locale) })}`;
   return text;
 }
 
-export function optimiseResultText(answer) {
+export function optimiseResultText(answer, locale = formattingLocale()) {
   const before = Number(answer?.beforeBytes);
   const after = Number(answer?.afterBytes);
   const reclaimed = before - after;
   if (!(reclaimed > 0)) return t('settings.data.maintenance.alreadyOptimised');
-  return t('settings.data.maintenance.reclaimed', { size: formatBytes(reclaimed), before: formatBytes(before), after: formatBytes(after) });
+  return t('settings.data.maintenance.reclaimed', { size: formatBytes(reclaimed, locale), before: formatBytes(before, locale), after: formatBytes(after, locale) });
 }
 
 export function exportResultText(path) {

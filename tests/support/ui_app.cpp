@@ -137,7 +137,7 @@ Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
     // The page pushes its stored settings at start; a test's own settings calls come after.
     auto pushed = app->run(R"JS(
         let startup = null;
-        try { startup = await import('/js/main.js'); } catch { return 'no main module'; }
+        try { startup = await import('/js/app/main.js'); } catch { return 'no main module'; }
         for (let i = 0; i < 1000 && ['loading', 'settings'].includes(startup.startupPhase?.()); i += 1) {
           await new Promise((resolve) => setTimeout(resolve, 20));
         }

@@ -163,6 +163,11 @@ export function createTelemetryFeed(deps) {
     const sample = telemetry.dishOnline ? telemetry : null;
     if (d.isVisible()) hooks.onDisplaysRefresh?.(telemetry);
     applyConnectionRule();
+    try {
+      hooks.recordSample?.(sample);
+    } catch (e) {
+      feedError('session recording', errorText(e));
+    }
     hooks.onTelemetryUpdate?.(sample);
     if (sample) pushGlanceIdentity();
     if (d.isVisible()) {
@@ -602,69 +607,30 @@ export function createTelemetryFeed(deps) {
 
 // ---- the page's instance ----
 
+// Built by the composition root from the real modules (see app/main.js); callers that come
+// before it wait for it.
 let feed = null;
-
-async function pageDeps() {
-  const bridge = await import('./bridge.js');
-  const { eventBus } = await import('./core/event-bus.js');
-  const { appState } = await import('./core/state-store.js');
-  const { announce } = await import('./core/a11y.js');
-  const { t } = await import('./i18n.js');
-  const config = await import('./config.js');
-  const { displayName } = await import('./format.js');
-  const charts = await import('./charts/index.js');
-  const banner = await import('./offline-banner.js');
-  const storeBanner = await import('./store-banner.js');
-  let addLog = null;
-  import('./activity-log.js').then((m) => (addLog = m.addLog ?? null)).catch(() => {});
-  let recordConnectionPoll = null;
-  import('./analytics.js').then((m) => (recordConnectionPoll = m.recordConnectionPoll ?? null)).catch(() => {});
-  return {
-    invoke: bridge.invoke,
-    listen: bridge.listen,
-    dishRequest: bridge.dishRequest,
-    now: () => Date.now(),
-    setTimeout: (fn, ms) => setTimeout(fn, ms),
-    clearTimeout: (id) => clearTimeout(id),
-    setInterval: (fn, ms) => setInterval(fn, ms),
-    clearInterval: (id) => clearInterval(id),
-    isVisible: () => document.visibilityState !== 'hidden',
-    emit: (event, payload) => eventBus.emit(event, payload),
-    on: (event, handler) => eventBus.on(event, handler),
-    config: () => ({
-      pollMs: config.currentConfig ? config.getTelemetryMs() : 1000,
-      routerAbsent: Boolean(config.currentConfig?.network?.routerAbsent),
-    }),
-    t,
-    log: (level, message) => {
-      if (addLog) addLog(level, message);
-      else console.info(`[Telemetry] ${message}`);
-    },
-    announce,
-    charts,
-    banner,
-    storeBanner,
-    storeFaultKey: storeBanner.storeFaultKey,
-    registerTerminal: (id, hw) => (config.currentConfig ? config.registerTerminal(id, hw) : undefined),
-    displayName: (id, hw) => displayName(id, hw),
-    isRecording: () => Boolean(appState.get('session.recording', false)),
-    onFocus: (handler) => window.addEventListener('focus', handler),
-    onVisibility: (handler) => document.addEventListener('visibilitychange', handler),
-    startGps: null,
-    recordConnectionPoll: (dish, router) => recordConnectionPoll?.(dish, router),
-  };
+let pageDeps = null;
+let installed;
+const feedBuilt = new Promise((resolve) => {
+  installed = resolve;
+});
+function pageFeed() {
+  return feedBuilt;
 }
 
-// One instance even when several callers ask before the first has been built.
-let feedBuilt = null;
-function pageFeed() {
-  feedBuilt ??= pageDeps().then((deps) => (feed = createTelemetryFeed(deps)));
-  return feedBuilt;
+// deps as for createTelemetryFeed, plus resetChannels() (the bridge's device channels).
+export function installTelemetryFeed(deps) {
+  if (feed) return feed;
+  pageDeps = deps;
+  feed = createTelemetryFeed(deps);
+  installed(feed);
+  return feed;
 }
 
 // Starts the feed once: listeners first, then the collector. `callbacks` are the live view's
 // and the session's hooks (onDisplaysRefresh, onTelemetryUpdate, onBackfill, onReconnect,
-// onTerminalSwitch, stopRecording, onObstructionUpdate, onPublicIp, onIdentity, onPingBackfill,
+// onTerminalSwitch, recordSample, stopRecording, onObstructionUpdate, onPublicIp, onIdentity, onPingBackfill,
 // onRouterBackfill, onRouterUpdate, onStale, startGps).
 export async function startTelemetryFeed(callbacks = {}) {
   const f = await pageFeed();
@@ -673,19 +639,18 @@ export async function startTelemetryFeed(callbacks = {}) {
 }
 
 export async function setTelemetryHooks(partial) {
-  (await pageFeed()).setHooks(partial);
+  (feed ?? (await pageFeed())).setHooks(partial);
 }
 
 export async function resetDeviceChannels() {
-  const { resetChannels } = await import('./bridge.js');
-  return resetChannels();
+  await pageFeed();
+  return pageDeps.resetChannels?.();
 }
 
 export async function restartPolling() {
   const f = await pageFeed();
   await f.restartPolling();
-  const { updateChartRefresh } = await import('./charts/index.js');
-  updateChartRefresh();
+  pageDeps.charts?.updateChartRefresh?.();
 }
 
 export function getTelemetry() {

@@ -16,6 +16,9 @@ import { recolourChart, rescaleCharts } from './factory.js';
 import { onScaleChange } from '../theme.js';
 import { translatePage } from '../i18n.js';
 
+// Usage counting of the chart dialog, given by start-up.
+export { setChartModalUsage };
+
 export * from './series.js';
 export { createSeriesChart, safeUpdate } from './factory.js';
 export { registerChartPlugins, isStreaming } from './plugins.js';
@@ -42,9 +45,6 @@ export function initCharts() {
   registerChartPlugins();
   setLiveChartHooks({ openChartModal });
   setSessionChartHooks({ openChartModal });
-  import('../analytics.js')
-    .then((m) => setChartModalUsage((name) => m.trackEvent?.(name)))
-    .catch(() => {});
   eventBus.on('theme:change', () => {
     recolourLiveCharts();
     recolourSessionCharts();

@@ -6,7 +6,7 @@ import { t } from '../i18n.js';
 import { eventBus } from '../core/event-bus.js';
 import { appState } from '../core/state-store.js';
 import { announce } from '../core/a11y.js';
-import { addLog } from '../activity-log.js';
+import { addLog, getLogs } from '../activity-log.js';
 import { currentConfig, getTelemetryMs, getMarkerTypesSync, getStoredLocation, SESSION_START_MARKER } from '../config.js';
 import { markerLabel } from '../format.js';
 import { getTelemetry } from '../telemetry-feed.js';
@@ -117,7 +117,7 @@ export const getSessionMarkers = () => session.getMarkers();
 export const getSessionSummary = () => session.getSummary();
 export const getSessionName = () => session.getSessionName();
 export const getCurrentSessionId = () => session.getCurrentSessionId();
-export const getSessionLog = () => import('../activity-log.js').then((m) => m.getLogs());
+export const getSessionLog = () => Promise.resolve(getLogs());
 
 let started = false;
 

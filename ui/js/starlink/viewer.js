@@ -155,6 +155,13 @@ function loadStyle(href) {
 }
 
 let librariesLoaded = false;
+
+// Where the dish is, as the position module knows it ({ shownPosition(), currentHint() }),
+// given by start-up.
+let positionSource = null;
+export function setPositionSource(source) {
+  positionSource = source ?? null;
+}
 async function loadLibraries() {
   if (librariesLoaded) return;
   window.CESIUM_BASE_URL = CESIUM_BASE;
@@ -1373,8 +1380,7 @@ async function startUp() {
     propagateSatellites();
     renderShellButtons();
     v.stations = await loadStations();
-    // The position module draws components when it loads, so it is reached only in the page.
-    const positions = await import('../position/index.js').catch(() => null);
+    const positions = positionSource;
     const position = positions?.shownPosition() ?? currentPosition();
     if (position) {
       setDishPosition(Number(position.lat), Number(position.lon), Number(position.alt) || 0);

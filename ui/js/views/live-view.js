@@ -35,21 +35,24 @@ import {
 } from '../health.js';
 import { drawObstructionThumbnail, ensureLiveStyles, trackUsage, initObstructionView } from './obstruction-view.js';
 import { initLiveChartsView, setLiveChartsShown } from '../charts/index.js';
+import { setLiveTimeRange } from '../charts/live-charts.js';
+import { getPublicIpText, getTelemetry, setTelemetryHooks } from '../telemetry-feed.js';
+import { createRebootDialog } from '../components/reboot-dialog.js';
 
 const SPEED_TEST_TIMEOUT_MS = 60_000;
 const RANGES = new Set(['2', '5', '15', '60', '360', '1440', 'archive']);
 
-// What the rest of the page gives this view (start-up passes them; each has a harmless default).
+// What the rest of the page gives this view (its init passes the view context's; each has a
+// harmless default).
 const deps = {
-  getTelemetry: () => null,
+  getTelemetry: () => getTelemetry() ?? null,
   addLog: () => {},
   switchView: (view) => eventBus.emit('rail-nav:change', { view }),
   currentView: () => appState.get('ui.currentView', 'live'),
   isRecording: () => appState.get('session.recording', false) === true,
-  setLiveTimeRange: () => {},
-  recordSessionSample: () => {},
+  setLiveTimeRange,
   openRebootDialog: null,
-  getPublicIp: () => null,
+  getPublicIp: () => getPublicIpText() ?? null,
 };
 // Views that refresh themselves from each sample (session route charts, devices, debug).
 const sampleListeners = new Set();
@@ -73,9 +76,9 @@ const state = {
 
 // ---- set-up ----
 
-// Once the live view's template is in the page (start-up passes `addLog` and `switchView`;
-// any other entry of `deps` may be given too). Connects to the telemetry feed and the charts
-// when they are there, and sets up the obstruction dialog.
+// Once the live view's template is in the page (its init passes `addLog` and `switchView`;
+// any other entry of `deps` may be given too). Connects to the telemetry feed, follows the
+// router's presence for the speed test and sets up the obstruction dialog.
 export function initLiveView(options = {}) {
   for (const [key, value] of Object.entries(options ?? {})) {
     if (key in deps && value !== undefined) deps[key] = value;
@@ -104,29 +107,19 @@ export function initLiveView(options = {}) {
       }
       handleSpeedTestResult(result);
     }).catch((error) => console.error('[Index] Could not listen to speed-test results:', errorText(error)));
+    // The speed test runs on the router: its button follows the router's presence.
+    appState.subscribe('router.present', (present) => setSpeedTestAvailable(present));
+    setSpeedTestAvailable(appState.get('router.present', false));
     initObstructionView({ telemetry: () => deps.getTelemetry() });
-    state.connected = connectNeighbours(options);
+    state.connected = connectNeighbours();
   }
   wireLiveView();
   return state.connected;
 }
 
-// The feed and the charts, taken from their modules unless given.
-async function connectNeighbours(options) {
-  try {
-    const feed = await import('../telemetry-feed.js');
-    if (!options.getTelemetry && typeof feed.getTelemetry === 'function') deps.getTelemetry = feed.getTelemetry;
-    if (!options.getPublicIp && typeof feed.getPublicIpText === 'function') deps.getPublicIp = feed.getPublicIpText;
-    if (typeof feed.setTelemetryHooks === 'function') await feed.setTelemetryHooks(liveViewHooks);
-  } catch (error) {
-    console.warn('[Index] Live view runs without the telemetry feed:', String(error?.message ?? error));
-  }
-  try {
-    const charts = await import('../charts/live-charts.js');
-    if (!options.setLiveTimeRange && typeof charts.setLiveTimeRange === 'function') deps.setLiveTimeRange = charts.setLiveTimeRange;
-  } catch (error) {
-    console.warn('[Index] Live view runs without the live charts:', String(error?.message ?? error));
-  }
+// The feed's hooks, then what the feed already knows.
+async function connectNeighbours() {
+  await setTelemetryHooks(liveViewHooks);
   const telemetry = deps.getTelemetry();
   if (telemetry?.dishOnline) {
     redrawHealthIndicator(telemetry);
@@ -430,13 +423,6 @@ export function redrawPowerStats(telemetry) {
 
 // Step 4 of a processed sample; `telemetry` is null while the dish is offline.
 export function onTelemetryUpdate(telemetry) {
-  if (deps.isRecording()) {
-    try {
-      deps.recordSessionSample(telemetry);
-    } catch (error) {
-      console.error('[Index] Could not record the sample:', error);
-    }
-  }
   if (!telemetry) return;
   // While hidden the strip is left alone, but the peaks still follow every sample.
   if (!pageVisible()) {
@@ -615,24 +601,17 @@ export function onReboot() {
     deps.openRebootDialog();
     return;
   }
-  import('../components/reboot-dialog.js')
-    .then((mod) => {
-      // The page's one dialog when start-up made it, else one of this view's own.
-      if (typeof mod.openRebootDialog === 'function') {
-        deps.openRebootDialog = () => mod.openRebootDialog();
-      } else {
-        const dialog = mod.createRebootDialog({ onConfirm: () => rebootDish(), onCancel: () => {} });
-        deps.openRebootDialog = () => dialog.open();
-      }
-      deps.openRebootDialog();
-    })
-    .catch((error) => console.error('[Index] Could not open the reboot dialog:', error));
+  // Made on the first use, in the language of the moment.
+  const dialog = createRebootDialog({ onConfirm: () => rebootDish(), onCancel: () => {} });
+  deps.openRebootDialog = () => dialog.open();
+  deps.openRebootDialog();
 }
 
 // The view's entry in the page's view registry.
 export const liveView = Object.freeze({
   id: 'live',
-  init() {
+  init(ctx) {
+    initLiveView({ addLog: ctx?.addLog, switchView: ctx?.switchView });
     try {
       initLiveChartsView(document.getElementById('charts-container'));
     } catch (error) {

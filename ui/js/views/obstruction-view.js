@@ -3,6 +3,7 @@
 // The dialog only reads the live telemetry; it refreshes itself every 2 s while open.
 import { t, translatePage } from '../i18n.js';
 import { eventBus } from '../core/event-bus.js';
+import { trackEvent } from '../analytics.js';
 import { createFocusTrap } from '../core/a11y.js';
 import { mountTemplate } from '../core/template-loader.js';
 import { getStoredLocation } from '../config.js';
@@ -53,9 +54,11 @@ export function ensureLiveStyles() {
 
 // Usage counting lives in the analytics module; counting never disturbs the caller.
 export function trackUsage(name) {
-  import('../analytics.js')
-    .then((analytics) => analytics.trackEvent?.(name))
-    .catch(() => {});
+  try {
+    trackEvent(name);
+  } catch {
+    // Counting never disturbs the caller.
+  }
 }
 
 // ---- drawing ----

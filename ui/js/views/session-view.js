@@ -7,7 +7,6 @@ import { eventBus } from '../core/event-bus.js';
 import { confirmDialog } from '../core/dialogs.js';
 import { currentConfig, getMarkerTypesSync, setSessionSettings, setScheduledSpeedTests } from '../config.js';
 import { markerLabel, formatElapsed, formatNumber } from '../format.js';
-import { initLiveView } from './live-view.js';
 import { setTelemetryHooks } from '../telemetry-feed.js';
 import { initMiniCharts, getSessionCharts, showSessionChartsEmpty, initCharts, resetSessionBrush, setSessionChartsSeen } from '../charts/index.js';
 import {
@@ -591,8 +590,12 @@ function hidden() {
 async function start() {
   installListeners();
   initSessionModule();
-  initLiveView({ recordSessionSample: (telemetry) => session.recordSample(telemetry) });
-  await setTelemetryHooks({ stopRecording: () => session.stopRecording(false) });
+  await setTelemetryHooks({
+    recordSample: (telemetry) => {
+      if (session.isRecording()) session.recordSample(telemetry);
+    },
+    stopRecording: () => session.stopRecording(false),
+  });
 }
 
 export const sessionView = Object.freeze({ id: 'session', init, shown, hidden, start });

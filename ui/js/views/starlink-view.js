@@ -5,10 +5,12 @@ import {
   initStarlinkViewer,
   pauseStarlinkViewer,
   resumeStarlinkViewer,
+  setPositionSource,
   starlinkViewerState,
 } from '../starlink/viewer.js';
 
-function init() {
+function init(ctx) {
+  setPositionSource(ctx?.position);
   attachStarlinkViewerListeners();
 }
 

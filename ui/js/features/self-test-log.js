@@ -1,0 +1,17 @@
+// The dish's self-test in the activity log: a fault with its codes, and the recovery. The alerts
+// list and the session markers follow 'self-test:transition' themselves.
+import { eventBus } from '../core/event-bus.js';
+import { addLog } from '../activity-log.js';
+import { t } from '../i18n.js';
+
+export function logSelfTest() {
+  eventBus.on('self-test:transition', (payload) => {
+    const edge = payload?.edge;
+    if (edge === 'fault') {
+      const codes = Array.isArray(payload?.state?.codes) ? payload.state.codes : [];
+      addLog('warn', codes.length ? t('log.selfTestFailedCodes', { codes: codes.join(', ') }) : t('log.selfTestFailed'));
+    } else if (edge === 'recovery') {
+      addLog('info', t('log.selfTestRecovered'));
+    }
+  });
+}

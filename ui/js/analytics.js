@@ -5,6 +5,7 @@
 import * as bridge from './bridge.js';
 import { eventBus } from './core/event-bus.js';
 import * as config from './config.js';
+import { EVENTS } from './core/events.js';
 
 export const COUNTERS = Object.freeze([
   'speed_test_run',
@@ -35,10 +36,10 @@ export const COUNTERS = Object.freeze([
 ]);
 
 const BUS_COUNTERS = Object.freeze({
-  'session-bar:record': 'session_started',
-  'session-bar:marker': 'session_markers_added',
-  'session-bar:route-toggle': 'session_route_toggled',
-  'session:open-saved': 'sessions_viewed',
+  [EVENTS.SESSION_BAR_RECORD]: 'session_started',
+  [EVENTS.SESSION_BAR_MARKER]: 'session_markers_added',
+  [EVENTS.SESSION_BAR_ROUTE_TOGGLE]: 'session_route_toggled',
+  [EVENTS.SESSION_OPEN_SAVED]: 'sessions_viewed',
 });
 
 export const FIRST_FLUSH_MS = 5_000;
@@ -234,7 +235,7 @@ export function initAnalytics(opts = {}) {
 
   const bus = opts.eventBus;
   if (bus) {
-    cleanups.push(bus.on('view:change', (payload) => onViewChange(payload?.view)));
+    cleanups.push(bus.on(EVENTS.VIEW_CHANGE, (payload) => onViewChange(payload?.view)));
     for (const [event, counter] of Object.entries(BUS_COUNTERS)) {
       cleanups.push(bus.on(event, () => trackEvent(counter)));
     }

@@ -24,6 +24,7 @@ import {
   redactText,
   sanitiseBundle,
 } from './anonymise.js';
+import { EVENTS } from './core/events.js';
 
 export { sanitiseBundle, normaliseKey, isAllowedKey, isRedactedKey, matchesSensitiveValue };
 
@@ -294,7 +295,7 @@ export async function mountDiagnosticsForm(container, { live = getTelemetry } = 
   on(field, 'input', refresh);
   on(button, 'click', submit);
   on(refBox, 'click', copyReference);
-  const offLanguage = eventBus.on('i18n:languageChanged', refresh);
+  const offLanguage = eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, refresh);
   controller.signal.addEventListener('abort', offLanguage);
   setBusy(false);
 

@@ -6,6 +6,7 @@ import { RESOURCES } from './i18n/resources.js';
 import { SUPPORTED_LANGUAGES, LANGUAGE_NAMES, formattingLocaleFor, normaliseLanguage } from './i18n/languages.js';
 import { eventBus } from './core/event-bus.js';
 import { setGlanceStrings } from './bridge.js';
+import { EVENTS } from './core/events.js';
 
 export { SUPPORTED_LANGUAGES, LANGUAGE_NAMES, normaliseLanguage };
 
@@ -35,7 +36,7 @@ export async function initI18n(language) {
   });
   english = i18n.getFixedT('en');
   setRootLanguage(lng);
-  eventBus.emit('i18n:languageChanged', { language: lng });
+  eventBus.emit(EVENTS.I18N_LANGUAGE_CHANGED, { language: lng });
   pushGlanceStrings();
   return lng;
 }
@@ -67,7 +68,7 @@ export async function changeLanguage(code) {
   if (lng !== getCurrentLanguage()) await i18n.changeLanguage(lng);
   setRootLanguage(lng);
   if (typeof document !== 'undefined') translatePage(document.body);
-  eventBus.emit('i18n:languageChanged', { language: lng });
+  eventBus.emit(EVENTS.I18N_LANGUAGE_CHANGED, { language: lng });
   pushGlanceStrings();
   return lng;
 }

@@ -4,6 +4,7 @@ import { eventBus } from './core/event-bus.js';
 import { appState } from './core/state-store.js';
 import { announce } from './core/a11y.js';
 import { t } from './i18n.js';
+import { EVENTS } from './core/events.js';
 
 // Outline icons on a 24-unit grid (stroke paths).
 const ICONS = Object.freeze({
@@ -221,7 +222,7 @@ export function switchView(view) {
       if (el) el.hidden = true;
     }
   }
-  eventBus.emit('view:change', { view });
+  eventBus.emit(EVENTS.VIEW_CHANGE, { view });
   const item = allRailItems().find((i) => i.id === view);
   announce(item ? t(item.labelKey) : view, 'polite');
   for (const fn of [...switchHooks]) {

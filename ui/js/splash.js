@@ -15,6 +15,7 @@ import {
   splashOutcome,
   versionLine,
 } from './splash-model.js';
+import { EVENTS } from './core/events.js';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -327,7 +328,7 @@ export class AppSplash extends BaseComponent {
     this.#completed = true;
     this.#generation += 1;
     const connection = this.#connection ?? { dish: false, router: false, failedAt: 'dish' };
-    this.emit('splash:complete', { connection });
+    this.emit(EVENTS.SPLASH_COMPLETE, { connection });
   }
 
   // Fades the content out over 0.7 s and removes the element (at the latest after 800 ms).

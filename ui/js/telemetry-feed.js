@@ -8,6 +8,7 @@
 // node with fake timers; the page uses the default instance built from the real modules.
 import { createLiveTelemetry, applyDishStatus, applyRouterStatus, buildSelfTestState, selfTestEdge,
   publicIpText, powerFromPayload, pick } from './live-telemetry.js';
+import { EVENTS } from './core/events.js';
 
 export const THROTTLE_MS = 500;
 export const LOST_AFTER_MS = 3000;
@@ -114,7 +115,6 @@ export function createTelemetryFeed(deps) {
     d.banner?.lost();
     d.announce?.(d.t('connection.lostAnnouncement'), 'assertive');
     d.log?.('warn', d.t('log.connectionLost'));
-    d.emit('telemetry:connection', { online: false });
   }
 
   function connectionRestored(now) {
@@ -127,7 +127,6 @@ export function createTelemetryFeed(deps) {
     }, RESTORED_HIDE_MS);
     d.announce?.(d.t('connection.restoredAnnouncement'), 'polite');
     d.log?.('success', seconds === null ? d.t('log.connectionRestored') : d.t('log.connectionRestoredAfter', { seconds }));
-    d.emit('telemetry:connection', { online: true, downtimeMs: seconds === null ? null : now - s.lastGoodAt });
     onReconnect();
   }
 
@@ -237,7 +236,6 @@ export function createTelemetryFeed(deps) {
     d.storeBanner?.show(next);
     if (next) d.log?.('error', d.t(d.storeFaultKey?.(next) ?? 'connection.storeFailed'));
     else if (was) d.log?.('success', d.t('connection.storeRecovered'));
-    d.emit('telemetry:store', { cause: next });
   }
 
   function onStoreEvent(payload) {
@@ -325,7 +323,7 @@ export function createTelemetryFeed(deps) {
 
     s.count += 1;
     if (s.previousEventAt !== null && now - s.previousEventAt > GAP_MS) {
-      d.emit('telemetry:catchup', { gapMs: now - s.previousEventAt });
+      d.emit(EVENTS.TELEMETRY_CATCHUP, { gapMs: now - s.previousEventAt });
     }
     s.previousEventAt = now;
 
@@ -339,7 +337,7 @@ export function createTelemetryFeed(deps) {
       s.selfTestAfterOffline = false;
       checkSelfTest();
     }
-    d.emit('telemetry:update', telemetry);
+    d.emit(EVENTS.TELEMETRY_UPDATE, telemetry);
   }
 
   function onDishOffline() {
@@ -361,13 +359,13 @@ export function createTelemetryFeed(deps) {
       feedError('usage statistics', errorText(e));
     }
     hooks.onRouterUpdate?.(telemetry);
-    d.emit('telemetry:update', telemetry);
+    d.emit(EVENTS.TELEMETRY_UPDATE, telemetry);
   }
 
   function onGpsEvent(payload) {
     const parsed = parsePayload(payload);
     if (parsed === undefined || parsed === null) return;
-    d.emit('gps:update', parsed);
+    d.emit(EVENTS.GPS_UPDATE, parsed);
   }
 
   function onPowerEvent(payload) {
@@ -408,7 +406,7 @@ export function createTelemetryFeed(deps) {
     const edge = selfTestEdge(s.selfTest, next);
     s.selfTest = next;
     telemetry.selfTest = next;
-    if (edge) d.emit('self-test:transition', { edge, state: next });
+    if (edge) d.emit(EVENTS.SELF_TEST_TRANSITION, { edge, state: next });
     return edge;
   }
 
@@ -424,7 +422,6 @@ export function createTelemetryFeed(deps) {
       feedError('fetch_public_ip', errorText(e));
     }
     hooks.onPublicIp?.(s.publicIp);
-    d.emit('telemetry:public-ip', { text: s.publicIp });
     return s.publicIp;
   }
 
@@ -435,7 +432,7 @@ export function createTelemetryFeed(deps) {
     if (Number.isFinite(result.power) && result.power > 0) telemetry.power = result.power;
     hooks.onBackfill?.(result);
     // Every back-fill (start-up, reconnect, another dish) brings the dish's event log and outages.
-    d.emit('history:backfilled', result);
+    d.emit(EVENTS.HISTORY_BACKFILLED, result);
     return true;
   }
 
@@ -565,7 +562,7 @@ export function createTelemetryFeed(deps) {
         feedError('listen', `${name}: ${errorText(e)}`);
       }
     }
-    d.on?.('telemetry:catchup', onCatchup);
+    d.on?.(EVENTS.TELEMETRY_CATCHUP, onCatchup);
     s.selfTestTimer = d.setInterval(() => checkSelfTest(), SELF_TEST_PERIOD_MS);
     await readCollectorStatus();
     await startCollector(s.passedId);

@@ -5,6 +5,7 @@ import { appWindow, app } from './bridge.js';
 import { eventBus } from './core/event-bus.js';
 import * as config from './config.js';
 import { trackEvent } from './analytics.js';
+import { EVENTS } from './core/events.js';
 
 export const THEME_STORAGE_KEY = 'quilm-theme';
 export const THEME_PREFERENCES = Object.freeze(['system', 'dark', 'light']);
@@ -144,14 +145,14 @@ export function applyTheme(pref, { withTransition = true } = {}) {
         if (next === resolved) return;
         resolved = next;
         setRootTheme(resolved);
-        eventBus.emit('theme:change', { preference, resolved });
+        eventBus.emit(EVENTS.THEME_CHANGE, { preference, resolved });
       };
       query.addEventListener('change', schemeListener);
     }
   } else {
     void setWindowTheme(resolved);
   }
-  eventBus.emit('theme:change', { preference, resolved });
+  eventBus.emit(EVENTS.THEME_CHANGE, { preference, resolved });
   return { preference, resolved };
 }
 
@@ -224,7 +225,6 @@ export async function setUiScale(percent) {
       console.error('[Theme] Scale listener failed:', error);
     }
   }
-  eventBus.emit('scale:change', { scale: value });
   return value;
 }
 

@@ -6,6 +6,7 @@ import { app } from './bridge.js';
 import { buildSuggestion, submitTranslationSuggestion } from './translation-suggest.js';
 import { escapeHtml } from './core/dialogs.js';
 import { eventBus } from './core/event-bus.js';
+import { EVENTS } from './core/events.js';
 
 const EMAIL_KEY = 'quilm-translation-email';
 const MARK_SOURCES = [
@@ -297,7 +298,7 @@ export function initTranslationMode(config) {
     const key = event.detail?.key;
     if (key) openSuggestionDialog(key);
   });
-  eventBus.on('i18n:languageChanged', ({ language } = {}) => {
+  eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, ({ language } = {}) => {
     if (!enabled) return;
     if (language === 'en') disableTranslationMode();
     else markTranslatable(document.body);

@@ -400,7 +400,6 @@ test('store: a refusing store shows its cause from the event or the status, and 
   h.fire('collector:store', JSON.stringify({ cause: null }));
   assert.deepEqual(h.banner, ['store readOnly', 'store diskFull', 'store null']);
   assert.ok(h.logs.some(([l, m]) => l === 'success' && m === 'connection.storeRecovered'));
-  assert.deepEqual(h.events.filter(([n]) => n === 'telemetry:store').map(([, p]) => p.cause), ['readOnly', 'diskFull', null]);
 
   // Events are muted while hidden: the page reads the state again when it is seen.
   fault = 'ioError';

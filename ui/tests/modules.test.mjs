@@ -67,3 +67,31 @@ test('the view registry has one view per panel, in panel order, each with its ho
   }
   assert.equal(viewById('nonexistent'), null);
 });
+
+// The bus's event names come from one catalogue, and each one is both sent and heard: a name
+// typed out by hand, or an event nobody listens to, is a mistake found here.
+test('bus events: named from the catalogue, each one sent and heard', async () => {
+  const { EVENTS } = await import('../js/core/events.js');
+  const literal = /\b(?:emit|on|once|off)(?:\?\.)?\(\s*['"]([a-z0-9-]+:[a-zA-Z0-9-]+)['"]/g;
+  const named = /\b(emit|on|once|off)(?:\?\.)?\(\s*EVENTS\.([A-Z0-9_]+)/g;
+  const keyed = /\[EVENTS\.([A-Z0-9_]+)\]\s*:/g;
+  const byHand = [];
+  const sent = new Set();
+  const heard = new Set();
+  for (const file of sourceFiles(jsDir)) {
+    if (file.startsWith(join(jsDir, 'i18n') + '/')) continue;
+    const text = readFileSync(file, 'utf8');
+    for (const match of text.matchAll(literal)) byHand.push(`${relative(uiDir, file)}: ${match[1]}`);
+    for (const [, verb, key] of text.matchAll(named)) (verb === 'emit' ? sent : heard).add(key);
+    // A table keyed by event names (the usage counters) listens to each of them.
+    for (const [, key] of text.matchAll(keyed)) heard.add(key);
+  }
+  assert.deepEqual(byHand, []);
+  const unknown = [...sent, ...heard].filter((key) => !(key in EVENTS));
+  assert.deepEqual(unknown, []);
+  // The modal's opening is watched by the interface tests only.
+  const heardElsewhere = new Set(['APP_MODAL_OPEN']);
+  const keys = Object.keys(EVENTS);
+  assert.deepEqual(keys.filter((key) => !sent.has(key)), [], 'heard but never sent');
+  assert.deepEqual(keys.filter((key) => !heard.has(key) && !heardElsewhere.has(key)), [], 'sent but never heard');
+});

@@ -118,7 +118,7 @@ test('unsubscribing works, also from inside a callback', () => {
 test('appState starts with the documented shape', () => {
   assert.equal(appState.get('ui.currentView'), 'live');
   assert.equal(appState.get('ui.privacyMode'), false);
-  assert.equal(appState.get('telemetry.dishOnline'), false);
+  assert.equal(appState.get('router.present'), false);
   assert.equal(appState.get('session.recording'), false);
 });
 

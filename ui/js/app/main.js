@@ -58,6 +58,7 @@ import { logSelfTest } from '../features/self-test-log.js';
 import { VIEWS, viewById } from '../views/index.js';
 import { FEATURES } from './features.js';
 import { createViewWork } from './view-work.js';
+import { EVENTS } from '../core/events.js';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
@@ -208,7 +209,7 @@ async function runSplash(config) {
   document.body.appendChild(splash);
   await customElements.whenDefined('app-splash');
   await nextFrame();
-  const completed = new Promise((resolve) => eventBus.once('splash:complete', resolve));
+  const completed = new Promise((resolve) => eventBus.once(EVENTS.SPLASH_COMPLETE, resolve));
   splash.init({
     i18n: { t, changeLanguage, translatePage, getSupportedLanguages, getCurrentLanguage, LANGUAGE_NAMES },
     config: {
@@ -250,20 +251,20 @@ async function settingsFacilityPresent() {
 function openDiagnostics() {
   navigationState().debugTab = 'network';
   switchView('debug');
-  eventBus.emit('diagnostics:run');
+  eventBus.emit(EVENTS.DIAGNOSTICS_RUN);
 }
 
 // ---- page-wide handlers ----
 
 function installPageHandlers() {
-  eventBus.on('rail-nav:change', (payload) => {
+  eventBus.on(EVENTS.RAIL_NAV_CHANGE, (payload) => {
     if (payload?.view) switchView(payload.view);
   });
   installBlur();
   installScreenshot();
   document.getElementById('offline-banner-diagnose')?.addEventListener('click', openDiagnostics);
   document.getElementById('translation-bar-disable')?.addEventListener('click', () => disableTranslationMode());
-  eventBus.on('settings:open-geolocation', () => {
+  eventBus.on(EVENTS.SETTINGS_OPEN_GEOLOCATION, () => {
     navigationState().pendingSettingsSection = 'geolocation';
     switchView('settings');
   });
@@ -274,9 +275,9 @@ function installPageHandlers() {
     switchView('settings');
   });
   // The session view opens the saved session itself.
-  eventBus.on('session:open-saved', () => switchView('session'));
-  eventBus.on('i18n:languageChanged', () => stripLabels());
-  eventBus.on('view-panel:ready', (payload) => {
+  eventBus.on(EVENTS.SESSION_OPEN_SAVED, () => switchView('session'));
+  eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => stripLabels());
+  eventBus.on(EVENTS.VIEW_PANEL_READY, (payload) => {
     if (payload?.viewId) views.initView(payload.viewId);
   });
   views.install();
@@ -399,7 +400,6 @@ async function bootstrap() {
 
   phase = 'running';
   document.documentElement.dataset.started = 'true';
-  eventBus.emit('app:started', { connection: splashConnection });
 }
 
 bootstrap().catch((error) => {

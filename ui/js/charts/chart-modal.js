@@ -10,6 +10,7 @@ import { getLiveCharts, getLiveTimeRange, isLiveStreaming } from './live-charts.
 import { getSessionCharts, getSessionChartState, colourOfMarker } from './session-charts.js';
 import { markerAnnotations } from './series.js';
 import { markerLabel } from '../format.js';
+import { EVENTS } from '../core/events.js';
 
 const dialog = { modal: null, chart: null, timer: null, key: null, source: null, unsub: null };
 
@@ -139,7 +140,7 @@ export async function openChartModal(key, source = 'live') {
     const again = sourceChart(key, dialog.source);
     if (again) copyFrom(again, series);
   }, 1000);
-  dialog.unsub = eventBus.on('app-modal:close', (payload) => {
+  dialog.unsub = eventBus.on(EVENTS.APP_MODAL_CLOSE, (payload) => {
     if (payload?.id === 'chart-modal') closeChartModal();
   });
   return true;

@@ -15,6 +15,7 @@ import { openChartModal, retitleChartModal, getChartModalChart, setChartModalUsa
 import { recolourChart, rescaleCharts } from './factory.js';
 import { onScaleChange } from '../theme.js';
 import { translatePage } from '../i18n.js';
+import { EVENTS } from '../core/events.js';
 
 // Usage counting of the chart dialog, given by start-up.
 export { setChartModalUsage };
@@ -45,13 +46,13 @@ export function initCharts() {
   registerChartPlugins();
   setLiveChartHooks({ openChartModal });
   setSessionChartHooks({ openChartModal });
-  eventBus.on('theme:change', () => {
+  eventBus.on(EVENTS.THEME_CHANGE, () => {
     recolourLiveCharts();
     recolourSessionCharts();
     recolourChart(getChartModalChart());
   });
   onScaleChange(() => rescaleCharts());
-  eventBus.on('i18n:languageChanged', () => {
+  eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
     relabelLiveCharts();
     relabelSessionCharts();
     for (const id of ['charts-container', 'session-charts-container']) {

@@ -9,6 +9,7 @@ import { createSeriesChart, safeUpdate, recolourChart, relabelChart, SHORT_FORMA
 import { buildChartCards, armBrush, clearBrush, registerStreamingCharts } from './live-charts.js';
 import { wireHover } from './hover.js';
 import { currentConfig, getTelemetryMs } from '../config.js';
+import { EVENTS } from '../core/events.js';
 
 const session = {
   container: null,
@@ -229,7 +230,7 @@ export function showSessionChartsEmpty(container) {
   link.className = 'link-button';
   link.setAttribute('data-i18n', 'chart.orLoadSession');
   link.textContent = t('chart.orLoadSession');
-  link.addEventListener('click', () => eventBus.emit('session:open-saved'));
+  link.addEventListener('click', () => eventBus.emit(EVENTS.SESSION_OPEN_SAVED));
   const tail = document.createElement('span');
   tail.setAttribute('data-i18n', 'chart.toSeeData');
   tail.textContent = t('chart.toSeeData');

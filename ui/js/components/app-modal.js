@@ -3,6 +3,7 @@
 import { BaseComponent } from '../core/base-component.js';
 import { createFocusTrap } from '../core/a11y.js';
 import { translatePage } from '../i18n.js';
+import { EVENTS } from '../core/events.js';
 
 export class AppModal extends BaseComponent {
   static tagName = 'app-modal';
@@ -55,7 +56,7 @@ export class AppModal extends BaseComponent {
     this.#open = true;
     wrapper.hidden = false;
     if (!this.hasAttribute('no-escape-close')) document.addEventListener('keydown', this.#onEscape);
-    this.emit('app-modal:open', { id: this.id });
+    this.emit(EVENTS.APP_MODAL_OPEN, { id: this.id });
     this.#trap?.activate();
   }
 
@@ -66,7 +67,7 @@ export class AppModal extends BaseComponent {
     if (wrapper) wrapper.hidden = true;
     document.removeEventListener('keydown', this.#onEscape);
     this.#trap?.deactivate();
-    this.emit('app-modal:close', { id: this.id });
+    this.emit(EVENTS.APP_MODAL_CLOSE, { id: this.id });
   }
 
   toggle() {

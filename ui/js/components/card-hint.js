@@ -2,6 +2,7 @@
 // shows its own sentence of the hint), its link, and where the link leads.
 import { eventBus } from '../core/event-bus.js';
 import { shell } from '../bridge.js';
+import { EVENTS } from '../core/events.js';
 
 // Shows `hint` in `card`'s hint box with `message`; answers the hint kept for the link.
 export function showCardHint(card, hint, message) {
@@ -29,6 +30,6 @@ export function followCardHint(event, hint, tag) {
   event.preventDefault();
   event.stopPropagation();
   if (!hint) return;
-  if (hint.isLocationPrompt) eventBus.emit('settings:open-geolocation');
+  if (hint.isLocationPrompt) eventBus.emit(EVENTS.SETTINGS_OPEN_GEOLOCATION);
   else if (hint.url) shell.open(String(hint.url)).catch((error) => console.error(`[${tag}] Could not open the link:`, error));
 }

@@ -5,6 +5,7 @@ import { translatePage } from '../i18n.js';
 import { followCardHint, hideCardHint, showCardHint } from './card-hint.js';
 import { sourceRow, sourceStateClass } from './card-rules.js';
 import { setText } from '../core/dom.js';
+import { EVENTS } from '../core/events.js';
 
 const svg = (body) =>
   `<svg viewBox="0 0 16 16" width="12" height="12" fill="none" stroke="currentColor" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round">${body}</svg>`;
@@ -29,17 +30,17 @@ export class LocationCard extends BaseComponent {
 
   onMount() {
     translatePage(this);
-    this.on('gps:hint-show', (hint) => this.showGpsHint(hint));
-    this.on('gps:hint-hide', () => this.hideGpsHint());
-    this.on('gps:stale', () => this.setSourceState('stale'));
-    this.on('gps:source-disconnected', () => this.setSourceState('disconnected'));
-    this.on('gps:source-started', () => this.setSourceState('connected'));
-    this.on('gps:source-stopped', () => this.clearSource());
+    this.on(EVENTS.GPS_HINT_SHOW, (hint) => this.showGpsHint(hint));
+    this.on(EVENTS.GPS_HINT_HIDE, () => this.hideGpsHint());
+    this.on(EVENTS.GPS_STALE, () => this.setSourceState('stale'));
+    this.on(EVENTS.GPS_SOURCE_DISCONNECTED, () => this.setSourceState('disconnected'));
+    this.on(EVENTS.GPS_SOURCE_STARTED, () => this.setSourceState('connected'));
+    this.on(EVENTS.GPS_SOURCE_STOPPED, () => this.clearSource());
   }
 
   handleMapClick(event) {
     if (event?.target?.closest?.('[data-ref="gps-hint"]')) return;
-    this.emit('location-card:map-click', {
+    this.emit(EVENTS.LOCATION_CARD_MAP_CLICK, {
       lat: this.getAttribute('lat'),
       lon: this.getAttribute('lon'),
       alt: this.getAttribute('alt'),

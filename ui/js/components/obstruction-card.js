@@ -4,6 +4,7 @@ import { BaseComponent } from '../core/base-component.js';
 import { translatePage } from '../i18n.js';
 import { obstructionPercentText } from './card-rules.js';
 import { setText } from '../core/dom.js';
+import { EVENTS } from '../core/events.js';
 
 export class ObstructionCard extends BaseComponent {
   static tagName = 'obstruction-card';
@@ -25,7 +26,7 @@ export class ObstructionCard extends BaseComponent {
   }
 
   handleDetailClick() {
-    this.emit('obstruction-card:detail-click');
+    this.emit(EVENTS.OBSTRUCTION_CARD_DETAIL_CLICK);
   }
 
   handleKey(event) {

@@ -3,6 +3,7 @@
 import { BaseComponent } from '../core/base-component.js';
 import { t } from '../i18n.js';
 import { RAIL_NAV_ITEMS, isTypingTarget, railItemForKey, railTooltip, tabIndexAfterKey } from '../navigation.js';
+import { EVENTS } from '../core/events.js';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 
@@ -36,7 +37,7 @@ export class RailNav extends BaseComponent {
   onMount() {
     this.#active = this.getAttribute('active') || this.#active;
     this.render();
-    this.on('i18n:languageChanged', () => this.render());
+    this.on(EVENTS.I18N_LANGUAGE_CHANGED, () => this.render());
     this.listen(document, 'keydown', (event) => this.#onPageKey(event));
   }
 
@@ -135,12 +136,12 @@ export class RailNav extends BaseComponent {
   // What a click on an item does (and a shortcut key, which selects as a click does).
   select(item) {
     if (item.action === 'toggle-privacy') {
-      this.emit('privacy:toggle', { enabled: !this.#privacy });
+      this.emit(EVENTS.PRIVACY_TOGGLE, { enabled: !this.#privacy });
     } else if (item.action === 'take-screenshot') {
-      this.emit('screenshot:capture');
+      this.emit(EVENTS.SCREENSHOT_CAPTURE);
     } else {
       this.setActive(item.id);
-      this.emit('rail-nav:change', { view: item.id });
+      this.emit(EVENTS.RAIL_NAV_CHANGE, { view: item.id });
     }
   }
 
@@ -154,7 +155,7 @@ export class RailNav extends BaseComponent {
     const tab = tabs[next];
     tab.focus();
     this.setActive(tab.dataset.view);
-    this.emit('rail-nav:change', { view: tab.dataset.view });
+    this.emit(EVENTS.RAIL_NAV_CHANGE, { view: tab.dataset.view });
   }
 
   #onPageKey(event) {

@@ -3,6 +3,7 @@
 import { BaseComponent } from '../core/base-component.js';
 import { t, translatePage } from '../i18n.js';
 import { markerButtonStyle } from './card-rules.js';
+import { EVENTS } from '../core/events.js';
 
 export class SessionBar extends BaseComponent {
   static tagName = 'session-bar';
@@ -13,7 +14,7 @@ export class SessionBar extends BaseComponent {
 
   onMount() {
     translatePage(this);
-    this.on('session:state', (state) => this.updateState(state ?? {}));
+    this.on(EVENTS.SESSION_STATE, (state) => this.updateState(state ?? {}));
     this.#applyRecording();
     this.#renderMarkers();
   }
@@ -46,12 +47,12 @@ export class SessionBar extends BaseComponent {
   }
 
   handleRecordClick() {
-    if (this.isRecording()) this.emit('session-bar:stop');
-    else this.emit('session-bar:record', { duration: this.getDuration(), name: this.getName() });
+    if (this.isRecording()) this.emit(EVENTS.SESSION_BAR_STOP);
+    else this.emit(EVENTS.SESSION_BAR_RECORD, { duration: this.getDuration(), name: this.getName() });
   }
 
   handleRouteClick() {
-    this.emit('session-bar:route-toggle');
+    this.emit(EVENTS.SESSION_BAR_ROUTE_TOGGLE);
   }
 
   updateState({ recording, time, hour, lastSave } = {}) {
@@ -110,7 +111,7 @@ export class SessionBar extends BaseComponent {
         button.style.color = style.color;
         button.style.background = style.background;
         button.style.borderColor = style.borderColor;
-        button.addEventListener('click', () => this.emit('session-bar:marker', { type: marker.type, label: marker.label }));
+        button.addEventListener('click', () => this.emit(EVENTS.SESSION_BAR_MARKER, { type: marker.type, label: marker.label }));
         return button;
       }),
     );

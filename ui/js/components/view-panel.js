@@ -2,6 +2,7 @@
 // `view:change` names its view (every other panel hides).
 import { BaseComponent } from '../core/base-component.js';
 import { createTemplateFragment, loadTemplate } from '../core/template-loader.js';
+import { EVENTS } from '../core/events.js';
 
 export class ViewPanel extends BaseComponent {
   static tagName = 'view-panel';
@@ -18,7 +19,7 @@ export class ViewPanel extends BaseComponent {
     // The page gives each panel its id (`view-<view>`); a panel made without one gets one.
     if (!this.id) this.id = `panel-${view}`;
     this.setAttribute('aria-labelledby', `tab-${view}`);
-    this.on('view:change', (payload) => {
+    this.on(EVENTS.VIEW_CHANGE, (payload) => {
       if (payload?.view === view) this.show();
       else this.hide();
     });
@@ -56,7 +57,7 @@ export class ViewPanel extends BaseComponent {
         const text = await loadTemplate(name);
         this.appendChild(createTemplateFragment(text));
         this.#loaded = true;
-        this.emit('view-panel:ready', { viewId: this.getViewId() });
+        this.emit(EVENTS.VIEW_PANEL_READY, { viewId: this.getViewId() });
         return true;
       } catch (error) {
         console.error('[ViewPanel] Failed to load template', name, error);
@@ -73,14 +74,12 @@ export class ViewPanel extends BaseComponent {
     await this.load();
     if (!this.#wanted) return;
     this.classList.remove('hidden');
-    this.emit('view-panel:show', { viewId: this.getViewId() });
   }
 
   hide() {
     this.#wanted = false;
     if (this.classList.contains('hidden')) return;
     this.classList.add('hidden');
-    this.emit('view-panel:hide', { viewId: this.getViewId() });
   }
 
   async reload() {

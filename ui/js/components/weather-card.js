@@ -3,6 +3,7 @@
 import { BaseComponent } from '../core/base-component.js';
 import { t, translatePage } from '../i18n.js';
 import { followCardHint, hideCardHint, showCardHint } from './card-hint.js';
+import { EVENTS } from '../core/events.js';
 
 const RISK_CLASSES = ['is-normal', 'is-warning', 'is-danger'];
 
@@ -16,8 +17,8 @@ export class WeatherCard extends BaseComponent {
 
   onMount() {
     translatePage(this);
-    this.on('gps:hint-show', (hint) => this.showGpsHint(hint));
-    this.on('gps:hint-hide', () => this.hideGpsHint());
+    this.on(EVENTS.GPS_HINT_SHOW, (hint) => this.showGpsHint(hint));
+    this.on(EVENTS.GPS_HINT_HIDE, () => this.hideGpsHint());
     this.#showRain(this.getAttribute('rain'));
     if (this.#riskLevel) this.#showRisk(this.#riskLevel);
   }
@@ -36,19 +37,19 @@ export class WeatherCard extends BaseComponent {
 
   handleClick(event) {
     if (event?.target?.closest?.('[data-ref="gps-hint"], [data-ref="refresh"]')) return;
-    this.emit('weather-card:detail-click');
+    this.emit(EVENTS.WEATHER_CARD_DETAIL_CLICK);
   }
 
   handleKey(event) {
     if (event.target !== this.ref('frame') || (event.key !== 'Enter' && event.key !== ' ')) return;
     event.preventDefault();
-    this.emit('weather-card:detail-click');
+    this.emit(EVENTS.WEATHER_CARD_DETAIL_CLICK);
   }
 
   handleRefresh(event) {
     event.preventDefault();
     event.stopPropagation();
-    this.emit('weather-card:refresh');
+    this.emit(EVENTS.WEATHER_CARD_REFRESH);
   }
 
   handleHintClick(event) {

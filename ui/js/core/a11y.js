@@ -1,5 +1,4 @@
 // Screen-reader announcements through two live regions, and a Tab-cycling focus trap.
-import { eventBus } from './event-bus.js';
 
 let politeRegion = null;
 let assertiveRegion = null;
@@ -19,10 +18,6 @@ export function initAnnouncer() {
   if (politeRegion) return;
   politeRegion = makeRegion('a11y-announcer', 'status', 'polite');
   assertiveRegion = makeRegion('a11y-alert', 'alert', 'assertive');
-  eventBus.on('a11y:announce', (payload) => {
-    if (!payload?.message) return;
-    announce(payload.message, payload.priority);
-  });
 }
 
 export function announce(message, priority = 'polite') {

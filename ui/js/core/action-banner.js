@@ -2,6 +2,7 @@
 // `action-banner-text`, an optional action button `action-banner-action` and the dismiss button
 // `action-banner-dismiss`.
 import { eventBus } from './event-bus.js';
+import { EVENTS } from './events.js';
 
 const TYPES = ['info', 'success', 'error'];
 let hideTimer = null;
@@ -59,7 +60,7 @@ export function hideActionBanner() {
 
 export function initActionBanner() {
   wire();
-  eventBus.on('action:banner', (payload) => {
+  eventBus.on(EVENTS.ACTION_BANNER, (payload) => {
     if (!payload) return;
     showActionBanner(payload.text, { type: payload.type, duration: payload.duration });
   });

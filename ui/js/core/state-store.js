@@ -128,20 +128,13 @@ export class StateStore {
   }
 }
 
+// What the page shares through the store: the shown view, blur mode, whether a session records,
+// whether the router is there.
 export function initialAppState() {
   return {
-    telemetry: {
-      dishOnline: false,
-      routerOnline: false,
-      download: 0,
-      upload: 0,
-      latency: 0,
-      dropRate: 0,
-      power: 0,
-      satellites: 0,
-    },
-    session: { recording: false, duration: 0, dataPoints: 0 },
-    ui: { currentView: 'live', showRouteMap: false, privacyMode: false },
+    session: { recording: false },
+    router: { present: false },
+    ui: { currentView: 'live', privacyMode: false },
   };
 }
 

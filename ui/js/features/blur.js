@@ -5,6 +5,7 @@ import { eventBus } from '../core/event-bus.js';
 import { showActionBanner } from '../core/action-banner.js';
 import { saveConfig, setPrivacyEnabled } from '../config.js';
 import { t } from '../i18n.js';
+import { EVENTS } from '../core/events.js';
 
 export function applyPrivacyClass(enabled) {
   document.documentElement.classList.toggle('privacy-mode', Boolean(enabled));
@@ -33,5 +34,5 @@ export function setPrivacy(enabled) {
 }
 
 export function installBlur() {
-  eventBus.on('privacy:toggle', (payload) => setPrivacy(Boolean(payload?.enabled)));
+  eventBus.on(EVENTS.PRIVACY_TOGGLE, (payload) => setPrivacy(Boolean(payload?.enabled)));
 }

@@ -6,6 +6,7 @@ import { currentConfig, setNetworkSettings } from '../config.js';
 import { setRouterAbsent } from '../bridge.js';
 import { addLog } from '../activity-log.js';
 import { t } from '../i18n.js';
+import { EVENTS } from '../core/events.js';
 
 export async function setRouterAbsentSetting(absent) {
   const saved = await setNetworkSettings({ routerAbsent: Boolean(absent) });
@@ -18,7 +19,7 @@ let clearing = false;
 // `initial`: what the splash's probe found.
 export function watchRouterPresence(initial) {
   appState.set('router.present', Boolean(initial));
-  eventBus.on('telemetry:update', async (payload) => {
+  eventBus.on(EVENTS.TELEMETRY_UPDATE, async (payload) => {
     const online = Boolean(payload?.routerOnline);
     if (online !== appState.get('router.present')) appState.set('router.present', online);
     if (online && currentConfig?.network?.routerAbsent && !clearing) {

@@ -6,6 +6,7 @@ import { showActionBanner } from '../core/action-banner.js';
 import { captureScreenshot, errorText } from '../bridge.js';
 import { t } from '../i18n.js';
 import { applyPrivacyClass } from './blur.js';
+import { EVENTS } from '../core/events.js';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
@@ -40,11 +41,11 @@ export async function takeScreenshot() {
 }
 
 export function installScreenshot() {
-  eventBus.on('screenshot:capture', () => takeScreenshot());
+  eventBus.on(EVENTS.SCREENSHOT_CAPTURE, () => takeScreenshot());
   document.addEventListener('keydown', (event) => {
     if ((event.ctrlKey || event.metaKey) && event.shiftKey && String(event.key).toLowerCase() === 'c') {
       event.preventDefault();
-      eventBus.emit('screenshot:capture');
+      eventBus.emit(EVENTS.SCREENSHOT_CAPTURE);
     }
   });
 }

@@ -3,9 +3,10 @@
 import { eventBus } from '../core/event-bus.js';
 import { addLog } from '../activity-log.js';
 import { t } from '../i18n.js';
+import { EVENTS } from '../core/events.js';
 
 export function logSelfTest() {
-  eventBus.on('self-test:transition', (payload) => {
+  eventBus.on(EVENTS.SELF_TEST_TRANSITION, (payload) => {
     const edge = payload?.edge;
     if (edge === 'fault') {
       const codes = Array.isArray(payload?.state?.codes) ? payload.state.codes : [];

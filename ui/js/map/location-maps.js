@@ -8,6 +8,7 @@ import { installTileTokenFetch } from './tile-endpoint.js';
 import { accuracyText, fixFromUpdate } from './position-fix.js';
 import { centreRouteMapOnFix, installRouteMapEvents, refreshRouteBasemap } from './route-map.js';
 import { refreshPickerTheme, showPickerLiveFix } from './position-picker.js';
+import { EVENTS } from '../core/events.js';
 
 const THUMBNAIL_FALLBACK = Object.freeze({ centre: [51.4772, 0], zoom: 4 });
 const THUMBNAIL_ZOOM = 10;
@@ -224,7 +225,7 @@ export function initLocationMaps(registry) {
   started = true;
   installTileTokenFetch();
   waitForThumbnailContainer(registry);
-  eventBus.on('gps:update', handlePositionFix);
-  eventBus.on('theme:change', handleThemeChange);
+  eventBus.on(EVENTS.GPS_UPDATE, handlePositionFix);
+  eventBus.on(EVENTS.THEME_CHANGE, handleThemeChange);
   installRouteMapEvents();
 }

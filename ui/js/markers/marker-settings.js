@@ -18,8 +18,8 @@ import {
   resetMarkerTypes,
   updateMarkerType,
 } from '../config.js';
+import { EVENTS } from '../core/events.js';
 
-export const MARKER_SETTINGS_OPEN_EVENT = 'session:open-markers-settings';
 const DEFAULT_FORM_COLOUR = 'cyan';
 
 // ---- the session bar's buttons ----
@@ -294,12 +294,11 @@ export function isMarkerSettingsOpen() {
 
 let installed = false;
 
-// Start-up: the bar's buttons, redrawn with the language, and the dialog's opening event.
+// Start-up: the bar's buttons, redrawn with the language.
 export function initMarkerSettings() {
   if (installed || typeof document === 'undefined') return;
   installed = true;
-  document.addEventListener(MARKER_SETTINGS_OPEN_EVENT, () => openMarkerSettings());
-  eventBus.on('i18n:languageChanged', () => {
+  eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
     runHook('redrawBarButtons');
     if (modal) {
       translatePage(modal);

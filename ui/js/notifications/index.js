@@ -18,6 +18,7 @@ import {
   sessionFinishedBody,
   thresholdValue,
 } from './model.js';
+import { EVENTS } from '../core/events.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -205,14 +206,14 @@ export function initNotifications() {
   permission.granted = false;
   pushNotifySettings();
   permitted().finally(() => pushNotifySettings());
-  eventBus.on('i18n:languageChanged', () => {
+  eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
     pushNotifySettings();
     describeHoldTimes();
   });
   document.addEventListener('visibilitychange', () => pushNotifySettings());
   window.addEventListener('focus', () => pushNotifySettings());
   window.addEventListener('blur', () => pushNotifySettings());
-  eventBus.on('weather:risk', onWeatherRisk);
+  eventBus.on(EVENTS.WEATHER_RISK, onWeatherRisk);
 }
 
 export const notificationsFeature = Object.freeze({ id: 'notifications', modules: () => initNotifications() });

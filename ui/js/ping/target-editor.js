@@ -14,6 +14,7 @@ import { addLog } from '../activity-log.js';
 import { trackEvent } from '../analytics.js';
 import { addCustomPingTarget, deleteCustomPingTarget, listCustomPingTargets, updateCustomPingTarget } from '../config.js';
 import { MAX_CUSTOM_PING_TARGETS } from './address.js';
+import { EVENTS } from '../core/events.js';
 
 const errorMessage = (error) => (error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error));
 
@@ -159,7 +160,7 @@ export function mountPingTargetEditor(container) {
       }
       resetForm();
       await refresh();
-      eventBus.emit('ping:targets-changed');
+      eventBus.emit(EVENTS.PING_TARGETS_CHANGED);
     } catch (error) {
       await alertDialog(errorMessage(error));
     } finally {
@@ -183,7 +184,7 @@ export function mountPingTargetEditor(container) {
     }
     addLog('info', t('ping.editor.deleted', { address: target.address }));
     await refresh();
-    eventBus.emit('ping:targets-changed');
+    eventBus.emit(EVENTS.PING_TARGETS_CHANGED);
   }
 
   on(part('save'), 'click', () => save());
@@ -194,7 +195,7 @@ export function mountPingTargetEditor(container) {
       save();
     }
   });
-  const offLanguage = eventBus.on('i18n:languageChanged', () => {
+  const offLanguage = eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
     translatePage(root);
     refresh();
   });

@@ -39,6 +39,7 @@ import {
   sourceSummary,
   typeLabel,
 } from './sources.js';
+import { EVENTS } from '../core/events.js';
 
 const byId = (id) => document.getElementById(id);
 const MISSING = '—';
@@ -471,8 +472,8 @@ async function saveLocation() {
   await setLocation(location);
   await saveConfig();
   invoke('set_collector_manual_gps', { lat: pending.lat, lon: pending.lon }).catch(() => {});
-  eventBus.emit('location:manual-set', { ...location });
-  eventBus.emit('gps:hint-hide');
+  eventBus.emit(EVENTS.LOCATION_MANUAL_SET, { ...location });
+  eventBus.emit(EVENTS.GPS_HINT_HIDE);
   clearPendingPosition();
   byId('geo-save-location').hidden = true;
   byId('geo-saved-badge').hidden = false;
@@ -577,26 +578,26 @@ function wire() {
   });
   wireSourceList();
   wireDebug();
-  eventBus.on('gps:source-started', () => drawSourceList());
-  eventBus.on('gps:sources-changed', () => drawSourceList());
-  eventBus.on('gps:source-stopped', () => {
+  eventBus.on(EVENTS.GPS_SOURCE_STARTED, () => drawSourceList());
+  eventBus.on(EVENTS.GPS_SOURCES_CHANGED, () => drawSourceList());
+  eventBus.on(EVENTS.GPS_SOURCE_STOPPED, () => {
     drawSourceList();
     clearPickerLiveFix();
     const use = byId('geo-use-gps');
     if (use) use.hidden = true;
   });
-  eventBus.on('gps:stale', () => {
+  eventBus.on(EVENTS.GPS_STALE, () => {
     drawSourceList();
     setStatus('stale', t('geolocation.live.stale'));
   });
-  eventBus.on('gps:update', (payload) => {
+  eventBus.on(EVENTS.GPS_UPDATE, (payload) => {
     try {
       onLiveUpdate(payload);
     } catch (error) {
       console.debug('GPS update handling failed:', error);
     }
   });
-  eventBus.on('i18n:languageChanged', () => {
+  eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
     drawSourceList();
     showPauseText();
   });

@@ -17,6 +17,7 @@ import {
   positionFromFix,
 } from './sources.js';
 import { parseEventPayload } from '../bridge.js';
+import { EVENTS } from '../core/events.js';
 
 // Payloads come as JSON text; a text that does not parse is taken as it is.
 const parsed = (payload) => parseEventPayload(payload) ?? payload;
@@ -46,10 +47,10 @@ export function createGpsController(deps) {
       s.activeType = null;
       s.stale = false;
       stopWatchdog();
-      d.emit('gps:source-disconnected', { sourceType: type });
+      d.emit(EVENTS.GPS_SOURCE_DISCONNECTED, { sourceType: type });
     } else if (elapsed > STALE_AFTER_MS && !s.stale && !s.lost) {
       s.stale = true;
-      d.emit('gps:stale', { sourceType: s.activeType, elapsed });
+      d.emit(EVENTS.GPS_STALE, { sourceType: s.activeType, elapsed });
     }
   }
 
@@ -69,7 +70,7 @@ export function createGpsController(deps) {
       sats: fix.satellites ?? null,
       hdop: fix.hdop ?? null,
     });
-    d.emit('gps:update', position);
+    d.emit(EVENTS.GPS_UPDATE, position);
   }
 
   function onChecksumError(payload) {
@@ -82,7 +83,7 @@ export function createGpsController(deps) {
     if (!s.activeType || type !== s.activeType) return;
     s.activeType = null;
     s.stale = false;
-    d.emit('gps:source-disconnected', { sourceType: type });
+    d.emit(EVENTS.GPS_SOURCE_DISCONNECTED, { sourceType: type });
   }
 
   // Starts a source; only a start the backend accepted changes the state. A failure rejects with
@@ -97,7 +98,7 @@ export function createGpsController(deps) {
     s.revision += 1;
     stopWatchdog();
     s.watchdog = d.setInterval(tick, WATCHDOG_MS);
-    d.emit('gps:source-started', { sourceType: s.activeType });
+    d.emit(EVENTS.GPS_SOURCE_STARTED, { sourceType: s.activeType });
   }
 
   // Stops the running source. The page's state is reset whether or not the backend answered;
@@ -114,7 +115,7 @@ export function createGpsController(deps) {
     s.activeType = null;
     s.stale = false;
     s.lost = false;
-    d.emit('gps:source-stopped', { sourceType: type });
+    d.emit(EVENTS.GPS_SOURCE_STOPPED, { sourceType: type });
     if (failure !== null) throw failure;
   }
 
@@ -127,7 +128,7 @@ export function createGpsController(deps) {
     log.warn('[Geolocation] Source disconnected: ', payload?.sourceType);
     const geo = settings();
     if (!geo.autoFallback) {
-      d.emit('gps:sources-changed');
+      d.emit(EVENTS.GPS_SOURCES_CHANGED);
       return;
     }
     for (const candidate of fallbackCandidates(geo.sources, geo.activeSourceId)) {
@@ -136,13 +137,13 @@ export function createGpsController(deps) {
       try {
         await startSource(buildSourceConfig(candidate.type, candidate.config));
         log.info('[Geolocation] Fell back to: ', candidate.name);
-        d.emit('gps:sources-changed');
+        d.emit(EVENTS.GPS_SOURCES_CHANGED);
         return;
       } catch (error) {
         log.warn(`[Geolocation] Fallback to ${candidate.name} failed:`, error);
       }
     }
-    d.emit('gps:sources-changed');
+    d.emit(EVENTS.GPS_SOURCES_CHANGED);
   }
 
   // Once: the backend's events, the fallback, then the stored active source started again.
@@ -152,7 +153,7 @@ export function createGpsController(deps) {
     const handlers = {
       'gps:external': (e) => onExternal(e?.payload),
       'gps:checksum-error': (e) => onChecksumError(e?.payload),
-      'gps:source-disconnected': (e) => onBackendDisconnected(e?.payload),
+      [EVENTS.GPS_SOURCE_DISCONNECTED]: (e) => onBackendDisconnected(e?.payload),
     };
     for (const [name, handler] of Object.entries(handlers)) {
       try {
@@ -161,7 +162,7 @@ export function createGpsController(deps) {
         log.error(`[Geolocation] Could not listen to ${name}:`, error);
       }
     }
-    d.on('gps:source-disconnected', (payload) => {
+    d.on(EVENTS.GPS_SOURCE_DISCONNECTED, (payload) => {
       fallBack(payload).catch((error) => log.error('[Geolocation] Fallback failed:', error));
     });
     const geo = settings();

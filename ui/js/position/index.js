@@ -15,6 +15,7 @@ import { createGpsController } from './gps-controller.js';
 import { createPositionDisplay } from './position-display.js';
 import { geolocationSettingsSection } from './geolocation-settings.js';
 import { initLocationDialog, refreshLocationDialog } from './location-dialog.js';
+import { EVENTS } from '../core/events.js';
 
 export const gpsController = createGpsController({
   invoke,
@@ -108,7 +109,7 @@ export const positionFeature = Object.freeze({
     registerSettingsSection('settings-geolocation', geolocationSettingsSection(gpsController, () => getTelemetry()));
     initLocationDialog({ shownPosition, telemetry: () => getTelemetry() });
     // A location placed by hand shows at once while no live position overrides it.
-    eventBus.on('location:manual-set', () => {
+    eventBus.on(EVENTS.LOCATION_MANUAL_SET, () => {
       const position = display.shownPosition();
       if (position && !position.live) showPosition(position, false);
     });

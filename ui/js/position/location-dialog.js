@@ -10,6 +10,7 @@ import { t, translatePage } from '../i18n.js';
 import { buildLocationDialogMap, showLocationDialogMap } from '../map/index.js';
 import { trackUsage } from '../views/obstruction-view.js';
 import { coordinatesText, litSatelliteBars } from './position-display.js';
+import { EVENTS } from '../core/events.js';
 
 const byId = (id) => document.getElementById(id);
 const MISSING = '—';
@@ -83,7 +84,7 @@ async function ensureDialog() {
   byId('location-modal-close')?.addEventListener('click', closeLocationDialog);
   byId('location-modal-settings-btn')?.addEventListener('click', () => {
     closeLocationDialog();
-    eventBus.emit('settings:open-geolocation');
+    eventBus.emit(EVENTS.SETTINGS_OPEN_GEOLOCATION);
   });
   byId('location-modal-copy')?.addEventListener('click', () => copyCoordinates());
   trap = createFocusTrap(root.querySelector('.loc-modal-panel') ?? root);
@@ -125,9 +126,9 @@ export function isLocationDialogOpen() {
 // `shownPosition()` and `telemetry()` answer what the dialog shows.
 export function initLocationDialog(options = {}) {
   deps = { ...deps, ...options };
-  eventBus.on('location-card:map-click', () => openLocationDialog());
-  eventBus.on('gps:update', () => refreshLocationDialog());
-  eventBus.on('i18n:languageChanged', () => {
+  eventBus.on(EVENTS.LOCATION_CARD_MAP_CLICK, () => openLocationDialog());
+  eventBus.on(EVENTS.GPS_UPDATE, () => refreshLocationDialog());
+  eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
     if (root) translatePage(root);
     refreshLocationDialog();
   });

@@ -9,6 +9,7 @@
 // (in memory and file), invoke(cmd, args), setTimeout, clearTimeout, showPosition(position,
 // live), firstPosition() (the weather's hook), hintTexts() -> {...}, docsUrl() -> text.
 import { fixFromUpdate } from '../map/position-fix.js';
+import { EVENTS } from '../core/events.js';
 
 export const FALLBACK_DELAY_MS = 5_000;
 export const MOVE_THRESHOLD_DEG = 0.001;
@@ -63,7 +64,7 @@ export function createPositionDisplay(deps) {
   function showHint() {
     const settings = d.settings();
     s.hint = hintPayload(Boolean(settings?.location?.promptDismissed), d.hintTexts(), d.docsUrl());
-    d.emit('gps:hint-show', s.hint);
+    d.emit(EVENTS.GPS_HINT_SHOW, s.hint);
   }
 
   function afterDelay() {
@@ -94,7 +95,7 @@ export function createPositionDisplay(deps) {
       s.anyLive = true;
       if (s.timer !== null) d.clearTimeout(s.timer);
       s.timer = null;
-      d.emit('gps:hint-hide');
+      d.emit(EVENTS.GPS_HINT_HIDE);
       d.firstPosition?.();
     }
     d.showPosition(shownPosition(), true);
@@ -103,7 +104,7 @@ export function createPositionDisplay(deps) {
   function start() {
     if (s.started) return;
     s.started = true;
-    d.on('gps:update', (payload) => {
+    d.on(EVENTS.GPS_UPDATE, (payload) => {
       try {
         onUpdate(payload);
       } catch (error) {
@@ -111,7 +112,7 @@ export function createPositionDisplay(deps) {
       }
     });
     // Saving a location on the map hides the hint too.
-    d.on('gps:hint-hide', () => {
+    d.on(EVENTS.GPS_HINT_HIDE, () => {
       s.hint = null;
     });
     s.timer = d.setTimeout(afterDelay, FALLBACK_DELAY_MS);

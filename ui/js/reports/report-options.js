@@ -18,8 +18,7 @@ import { clientCount } from '../devices/model.js';
 import { MISSING } from '../format.js';
 import { REPORT_TYPES } from './payload.js';
 import { exportPDFReport } from './pdf-report.js';
-
-export const EXPORT_PDF_EVENT = 'session:export-pdf';
+import { EVENTS } from '../core/events.js';
 
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 
@@ -267,7 +266,7 @@ export async function runReport(options) {
 }
 
 export function initReportOptions() {
-  eventBus.on(EXPORT_PDF_EVENT, (detail) => {
+  eventBus.on(EVENTS.SESSION_EXPORT_PDF, (detail) => {
     requestReport(detail).catch((error) => console.error('[Index] Report options failed:', error));
   });
 }

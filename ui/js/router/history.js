@@ -25,6 +25,7 @@ import {
   sampleFromSnapshotRow,
   lineFigures,
 } from './model.js';
+import { EVENTS } from '../core/events.js';
 
 export const PERSIST_MS = 60_000;
 export const SELF_TEST_MS = 60_000;
@@ -205,7 +206,7 @@ export async function backfillRouterTrends(now = Date.now()) {
 export function startRouterRecording() {
   if (state.started) return;
   state.started = true;
-  eventBus.on('telemetry:update', (telemetry) => recordRouterSample(telemetry));
+  eventBus.on(EVENTS.TELEMETRY_UPDATE, (telemetry) => recordRouterSample(telemetry));
   state.timer = setInterval(() => persistRouterHistory(), PERSIST_MS);
 }
 
@@ -465,7 +466,7 @@ export function wireTrendSection() {
   for (const button of document.querySelectorAll('[data-router-expand]')) {
     button.addEventListener('click', () => openTrendModal(button.dataset.routerExpand));
   }
-  eventBus.on('theme:change', () => {
+  eventBus.on(EVENTS.THEME_CHANGE, () => {
     if (state.shown) buildTrendCharts();
   });
 }
@@ -540,7 +541,7 @@ export async function openTrendModal(kind) {
     copyIntoDialog(kind);
   }
   dialog.timer = setInterval(() => copyIntoDialog(kind), 2000);
-  dialog.unsub = eventBus.on('app-modal:close', (payload) => {
+  dialog.unsub = eventBus.on(EVENTS.APP_MODAL_CLOSE, (payload) => {
     if (payload?.id === 'chart-modal') closeTrendModal();
   });
   return true;

@@ -26,6 +26,7 @@ import {
 import { resetRouteMap, appendLiveRoutePoint, isLiveRouteActive, finishLiveRoute, lastFix } from '../map/index.js';
 import { notifySessionFinished } from '../notifications/index.js';
 import { createSessionRecorder } from './recorder.js';
+import { EVENTS } from '../core/events.js';
 
 // The current position: the live fix of this run, else the saved location with its source.
 export function sessionPosition() {
@@ -129,14 +130,14 @@ export function initSessionModule() {
     const payload = parseEventPayload(event?.payload);
     session.handleSpeedTestResult(payload);
   }).catch((error) => console.error('[Session] Could not listen to speed-test results:', errorText(error)));
-  eventBus.on('session-bar:record', (payload) => {
+  eventBus.on(EVENTS.SESSION_BAR_RECORD, (payload) => {
     if (session.isRecording()) return;
     if (typeof payload?.name === 'string') session.setSessionName(payload.name);
     const minutes = Number(payload?.duration);
     session.startRecording(Number.isFinite(minutes) && minutes > 0 ? minutes * 60_000 : 0);
   });
-  eventBus.on('session-bar:stop', () => eventBus.emit('session:confirm-stop'));
-  eventBus.on('session-bar:marker', (payload) => {
+  eventBus.on(EVENTS.SESSION_BAR_STOP, () => eventBus.emit(EVENTS.SESSION_CONFIRM_STOP));
+  eventBus.on(EVENTS.SESSION_BAR_MARKER, (payload) => {
     if (session.isRecording() && payload?.type) session.addMarker(payload.type, payload.label ?? null);
   });
   addLog('info', t('session.log.moduleReady'));

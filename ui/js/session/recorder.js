@@ -21,6 +21,7 @@ import {
   speedTestOutcome,
   recordedMarker,
 } from './model.js';
+import { EVENTS } from '../core/events.js';
 
 const STOP_SETTLE_MS = 300;
 
@@ -112,7 +113,7 @@ export function createSessionRecorder(partialDeps = {}) {
   }
 
   function publishState() {
-    d.emit('session:state', {
+    d.emit(EVENTS.SESSION_STATE, {
       recording: s.recording,
       time: s.recording ? timerText(d.now() - s.startTime, s.limitMs) : undefined,
     });

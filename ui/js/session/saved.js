@@ -38,6 +38,7 @@ import { session } from './index.js';
 import {
   extendSessionView, setPanelOpen, setSavedRoutePoints, showRouteCover, showSessionView,
 } from '../views/session-view.js';
+import { EVENTS } from '../core/events.js';
 
 const state = {
   list: [],
@@ -289,7 +290,6 @@ export async function viewSession(sessionId) {
     if (reset) reset.hidden = true;
     setPanelOpen(true, 'summary');
     addLog('info', t('session.saved.viewing', { name: overview.name || t('session.untitled'), count: samples.length }));
-    eventBus.emit('session:viewed', { overview, samples });
     return true;
   } catch (error) {
     addLog('error', t('session.saved.viewFailed', { error: errorText(error) }));
@@ -592,8 +592,8 @@ export function initSavedSessions() {
     },
     exports: { json: exportSessionJson, csv: exportSessionCsv, excel: exportSessionExcel },
   });
-  eventBus.on('session:open-saved', () => setTimeout(() => setPanelOpen(true, 'saved'), 0));
-  eventBus.on('i18n:languageChanged', () => {
+  eventBus.on(EVENTS.SESSION_OPEN_SAVED, () => setTimeout(() => setPanelOpen(true, 'saved'), 0));
+  eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
     renderSaved();
     renderSummary();
     const pane = byId('session-panel');

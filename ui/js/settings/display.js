@@ -4,6 +4,7 @@ import { t } from '../i18n.js';
 import { changeThemePreference, getTheme, onScaleChange, setUiScale } from '../theme.js';
 import { eventBus } from '../core/event-bus.js';
 import { SCALE_CARDS, THEME_CHOICES, scaleCardFor, scalePreview } from './model.js';
+import { EVENTS } from '../core/events.js';
 
 const byId = (id) => document.getElementById(id);
 const SVG = 'http://www.w3.org/2000/svg';
@@ -116,7 +117,7 @@ export function wireDisplay() {
   });
   onScaleChange(() => renderScaleCards());
   // The system's scheme can change while "System" is chosen.
-  eventBus.on('theme:change', () => {
+  eventBus.on(EVENTS.THEME_CHANGE, () => {
     if (byId('theme-resolved-label') && !byId('settings-display')?.hidden) {
       showThemeChoice(config.currentConfig?.appearance?.theme ?? 'dark');
       renderScaleCards();

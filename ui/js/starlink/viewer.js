@@ -25,6 +25,7 @@ import {
 } from './elements.js';
 import { addChangeMark, checkLatency, createSparkBuffers, matchSatellite, pushSparkSample, readBoresight } from './match.js';
 import { drawSkyPlot, drawSparkline, sizeSkyCanvases } from './sky-plot.js';
+import { EVENTS } from '../core/events.js';
 
 export { parseOMMJSON } from './elements.js';
 
@@ -1195,11 +1196,11 @@ function subscribe() {
     eventBus.on(name, handler);
     v.unsubscribe.push(() => eventBus.off?.(name, handler));
   };
-  on('gps:update', onPositionUpdate);
-  on('location:manual-set', onPositionUpdate);
-  on('gps:hint-show', showHint);
-  on('gps:hint-hide', () => showHint(null));
-  on('theme:change', onThemeChange);
+  on(EVENTS.GPS_UPDATE, onPositionUpdate);
+  on(EVENTS.LOCATION_MANUAL_SET, onPositionUpdate);
+  on(EVENTS.GPS_HINT_SHOW, showHint);
+  on(EVENTS.GPS_HINT_HIDE, () => showHint(null));
+  on(EVENTS.THEME_CHANGE, onThemeChange);
 }
 
 function unsubscribeAll() {
@@ -1527,7 +1528,7 @@ export function attachStarlinkViewerListeners() {
     if (target?.closest('#starlink-retry-elements')) return void retryElements();
     if (target?.closest('#starlink-gps-hint-link')) {
       event.preventDefault();
-      if (v.hint?.isLocationPrompt) eventBus.emit('settings:open-geolocation');
+      if (v.hint?.isLocationPrompt) eventBus.emit(EVENTS.SETTINGS_OPEN_GEOLOCATION);
       else if (v.hint?.url) shellPlugin.open(String(v.hint.url)).catch((error) => warn('Could not open the link:', error));
     }
     return undefined;

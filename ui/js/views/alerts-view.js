@@ -19,6 +19,7 @@ import {
   severityLabel,
   statusLine,
 } from '../alerts/model.js';
+import { EVENTS } from '../core/events.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -188,9 +189,9 @@ function init() {
 
 // The list fills from start-up on, whether or not the view is shown.
 function start() {
-  eventBus.on('history:backfilled', (result) => updateAlerts(result?.eventLog ?? null, result?.outages ?? []));
-  eventBus.on('self-test:transition', onSelfTest);
-  eventBus.on('i18n:languageChanged', () => render());
+  eventBus.on(EVENTS.HISTORY_BACKFILLED, (result) => updateAlerts(result?.eventLog ?? null, result?.outages ?? []));
+  eventBus.on(EVENTS.SELF_TEST_TRANSITION, onSelfTest);
+  eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => render());
 }
 
 function shown() {

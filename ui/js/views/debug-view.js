@@ -17,6 +17,7 @@ import {
   routeCell,
   vpnDetected,
 } from '../network-check.js';
+import { EVENTS } from '../core/events.js';
 
 export { openActivityLogDialog, closeActivityLogDialog } from '../debug-log-dialog.js';
 
@@ -304,7 +305,7 @@ function init(ctx) {
   byId('debug-network-run')?.addEventListener('click', () => runNetworkCheck());
   setLogListener(onLogEntry);
   // The offline banner's and the router view's "Diagnose": the page has switched here already.
-  eventBus.on('diagnostics:run', () => {
+  eventBus.on(EVENTS.DIAGNOSTICS_RUN, () => {
     setDebugTab('network');
     runNetworkCheck();
   });
@@ -316,7 +317,7 @@ function init(ctx) {
 function shown(ctx) {
   view.ctx = ctx;
   view.visible = true;
-  view.offTelemetry ??= eventBus.on('telemetry:update', onTelemetry);
+  view.offTelemetry ??= eventBus.on(EVENTS.TELEMETRY_UPDATE, onTelemetry);
   if (view.ready) setDebugTab(nav().debugTab);
 }
 

@@ -14,6 +14,7 @@ import { displayName, mobilityLabel, terminalChips, terminalModelLabel, MISSING 
 import { getTelemetry } from '../telemetry-feed.js';
 import { byId as el, make, setText, replaceIfChanged } from '../core/dom.js';
 import { connectedDevices, devicesCsv, shortId, signalGrade } from '../devices/model.js';
+import { EVENTS } from '../core/events.js';
 
 const view = { shown: false, wired: false, off: null, rows: [], editing: false, dishId: null, refreshed: false };
 
@@ -212,7 +213,7 @@ export async function exportDevices(rows) {
     const path = await invoke('save_download', { fileName: `quilm-devices-${Date.now()}.csv`, contents: text });
     const sentence = t('devices.exported', { count: rows.length });
     addLog('success', sentence);
-    eventBus.emit('action:banner', { text: sentence, type: 'success' });
+    eventBus.emit(EVENTS.ACTION_BANNER, { text: sentence, type: 'success' });
     return path;
   } catch (error) {
     addLog('error', t('devices.exportFailed', { error: causeText(errorText(error)) }));
@@ -228,7 +229,7 @@ function init() {
 
 function shown() {
   view.shown = true;
-  view.off ??= eventBus.on('telemetry:update', () => {
+  view.off ??= eventBus.on(EVENTS.TELEMETRY_UPDATE, () => {
     if (view.shown) refresh();
   });
   if (view.wired) refresh();

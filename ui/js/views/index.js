@@ -9,9 +9,9 @@
 // the first moment, whether or not it is shown).
 //
 // ctx: { registry, addLog, switchView, navigation } (see main.js).
-// Cross-cutting page events a view may listen to on the event bus instead of being called:
-// 'self-test:transition', 'history:backfilled', 'diagnostics:run', 'session:open-saved',
-// 'session-bar:*'.
+// Cross-cutting page events a view may listen to on the event bus instead of being called
+// (core/events.js): SELF_TEST_TRANSITION, HISTORY_BACKFILLED, DIAGNOSTICS_RUN, SESSION_OPEN_SAVED,
+// SESSION_BAR_*.
 import { VIEW_PANELS } from '../navigation.js';
 import { liveView } from './live-view.js';
 import { placeholderView } from './placeholder-view.js';

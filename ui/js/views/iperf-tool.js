@@ -45,6 +45,7 @@ import {
   historyAge,
   formatMbps,
 } from './tools-model.js';
+import { EVENTS } from '../core/events.js';
 
 const TICK_MS = 250;
 const MODAL_TEMPLATE = 'modals/iperf-servers-modal';
@@ -203,7 +204,7 @@ function ensureGauges() {
     download: createSpeedGauge(el.gaugeDownload, { metric: 'download', maxValue: 500, showTicks: true }),
     upload: createSpeedGauge(el.gaugeUpload, { metric: 'upload', maxValue: 200, showTicks: true }),
   };
-  eventBus.on('theme:change', () => {
+  eventBus.on(EVENTS.THEME_CHANGE, () => {
     gauges.download.applyTheme();
     gauges.upload.applyTheme();
   });

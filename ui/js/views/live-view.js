@@ -38,6 +38,7 @@ import { initLiveChartsView, setLiveChartsShown } from '../charts/index.js';
 import { setLiveTimeRange } from '../charts/live-charts.js';
 import { getPublicIpText, getTelemetry, setTelemetryHooks } from '../telemetry-feed.js';
 import { createRebootDialog } from '../components/reboot-dialog.js';
+import { EVENTS } from '../core/events.js';
 
 const SPEED_TEST_TIMEOUT_MS = 60_000;
 const RANGES = new Set(['2', '5', '15', '60', '360', '1440', 'archive']);
@@ -47,7 +48,7 @@ const RANGES = new Set(['2', '5', '15', '60', '360', '1440', 'archive']);
 const deps = {
   getTelemetry: () => getTelemetry() ?? null,
   addLog: () => {},
-  switchView: (view) => eventBus.emit('rail-nav:change', { view }),
+  switchView: (view) => eventBus.emit(EVENTS.RAIL_NAV_CHANGE, { view }),
   currentView: () => appState.get('ui.currentView', 'live'),
   isRecording: () => appState.get('session.recording', false) === true,
   setLiveTimeRange,
@@ -86,7 +87,7 @@ export function initLiveView(options = {}) {
   if (!state.initialised) {
     state.initialised = true;
     ensureLiveStyles();
-    eventBus.on('i18n:languageChanged', () => {
+    eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
       state.forceHealthRewrite = true;
       redrawHealthIndicator(deps.getTelemetry());
       applySpeedTestAvailability();
@@ -94,7 +95,7 @@ export function initLiveView(options = {}) {
       redrawHealthBar();
       updateAlertsBanner();
     });
-    eventBus.on('view:change', (payload) => {
+    eventBus.on(EVENTS.VIEW_CHANGE, (payload) => {
       if (payload?.view !== 'live') hideArchiveControls();
       // After the visit time is stored by the switch itself.
       if (payload?.view === 'alerts') setTimeout(() => updateAlertsBanner(), 0);

@@ -21,6 +21,7 @@ import {
   stableConnectionTime,
   ethernetText,
 } from '../health.js';
+import { EVENTS } from '../core/events.js';
 
 const REFRESH_MS = 2000;
 const STYLESHEET = 'css/live.css';
@@ -500,10 +501,10 @@ export function initObstructionView({ telemetry, position } = {}) {
   if (typeof position === 'function') getPosition = position;
   if (initialised) return;
   initialised = true;
-  eventBus.on('obstruction-card:detail-click', () => {
+  eventBus.on(EVENTS.OBSTRUCTION_CARD_DETAIL_CLICK, () => {
     openObstructionView();
   });
-  eventBus.on('i18n:languageChanged', () => {
+  eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
     if (modal) translatePage(modal);
     refreshObstructionView();
   });

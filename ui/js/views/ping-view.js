@@ -55,6 +55,7 @@ import {
   storedCustomTargetsSync,
   storedPinnedTargets,
 } from '../ping/targets.js';
+import { EVENTS } from '../core/events.js';
 
 const store = createPingStore();
 const reportError = createErrorLimiter();
@@ -244,7 +245,7 @@ export async function startPingFeed() {
   } catch (error) {
     reportError('listen', error);
   }
-  view.unlisten.push(eventBus.on('ping:targets-changed', () => onTargetsChanged()));
+  view.unlisten.push(eventBus.on(EVENTS.PING_TARGETS_CHANGED, () => onTargetsChanged()));
   const timer = setTimeout(() => loadPingTargets().catch((error) => reportError('Target load error', error)), 1000);
   view.unlisten.push(() => clearTimeout(timer));
 }
@@ -833,7 +834,7 @@ function wire() {
 function installPageListeners() {
   if (view.pageListeners) return;
   view.pageListeners = true;
-  eventBus.on('i18n:languageChanged', () => {
+  eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
     retranslatePingTargets();
     for (const item of pingTargetList()) {
       const result = store.results.get(item.key);
@@ -848,7 +849,7 @@ function installPageListeners() {
     renderAll({ charts: !view.snapshot });
     if (view.visible && view.snapshot) refreshSnapshotCharts();
   });
-  eventBus.on('theme:change', () => recolourCharts());
+  eventBus.on(EVENTS.THEME_CHANGE, () => recolourCharts());
 }
 
 // Each time the view is seen: the charts (created on the first time), the timers, a first

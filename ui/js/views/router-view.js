@@ -50,6 +50,7 @@ import {
   wireTrendSection,
   backfillRouterTrends,
 } from '../router/history.js';
+import { EVENTS } from '../core/events.js';
 
 export const INTERFACES_MS = 15_000;
 export const SLOW_DETAILS_MS = 300_000;
@@ -746,7 +747,7 @@ function init(ctx) {
     button.addEventListener('mouseleave', hideTip);
     button.addEventListener('blur', hideTip);
   }
-  eventBus.on('i18n:languageChanged', () => {
+  eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
     view.drawnFor = null;
     if (view.shown) draw();
   });
@@ -754,7 +755,7 @@ function init(ctx) {
     const navigation = view.ctx?.navigation?.();
     if (navigation) navigation.debugTab = 'network';
     view.ctx?.switchView?.('debug');
-    eventBus.emit('diagnostics:run');
+    eventBus.emit(EVENTS.DIAGNOSTICS_RUN);
   });
   view.wired = true;
   if (view.shown) displayed();
@@ -771,7 +772,7 @@ function shown(ctx) {
   view.ctx = ctx ?? view.ctx;
   view.shown = true;
   view.drawnFor = null;
-  view.off ??= eventBus.on('telemetry:update', onUpdate);
+  view.off ??= eventBus.on(EVENTS.TELEMETRY_UPDATE, onUpdate);
   if (view.wired) displayed();
 }
 

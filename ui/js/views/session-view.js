@@ -21,6 +21,7 @@ import {
 import { openMarkerSettings, setMarkerSettingsHooks, drawSessionBarMarkers } from '../markers/marker-settings.js';
 import { dotColour, routeStatistics, markerText, markerTimeText } from '../session/model.js';
 import { session, initSessionModule } from '../session/index.js';
+import { EVENTS } from '../core/events.js';
 
 const MARKER_CLICK_PAUSE_MS = 700;
 const PANEL_SETTLE_MS = 300;
@@ -228,7 +229,7 @@ function setExportMenu(open) {
 function onExportChoice(kind) {
   setExportMenu(false);
   if (kind === 'pdf') {
-    eventBus.emit('session:export-pdf', {
+    eventBus.emit(EVENTS.SESSION_EXPORT_PDF, {
       samples: session.getSamples(),
       markers: session.getMarkers(),
       summary: session.getSummary(),
@@ -390,7 +391,6 @@ export function setPanelOpen(open, tab = null) {
   }
   if (open !== wasOpen) {
     setTimeout(() => {
-      eventBus.emit('session:panel-toggled', { open });
       resizeSessionCharts();
     }, PANEL_SETTLE_MS);
   }
@@ -532,13 +532,13 @@ function installListeners() {
       if (view.tab === 'route' && hasRouteMap() && !isLiveRouteActive()) startLiveRoute();
     },
   });
-  eventBus.on('session:confirm-stop', () => confirmStop());
-  eventBus.on('telemetry:update', () => {
+  eventBus.on(EVENTS.SESSION_CONFIRM_STOP, () => confirmStop());
+  eventBus.on(EVENTS.TELEMETRY_UPDATE, () => {
     if (view.sawTelemetry) return;
     view.sawTelemetry = true;
     if (view.wired) drawModePill();
   });
-  eventBus.on('i18n:languageChanged', () => {
+  eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
     if (!view.wired) return;
     renderPalette();
     drawCommandBar();

@@ -29,6 +29,7 @@ import {
   windValue,
 } from './model.js';
 import { currentWeather, unitLabel, weatherHistory } from './index.js';
+import { EVENTS } from '../core/events.js';
 
 const REFILL_MS = 2000;
 const byId = (id) => document.getElementById(id);
@@ -476,13 +477,13 @@ let started = false;
 export function initWeatherDialog() {
   if (started) return;
   started = true;
-  eventBus.on('weather-card:detail-click', () => openWeatherDialog());
-  eventBus.on('theme:change', () => {
+  eventBus.on(EVENTS.WEATHER_CARD_DETAIL_CLICK, () => openWeatherDialog());
+  eventBus.on(EVENTS.THEME_CHANGE, () => {
     if (!weatherDialogOpen()) return;
     drawCompass(objectOr(currentWeather()?.wind).deg);
     recolourCharts();
   });
-  eventBus.on('i18n:languageChanged', () => {
+  eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
     if (!root) return;
     translatePage(root);
     const bars = byId('weather-modal-risk-bars');

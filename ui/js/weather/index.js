@@ -17,6 +17,7 @@ import {
   isPosition,
   parseHistory,
 } from './model.js';
+import { EVENTS } from '../core/events.js';
 
 const state = {
   card: null,
@@ -134,7 +135,7 @@ export function renderWeatherCard({ announce = true } = {}) {
   el.update(view);
   el.setDescKey?.(view.descKey);
   if (announce) {
-    eventBus.emit('weather:risk', { level: view.riskLevel, risks: view.risks, description: view.desc, updatedAt: state.cache.fetchedAt });
+    eventBus.emit(EVENTS.WEATHER_RISK, { level: view.riskLevel, risks: view.risks, description: view.desc, updatedAt: state.cache.fetchedAt });
   }
 }
 
@@ -234,13 +235,13 @@ export function initWeather(registry, { onLog } = {}) {
   initialised = true;
   state.card = registry?.weatherWidget ?? null;
   if (typeof onLog === 'function') state.onLog = onLog;
-  eventBus.on('weather-card:refresh', () => dropCacheAndFetch());
-  eventBus.on('location:manual-set', () => {
+  eventBus.on(EVENTS.WEATHER_CARD_REFRESH, () => dropCacheAndFetch());
+  eventBus.on(EVENTS.LOCATION_MANUAL_SET, () => {
     fire(listeners.location);
     dropCacheAndFetch();
   });
   // Condition and risk texts follow the language.
-  eventBus.on('i18n:languageChanged', () => renderWeatherCard({ announce: false }));
+  eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => renderWeatherCard({ announce: false }));
   loadHistory();
 }
 

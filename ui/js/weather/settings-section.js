@@ -24,6 +24,7 @@ import {
   stopWeather,
   weatherLog,
 } from './index.js';
+import { EVENTS } from '../core/events.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -282,7 +283,7 @@ const weatherSection = Object.freeze({
     byId('btn-test-weather-key')?.addEventListener('click', testKey);
     byId('btn-save-weather')?.addEventListener('click', save);
     byId('btn-remove-weather-key')?.addEventListener('click', removeKey);
-    byId('weather-location-edit')?.addEventListener('click', () => eventBus.emit('settings:open-geolocation'));
+    byId('weather-location-edit')?.addEventListener('click', () => eventBus.emit(EVENTS.SETTINGS_OPEN_GEOLOCATION));
     const signUp = byId('weather-signup-link');
     if (signUp) {
       signUp.hidden = !BUILD_SETTINGS.weatherSignUpUrl;
@@ -304,7 +305,7 @@ export function initWeatherSettings() {
   registerSettingsSection('settings-weather', weatherSection);
   onWeatherFetched(() => refreshLastFetched());
   onWeatherLocationChange(() => refreshLocationLine());
-  eventBus.on('i18n:languageChanged', () => {
+  eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
     const field = byId('weather-api-key');
     const toggle = byId('btn-toggle-weather-key');
     if (field && toggle) toggle.textContent = t(field.type === 'password' ? 'settings.weather.apiKey.show' : 'settings.weather.apiKey.hide');

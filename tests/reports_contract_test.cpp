@@ -177,9 +177,9 @@ TEST(ReportSectionsInPage, LabelsAndSectionsInTheRealPage) {
     ASSERT_TRUE(started) << started.error();
     auto& app = **started;
     auto answer = app.run(R"js(
-        const { reportLabels } = await import('/js/reports/report-texts.js');
-        const h = await import('/js/reports/helpers.js');
-        const s = await import('/js/reports/sections.js');
+        const { reportLabels } = await import('/js/features/reports/report-texts.js');
+        const h = await import('/js/features/reports/helpers.js');
+        const s = await import('/js/features/reports/sections.js');
         const labels = reportLabels();
         const evening = new Date(2024, 2, 9, 23, 30).getTime();
         return {

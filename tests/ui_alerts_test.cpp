@@ -172,7 +172,7 @@ TEST(UiAlerts, NotificationSettingsReachTheCollector) {
     EXPECT_TRUE(off && *off == true) << "switching notifications off was not sent";
     EXPECT_EQ(read_settings(app)["notifications"]["enabled"], false);
     // With notifications off the page raises nothing of its own either.
-    auto raised = app.run("return await (await import('/js/notifications/index.js')).notifySessionFinished({ name: 'x' });");
+    auto raised = app.run("return await (await import('/js/features/notifications/index.js')).notifySessionFinished({ name: 'x' });");
     EXPECT_EQ(*raised, false);
     app.keep_screenshots("notification-settings");
 }

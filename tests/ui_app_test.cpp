@@ -10,7 +10,7 @@ TEST(InterfaceInProgram, BridgeWrappersDomHelpersBusEventsAndScreenshot) {
 
     // A parsed wrapper against the real store answers an object, not text.
     auto stats = app.run(R"JS(
-        const bridge = await import('/js/bridge.js');
+        const bridge = await import('/js/core/bridge.js');
         const value = await bridge.getDbStats();
         return { type: typeof value, isArray: Array.isArray(value) };)JS");
     ASSERT_TRUE(stats) << stats.error();
@@ -19,7 +19,7 @@ TEST(InterfaceInProgram, BridgeWrappersDomHelpersBusEventsAndScreenshot) {
     // A failing command rejects with the backend's sentence as a plain string, the same text
     // the raw bridge gives.
     auto failed = app.run(R"JS(
-        const bridge = await import('/js/bridge.js');
+        const bridge = await import('/js/core/bridge.js');
         try { await bridge.setRetentionConfig('not a number'); return 'resolved'; }
         catch (e) { return { type: typeof e, text: bridge.errorText(e) }; })JS");
     ASSERT_TRUE(failed) << failed.error();
@@ -33,8 +33,8 @@ TEST(InterfaceInProgram, BridgeWrappersDomHelpersBusEventsAndScreenshot) {
     // DOM helpers and bus events with the page's own modules.
     ASSERT_TRUE(app.arm_bus_event("app-modal:open"));
     auto opened = app.run(R"JS(
-        const { initFoundation } = await import('/js/foundation.js');
-        const { initI18n } = await import('/js/i18n.js');
+        const { initFoundation } = await import('/js/app/foundation.js');
+        const { initI18n } = await import('/js/core/i18n.js');
         await initI18n('en');
         initFoundation();
         const modal = document.createElement('app-modal');

@@ -33,12 +33,12 @@ TEST(SettingsFileInProgram, SaveLoadCorruptFileAndScopes) {
     // Save through the accessors, then a fresh copy of the module reads the same values back
     // from the file.
     auto saved = app.run(R"JS(
-        const config = await import('/js/config.js?first');
+        const config = await import('/js/core/config.js?first');
         const loaded = await config.loadConfig();
         await config.setLastAlertsViewedAt(1765879200000);
         await config.setAppearance({ theme: 'light' });
         const ok = await config.saveConfig();
-        const again = await import('/js/config.js?second');
+        const again = await import('/js/core/config.js?second');
         const back = await again.loadConfig();
         return { ok, firstVersion: loaded.version, version: back.version,
                  viewed: back.lastAlertsViewedAt, theme: back.appearance.theme };)JS");
@@ -55,7 +55,7 @@ TEST(SettingsFileInProgram, SaveLoadCorruptFileAndScopes) {
     // An unparsable file is set aside and the defaults written in its place.
     std::ofstream(data / "config.json", std::ios::trunc) << "{ not json";
     auto recovered = app.run(R"JS(
-        const config = await import('/js/config.js?third');
+        const config = await import('/js/core/config.js?third');
         const loaded = await config.loadConfig();
         return { version: loaded.version, theme: loaded.appearance.theme };)JS");
     ASSERT_TRUE(recovered) << recovered.error();
@@ -77,7 +77,7 @@ TEST(SettingsFileInProgram, SaveLoadCorruptFileAndScopes) {
     stdfs::create_directories(data / "sessions");
     stdfs::create_directory_symlink(outside.path(), data / "sessions" / "out");
     auto escapes = app.run(R"JS(
-        const bridge = await import('/js/bridge.js');
+        const bridge = await import('/js/core/bridge.js');
         const attempt = async (promise) => { try { await promise; return 'allowed'; } catch (e) { return bridge.errorText(e); } };
         return {
           parent: await attempt(bridge.fs.readTextFile('../escape.txt')),
@@ -101,7 +101,7 @@ TEST(SettingsFileInProgram, SaveLoadCorruptFileAndScopes) {
 
     // The other facilities the page calls answer through the same bridge.
     auto facilities = app.run(R"JS(
-        const bridge = await import('/js/bridge.js');
+        const bridge = await import('/js/core/bridge.js');
         return { version: await bridge.app.version(), os: await bridge.os.type(),
                  granted: await bridge.notification.isPermissionGranted(),
                  autostart: await bridge.autostart.isEnabled(),

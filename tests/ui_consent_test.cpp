@@ -70,11 +70,11 @@ constexpr const char* kStart = R"JS(
         await new Promise((resolve) => { link.onload = resolve; link.onerror = resolve; });
       }
       document.documentElement.classList.add('ready');
-      const config = await import('/js/config.js');
-      const { initI18n } = await import('/js/i18n.js');
+      const config = await import('/js/core/config.js');
+      const { initI18n } = await import('/js/core/i18n.js');
       await config.loadConfig();
       await initI18n('en');
-      const consent = await import('/js/consent.js');
+      const consent = await import('/js/features/consent.js');
       window.__consentDone = consent.runConsentScreens().then(() => 'done');
       for (let i = 0; i < 300 && !visible('analytics-consent'); i += 1) await sleep(20);
     }

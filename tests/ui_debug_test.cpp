@@ -52,7 +52,7 @@ void set_window_size(UiApp& app) {
 }
 
 void set_theme(UiApp& app, const std::string& theme) {
-    auto r = app.run("const theme = await import('/js/theme.js'); theme.applyTheme(args[0], { withTransition: false });",
+    auto r = app.run("const theme = await import('/js/features/theme.js'); theme.applyTheme(args[0], { withTransition: false });",
                      json::array({theme}));
     ASSERT_TRUE(r) << r.error();
 }
@@ -232,14 +232,14 @@ TEST(UiDebug, RawAnswersActivityLogAndDialog) {
               std::string::npos);
 
     // The activity log: lines as text, in their level's colour, the count, Copy and Clear.
-    auto logged = app.run("const log = await import('/js/activity-log.js'); log.addLog('warn', args[0]); log.addLog('error', 'disk full');",
+    auto logged = app.run("const log = await import('/js/core/activity-log.js'); log.addLog('warn', args[0]); log.addLog('error', 'disk full');",
                           json::array({kXss}));
     ASSERT_TRUE(logged) << logged.error();
     ASSERT_TRUE(app.click("#debug-tab-log"));
     auto lines = app.run(R"JS(
         const box = document.getElementById('debug-log-content');
         const lines = [...box.querySelectorAll('.debug-log-line')];
-        const { getLogs } = await import('/js/activity-log.js');
+        const { getLogs } = await import('/js/core/activity-log.js');
         return { count: document.getElementById('debug-log-count').textContent, entries: getLogs().length,
                  lines: lines.length, images: box.querySelectorAll('img').length,
                  warn: lines.at(-2).textContent, warnColour: lines.at(-2).style.color,
@@ -258,7 +258,7 @@ TEST(UiDebug, RawAnswersActivityLogAndDialog) {
     EXPECT_EQ((*lines)["controls"], false);
     EXPECT_EQ((*lines)["raw"], true);
     // A new entry shows at once while the tab is open.
-    ASSERT_TRUE(app.run("(await import('/js/activity-log.js')).addLog('success', 'fresh line');"));
+    ASSERT_TRUE(app.run("(await import('/js/core/activity-log.js')).addLog('success', 'fresh line');"));
     expect_true(app.wait_for("document.querySelector('#debug-log-content .debug-log-line:last-child')?.textContent.endsWith('fresh line')"),
                 "the new entry");
     app.keep_screenshot("debug-log-dark");
@@ -267,13 +267,13 @@ TEST(UiDebug, RawAnswersActivityLogAndDialog) {
     ASSERT_TRUE(app.user_click("#debug-log-copy"));
     expect_true(app.wait_for("!document.getElementById('debug-log-status').hidden"), "the copy status");
     EXPECT_EQ(*app.text("#debug-log-status"), "Log copied to clipboard");
-    auto expected = app.run("return (await import('/js/activity-log.js')).getLogs().map((e) => e.line).join('\\n');");
+    auto expected = app.run("return (await import('/js/core/activity-log.js')).getLogs().map((e) => e.line).join('\\n');");
     ASSERT_TRUE(expected) << expected.error();
     EXPECT_EQ(app.clipboard_text(), expected->get<std::string>());
 
     // The dialog: filters, the filtered count, Escape closes it.
     auto dialog = app.run(R"JS(
-        const view = await import('/js/views/debug-view.js');
+        const view = await import('/js/panels/debug/view.js');
         await view.openActivityLogDialog();
         const modal = document.getElementById('debug-log-modal');
         modal.querySelector('[data-filter=error]').click();
@@ -292,7 +292,7 @@ TEST(UiDebug, RawAnswersActivityLogAndDialog) {
     app.keep_screenshot("debug-log-dialog-light");
     auto closed = app.run(R"JS(
         document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
-        const view = await import('/js/views/debug-view.js');
+        const view = await import('/js/panels/debug/view.js');
         await view.openActivityLogDialog();
         const kept = [...document.querySelectorAll('#debug-log-modal .debug-log-line')].map((l) => l.dataset.level);
         document.querySelector('#debug-log-modal [data-ref=backdrop]').click();
@@ -331,7 +331,7 @@ TEST(UiDebug, NetworkCheckWithTheRouterStopped) {
     expect_true(app.wait_for("document.getElementById('debug-router-grpc')?.textContent === 'Unreachable'", 60000), "the check");
     auto result = app.run(R"JS(
         const text = (id) => document.getElementById(id).textContent;
-        const nav = (await import('/js/navigation.js')).navigationState();
+        const nav = (await import('/js/core/navigation.js')).navigationState();
         return { view: nav.current, tab: nav.debugTab, dish: text('debug-dish-status'), router: text('debug-router-status'),
                  dishGrpc: text('debug-terminal-grpc'), dishGrpcLabel: text('debug-terminal-grpc-label'),
                  route: text('debug-terminal-route'), routerRoute: text('debug-router-route'),
@@ -382,7 +382,7 @@ TEST(UiDebug, OneFirmwareSnapshotPerDayAcrossARestart) {
         ASSERT_TRUE(started) << started.error();
         auto& app = **started;
         enter_page(app, false);
-        auto label = app.run("return (await import('/js/build-settings.js')).BUILD_SETTINGS.firmwareSnapshotIdLabel;");
+        auto label = app.run("return (await import('/js/core/build-settings.js')).BUILD_SETTINGS.firmwareSnapshotIdLabel;");
         ASSERT_TRUE(label) << label.error();
         ASSERT_EQ(label->get<std::string>().size(), 37u);
         hash = sha256_hex(label->get<std::string>() + kDishId);
@@ -433,7 +433,7 @@ TEST(UiDebug, OneFirmwareSnapshotPerDayAcrossARestart) {
     EXPECT_EQ(account.on("/firmware/snapshot").size(), 1u) << "a second snapshot the same day";
 
     auto aged = app.run(R"JS(
-        const config = await import('/js/config.js');
+        const config = await import('/js/core/config.js');
         config.currentConfig.hardware_insights.lastSnapshotDates[args[0]] = '2000-01-01';)JS",
                         json::array({kDishId}));
     ASSERT_TRUE(aged) << aged.error();
@@ -457,13 +457,13 @@ TEST(UiDebug, DiagnosticsBundleLeavesTheWifiPasswordBehind) {
     auto& app = **started;
     set_window_size(app);
     enter_page(app, false);
-    expect_true(app.wait_for("(async () => { const f = await import('/js/telemetry-feed.js'); const t = f.getTelemetry();"
+    expect_true(app.wait_for("(async () => { const f = await import('/js/features/feed/telemetry-feed.js'); const t = f.getTelemetry();"
                               " return t.dishOnline && t.routerOnline; })()"),
                 "both devices online");
 
     // The form where the settings view puts it.
     auto mounted = app.run(R"JS(
-        const { mountDiagnosticsForm } = await import('/js/diagnostics.js');
+        const { mountDiagnosticsForm } = await import('/js/features/diagnostics.js');
         const holder = document.createElement('div');
         holder.id = 'diagnostics-holder';
         holder.style.cssText = 'position:fixed;inset:40px 200px auto 200px;z-index:3000;';

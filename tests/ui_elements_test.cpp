@@ -38,8 +38,8 @@ constexpr const char* kStage = R"JS(
       document.head.appendChild(link);
       await new Promise((resolve) => { link.onload = resolve; link.onerror = resolve; });
     }
-    const { initI18n } = await import('/js/i18n.js');
-    const { initFoundation } = await import('/js/foundation.js');
+    const { initI18n } = await import('/js/core/i18n.js');
+    const { initFoundation } = await import('/js/app/foundation.js');
     const { registerSharedElements } = await import('/js/components/shared-elements.js');
     await initI18n('en');
     initFoundation();
@@ -260,7 +260,7 @@ TEST(SharedElements, CardsGaugeAndRebootDialogInThePage) {
     // The light theme over the same stage.
     auto light = app.run(R"JS(
         window.__shotDialog.close();
-        const theme = await import('/js/theme.js');
+        const theme = await import('/js/features/theme.js');
         const result = theme.applyTheme('light', { withTransition: false });
         for (const gauge of window.__gauges) gauge.applyTheme();
         await new Promise((r) => setTimeout(r, 600));

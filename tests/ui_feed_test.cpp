@@ -27,9 +27,9 @@ constexpr const char* kFixtureDish = "ut01000000-00000000-00f1ac3e";
 // Page set-up shared by both scenarios: translations, components, a dark page with the chart
 // container and the archive controls the live view normally carries.
 constexpr const char* kPageSetup = R"JS(
-  const { initI18n } = await import('/js/i18n.js');
+  const { initI18n } = await import('/js/core/i18n.js');
   await initI18n('en');
-  const { initFoundation } = await import('/js/foundation.js');
+  const { initFoundation } = await import('/js/app/foundation.js');
   initFoundation();
   document.body.style.cssText = 'margin:0;background:#0a0f16;color:#f0f4f8;font-family:sans-serif';
   const wrap = document.createElement('div');
@@ -78,7 +78,7 @@ TEST(UiFeed, CollectorEventsReachTelemetryChartsBannerAndDishSwitch) {
         const { eventBus } = await import('/js/core/event-bus.js');
         window.__updates = [];
         eventBus.on('telemetry:update', (t) => window.__updates.push(JSON.parse(JSON.stringify(t))));
-        const feed = await import('/js/telemetry-feed.js');
+        const feed = await import('/js/features/feed/telemetry-feed.js');
         return await feed.startTelemetryFeed();)JS");
     ASSERT_TRUE(start) << start.error();
     EXPECT_EQ(*start, true);
@@ -107,7 +107,7 @@ TEST(UiFeed, CollectorEventsReachTelemetryChartsBannerAndDishSwitch) {
 
     // The dish id was handed to the collector.
     auto handed = app.run(R"JS(
-        const bridge = await import('/js/bridge.js');
+        const bridge = await import('/js/core/bridge.js');
         for (let i = 0; i < 50; i += 1) {
           const s = JSON.parse(await bridge.invoke('get_collector_status'));
           if (s.deviceId) return s;
@@ -124,7 +124,7 @@ TEST(UiFeed, CollectorEventsReachTelemetryChartsBannerAndDishSwitch) {
         const data = () => charts.getLiveCharts().download.data.datasets[0].data;
         for (let i = 0; i < 100 && data().filter((p) => p.y !== null).length < 2; i += 1) await window.__sleep(100);
         const pushed = data().filter((p) => p.y !== null).map((p) => p.y);
-        const feed = await import('/js/telemetry-feed.js');
+        const feed = await import('/js/features/feed/telemetry-feed.js');
         const result = await feed.backfillLiveChartsAtStart();
         const ring = charts.getLiveRing('download').filter((p) => p.y !== null);
         const newest = ring[ring.length - 1].x;
@@ -189,7 +189,7 @@ TEST(UiFeed, CollectorEventsReachTelemetryChartsBannerAndDishSwitch) {
     EXPECT_EQ(*lost, "Connection Lost — Dish Offline");
     auto offline_points = app.run(R"JS(
         const charts = await import('/js/charts/index.js');
-        const feed = await import('/js/telemetry-feed.js');
+        const feed = await import('/js/features/feed/telemetry-feed.js');
         const data = charts.getLiveCharts().download.data.datasets[0].data;
         return { online: feed.getTelemetry().dishOnline, lastY: data[data.length - 1].y };)JS");
     ASSERT_TRUE(offline_points) << offline_points.error();
@@ -211,10 +211,10 @@ TEST(UiFeed, CollectorEventsReachTelemetryChartsBannerAndDishSwitch) {
     dish->set_behaviour("get_status", fakes::Behaviour::answer_json(
         R"({"dishGetStatus":{"deviceInfo":{"id":"ut-second-dish","hardwareVersion":"mini1_prod1"},"downlinkThroughputBps":"50000000"}})"));
     auto switched = app.run(R"JS(
-        const bridge = await import('/js/bridge.js');
+        const bridge = await import('/js/core/bridge.js');
         for (let i = 0; i < 200; i += 1) {
           const s = JSON.parse(await bridge.invoke('get_collector_status'));
-          const feed = await import('/js/telemetry-feed.js');
+          const feed = await import('/js/features/feed/telemetry-feed.js');
           const t = feed.getTelemetry();
           if (s.deviceId === 'ut-second-dish' && t.device.id === 'ut-second-dish') {
             return { deviceId: s.deviceId, download: t.download };
@@ -491,7 +491,7 @@ TEST(UiFeed, AFullDiskShowsItsBannerUntilMeasurementsAreSavedAgain) {
     auto cleared = app.wait_for(std::string("!") + kStoreBanner);
     ASSERT_TRUE(cleared) << cleared.error();
     EXPECT_EQ(*cleared, true);
-    auto logs = app.run("const { getLogs } = await import('/js/activity-log.js');\n"
+    auto logs = app.run("const { getLogs } = await import('/js/core/activity-log.js');\n"
                         "return getLogs().map((e) => e.message).filter((m) => /disk|saved/.test(m));");
     ASSERT_TRUE(logs) << logs.error();
     EXPECT_EQ(*logs, (json{"The disk is full: measurements are not being saved", "Measurements are being saved again"}));

@@ -46,16 +46,16 @@ constexpr const char* kPage = R"HTML(<!doctype html><html lang="en"><head><meta 
 </body></html>)HTML";
 
 constexpr const char* kScript = R"JS(
-import * as bridge from '/js/bridge.js';
+import * as bridge from '/js/core/bridge.js';
 import * as templates from '/js/core/template-loader.js';
 import { BaseComponent } from '/js/core/base-component.js';
 import { eventBus } from '/js/core/event-bus.js';
 import { appState } from '/js/core/state-store.js';
-import { initFoundation } from '/js/foundation.js';
+import { initFoundation } from '/js/app/foundation.js';
 import { confirmDialog, alertDialog, escapeHtml } from '/js/core/dialogs.js';
 import { showActionBanner } from '/js/core/action-banner.js';
 import { setInlineStatus, clearInlineStatus, setButtonBusy } from '/js/core/inline-status.js';
-import { initI18n, translatePage } from '/js/i18n.js';
+import { initI18n, translatePage } from '/js/core/i18n.js';
 
 const r = {};
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));

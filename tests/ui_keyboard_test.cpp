@@ -64,7 +64,7 @@ TEST(UiKeyboard, RailKeepsEveryItemWithinReachDownToTheMinimumSize) {
 // Every control a keyboard user can reach, in every view, focused after a key press: those whose
 // focus does not show in the theme's ring colour (outline, border or shadow), per view.
 const char* kFocusRings = R"JS(
-    const nav = await import('/js/navigation.js');
+    const nav = await import('/js/core/navigation.js');
     const colour = (value) => {
       const probe = document.createElement('span');
       probe.style.color = value;
@@ -107,7 +107,7 @@ TEST(UiKeyboard, EveryFocusableControlShowsTheThemesFocusRing) {
     // A key press first: focus given by a script then counts as keyboard focus (:focus-visible).
     ASSERT_TRUE(app.driver().press_key(kTab));
     for (const char* theme : {"dark", "light"}) {
-        ASSERT_TRUE(app.run("(await import('/js/theme.js')).applyTheme(args[0], { withTransition: false }); return true;",
+        ASSERT_TRUE(app.run("(await import('/js/features/theme.js')).applyTheme(args[0], { withTransition: false }); return true;",
                             json::array({theme})));
         auto rings = app.run(kFocusRings);
         ASSERT_TRUE(rings) << rings.error();
@@ -132,7 +132,7 @@ TEST(UiKeyboard, DialogsKeepTabInsideAndGiveFocusBack) {
     // The stop-recording confirmation, opened with the pointer from the Stop button.
     auto shown = show_view(app, "session");
     ASSERT_TRUE(shown) << shown.error();
-    ASSERT_TRUE(app.run("await (await import('/js/session/index.js')).session.startRecording(0); return true;"));
+    ASSERT_TRUE(app.run("await (await import('/js/features/session/index.js')).session.startRecording(0); return true;"));
     ASSERT_TRUE(app.user_click("#btn-session-record"));
     auto dialog = app.wait_for("document.querySelector('.dialog-panel') !== null");
     ASSERT_TRUE(dialog && *dialog == true) << "no confirmation";
@@ -146,14 +146,14 @@ TEST(UiKeyboard, DialogsKeepTabInsideAndGiveFocusBack) {
     auto back = app.wait_for("document.activeElement?.id === 'btn-session-record'", 5000);
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, true) << "focus did not come back to the Stop button: " << focus_in(app, "body");
-    auto recording = app.run("return (await import('/js/session/index.js')).session.isRecording();");
+    auto recording = app.run("return (await import('/js/features/session/index.js')).session.isRecording();");
     ASSERT_TRUE(recording) << recording.error();
     EXPECT_EQ(*recording, true) << "Escape stopped the recording";
 
     // The obstruction dialog, opened from its card in the strip: Tab stays inside, Escape gives
     // focus back to the card, and it opens again at its top.
     ASSERT_TRUE(app.user_click("#strip-obstruction .is-clickable"));
-    auto open = app.wait_for("(await import('/js/views/obstruction-view.js')).isObstructionViewOpen()");
+    auto open = app.wait_for("(await import('/js/panels/live/obstruction.js')).isObstructionViewOpen()");
     ASSERT_TRUE(open && *open == true) << "the obstruction dialog did not open";
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(app.driver().press_key(kTab));

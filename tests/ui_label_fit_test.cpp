@@ -137,7 +137,7 @@ TEST(UiLabelFit, CjkThaiAndLongestTablesFitEveryViewAt1280x720) {
     auto sized = app.set_window_size(1280, 720);
     ASSERT_TRUE(sized) << sized.error();
 
-    auto views = app.run("return (await import('/js/navigation.js')).VIEW_IDS;");
+    auto views = app.run("return (await import('/js/core/navigation.js')).VIEW_IDS;");
     ASSERT_TRUE(views) << views.error();
     auto sections = app.run("return [...document.querySelectorAll('.settings-nav-item')].map((b) => b.dataset.target);");
     ASSERT_TRUE(sections) << sections.error();
@@ -145,7 +145,7 @@ TEST(UiLabelFit, CjkThaiAndLongestTablesFitEveryViewAt1280x720) {
     // Japanese and Thai break lines by dictionary; Greek is the longest table.
     for (const std::string lang : {"ja", "th", "el"}) {
         SCOPED_TRACE(lang);
-        auto switched = app.run("await (await import('/js/i18n.js')).changeLanguage(args[0]);"
+        auto switched = app.run("await (await import('/js/core/i18n.js')).changeLanguage(args[0]);"
                                 "return document.documentElement.lang;",
                                 json::array({lang}));
         ASSERT_TRUE(switched && *switched == lang) << "the page did not switch to " << lang;

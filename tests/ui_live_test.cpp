@@ -73,9 +73,9 @@ json obstruction_map() {
 // The strip and the live view without the page's start-up: the shared cards, the view's template,
 // the feed, the charts and the router check of the splash.
 const char* kMountLiveView = R"JS(
-  const { initI18n, translatePage } = await import('/js/i18n.js');
+  const { initI18n, translatePage } = await import('/js/core/i18n.js');
   await initI18n('en');
-  const config = await import('/js/config.js');
+  const config = await import('/js/core/config.js');
   await config.loadConfig();
   if (args[0]) await config.setNetworkSettings({ routerAbsent: true });
   for (const css of ['theme', 'foundation', 'components', 'charts', 'live']) {
@@ -112,13 +112,13 @@ const char* kMountLiveView = R"JS(
   (await import('/js/core/a11y.js')).initAnnouncer();
   (await import('/js/core/action-banner.js')).initActionBanner();
   window.__liveLog = [];
-  const live = await import('/js/views/live-view.js');
-  const bridge = await import('/js/bridge.js');
+  const live = await import('/js/panels/live/view.js');
+  const bridge = await import('/js/core/bridge.js');
   const charts = await import('/js/charts/index.js');
   charts.initLiveChartsView(document.getElementById('charts-container'));
   await live.initLiveView({ addLog: (level, message) => window.__liveLog.push({ level, message }) });
   live.setSpeedTestAvailable(args[0] ? false : await bridge.isRouterReachable().catch(() => false));
-  const feed = await import('/js/telemetry-feed.js');
+  const feed = await import('/js/features/feed/telemetry-feed.js');
   await feed.resetDeviceChannels();
   await feed.startTelemetryFeed();
   return true;
@@ -142,7 +142,7 @@ Result<json> show_live_view(UiApp& app, bool no_router) {
 // The live view's own log lines (the page's activity log when there is one).
 Result<json> log_messages(UiApp& app) {
     return app.run("if (window.__liveLog) return window.__liveLog.map((e) => e.message);\n"
-                   "const { getLogs } = await import('/js/activity-log.js');\n"
+                   "const { getLogs } = await import('/js/core/activity-log.js');\n"
                    "return getLogs().map((e) => e.message);");
 }
 
@@ -301,7 +301,7 @@ TEST(UiLive, WithoutRouterSpeedTestIsUnavailable) {
     EXPECT_EQ(*attribute(app, "#btn-speedtest-live", "title"), "Speed test unavailable — Starlink router not found");
 
     // Asked directly, the unreachable router stops the test before any request.
-    auto skipped = app.run("const live = await import('/js/views/live-view.js');\n"
+    auto skipped = app.run("const live = await import('/js/panels/live/view.js');\n"
                            "await live.onSpeedTest();\n"
                            "return document.getElementById('action-banner-text').textContent;");
     ASSERT_TRUE(skipped) << skipped.error();

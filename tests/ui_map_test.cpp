@@ -545,7 +545,7 @@ TEST(UiMap, MarkerDialogAddsEditsAndRedrawsTheSessionBar) {
     (void)app.run("document.getElementById('markers-settings-form-cancel').click(); return true;");
 
     auto state = app.run(R"JS(
-      const config = await import('/js/config.js');
+      const config = await import('/js/core/config.js');
       const kinds = await config.getMarkerTypes();
       const mine = kinds.find((k) => k.id === 'my-spot');
       const buttons = [...document.querySelectorAll('#session-bar .session-bar-marker')];
@@ -591,7 +591,7 @@ TEST(UiMap, MarkerDialogAddsEditsAndRedrawsTheSessionBar) {
       const label = document.getElementById('markers-settings-form-label').value;
       document.getElementById('markers-settings-form-save').click();
       for (let i = 0; i < 100 && !document.getElementById('markers-settings-form').hidden; i += 1) await new Promise((r) => setTimeout(r, 50));
-      const config = await import('/js/config.js');
+      const config = await import('/js/core/config.js');
       const kind = (await config.getMarkerTypes()).find((k) => k.id === 'obstruction');
       document.querySelector('#markers-settings-list li[data-marker-id="my-spot"] .markers-row-delete').click();
       for (let i = 0; i < 100 && !document.querySelector('.dialog-overlay'); i += 1) await new Promise((r) => setTimeout(r, 50));

@@ -57,7 +57,7 @@ TEST(UiPageCost, ViewsAndStripWriteOnlyChangesAndRunNoEndlessAnimation) {
     UiApp& app = **started;
     auto entered = app.enter_dashboard();
     ASSERT_TRUE(entered) << entered.error();
-    auto online = app.wait_for("(async () => { const t = (await import('/js/telemetry-feed.js')).getTelemetry();"
+    auto online = app.wait_for("(async () => { const t = (await import('/js/features/feed/telemetry-feed.js')).getTelemetry();"
                                " return t?.dishOnline === true && t?.routerOnline === true; })()");
     ASSERT_TRUE(online && *online == true) << "the loopback dish and router never answered";
 

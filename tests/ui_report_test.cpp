@@ -48,7 +48,7 @@ std::vector<std::pair<int, int>> image_sizes(const fs::path& pdf) {
 // it: two minutes of samples on the move with a speed-test marker and an outage.
 const char* kRequest = R"JS(
   const [sessionId, name, withSamples] = args;
-  const bridge = await import('/js/bridge.js');
+  const bridge = await import('/js/core/bridge.js');
   const { eventBus } = await import('/js/core/event-bus.js');
   const start = new Date(2026, 2, 7, 9, 5, 0).getTime();
   const known = sessionId ? JSON.parse(await bridge.invoke('get_session_snapshot', { sessionId }) ?? 'null') : null;
@@ -171,7 +171,7 @@ TEST(UiReport, OptionsDialogToPdfRemembersEntriesAndRefusesAnEmptySession) {
     auto again = app.run("return [document.getElementById('report-options-for-customer').value, document.getElementById('report-options-issue').value];");
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, json::array({"Harbour Office Ltd", "Video calls drop every afternoon"}));
-    auto stored = app.run("const c = await import('/js/config.js'); return c.currentConfig.report;");
+    auto stored = app.run("const c = await import('/js/core/config.js'); return c.currentConfig.report;");
     ASSERT_TRUE(stored);
     EXPECT_EQ((*stored)["preparedByName"], "Ada Field");
     EXPECT_EQ((*stored)["lastReportType"], "diagnostic");
@@ -196,8 +196,8 @@ TEST(UiReport, RecordedSessionExportsFromTheSessionView) {
     UiApp& app = **started;
     auto entered = app.enter_dashboard();
     ASSERT_TRUE(entered) << entered.error();
-    const std::string session = "(await import('/js/session/index.js')).session";
-    ASSERT_TRUE(app.wait_for("(await import('/js/telemetry-feed.js')).getTelemetry()?.dishOnline === true").value_or(json(nullptr)) == true);
+    const std::string session = "(await import('/js/features/session/index.js')).session";
+    ASSERT_TRUE(app.wait_for("(await import('/js/features/feed/telemetry-feed.js')).getTelemetry()?.dishOnline === true").value_or(json(nullptr)) == true);
     ASSERT_TRUE(testsupport::show_view(app, "session"));
     ASSERT_TRUE(app.wait_for("document.getElementById('btn-session-record') !== null").value_or(json(nullptr)) == true);
     ASSERT_TRUE(app.run("const i = document.getElementById('session-name-input'); i.value = 'Quay survey';"
@@ -253,8 +253,8 @@ TEST(UiReport, RecordedSessionReportShowsWhatTheSamplesHold) {
                         "  if (chart.width === 2400) window.__reportTicks.push(chart.scales.x.ticks.map((t) => ({ x: t.value, label: t.label })));\n"
                         "} });\n"
                         "return true;"));
-    const std::string session = "(await import('/js/session/index.js')).session";
-    ASSERT_TRUE(app.wait_for("(await import('/js/telemetry-feed.js')).getTelemetry()?.dishOnline === true").value_or(json(nullptr)) == true);
+    const std::string session = "(await import('/js/features/session/index.js')).session";
+    ASSERT_TRUE(app.wait_for("(await import('/js/features/feed/telemetry-feed.js')).getTelemetry()?.dishOnline === true").value_or(json(nullptr)) == true);
     ASSERT_TRUE(testsupport::show_view(app, "session"));
     ASSERT_TRUE(app.wait_for("document.getElementById('btn-session-record') !== null").value_or(json(nullptr)) == true);
     ASSERT_TRUE(app.run("const i = document.getElementById('session-name-input'); i.value = 'Yard';"
@@ -273,7 +273,7 @@ TEST(UiReport, RecordedSessionReportShowsWhatTheSamplesHold) {
     ASSERT_TRUE(app.click("#ping-run"));
     auto stored = app.wait_for("(async () => { const s = " + session + "; const id = s.getRecordingId();"
                                " if (!id) return false;"
-                               " const rows = JSON.parse(await (await import('/js/bridge.js')).invoke('get_session_diagnostics', { sessionId: id }));"
+                               " const rows = JSON.parse(await (await import('/js/core/bridge.js')).invoke('get_session_diagnostics', { sessionId: id }));"
                                " return rows.some((r) => r.tool === 'ping' && r.target === '127.0.0.1'); })()", 60000);
     ASSERT_TRUE(stored && *stored == true) << "the ping was not stored with the recording's id";
 
@@ -383,7 +383,7 @@ TEST(UiReport, RecordedSessionReportShowsWhatTheSamplesHold) {
         check(report());
     }
     // The same session saved and opened again: its markers and figures come back from the store.
-    ASSERT_TRUE(app.run("return (await import('/js/session/saved.js')).viewSession(args[0]);", json::array({session_id}))
+    ASSERT_TRUE(app.run("return (await import('/js/panels/session/saved.js')).viewSession(args[0]);", json::array({session_id}))
                     .value_or(json(nullptr)) == true);
     ASSERT_TRUE(app.wait_for(session + ".getLoadedSessionId() === '" + session_id + "'").value_or(json(nullptr)) == true);
     {

@@ -57,7 +57,7 @@ Result<json> show(UiApp& app, const std::string& view) {
 }
 
 Result<json> history_state(UiApp& app) {
-    return app.run("return (await import('/js/router/history.js')).routerHistoryState();");
+    return app.run("return (await import('/js/panels/router/history.js')).routerHistoryState();");
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -137,7 +137,7 @@ TEST(UiRouter, ChainWaterfallAndHistoryThatSurvivesARestart) {
 
         // The history keeps a sample per ten seconds: wait for two, leave the view, and the
         // file holds them.
-        auto grown = poll_page(app, "return (await import('/js/router/history.js')).routerHistoryState().size >= 2;", 90000);
+        auto grown = poll_page(app, "return (await import('/js/panels/router/history.js')).routerHistoryState().size >= 2;", 90000);
         ASSERT_TRUE(grown) << grown.error();
         ASSERT_EQ(*grown, true);
         auto state = history_state(app);
@@ -197,8 +197,8 @@ TEST(UiRouter, ChainWaterfallAndHistoryThatSurvivesARestart) {
         // The collector stored the router's figures of this run as well.
         ASSERT_TRUE(app.invoke("collector_flush_now"));
         auto stored = poll_page(app, R"JS(
-            const { getTelemetry } = await import('/js/telemetry-feed.js');
-            const answer = await (await import('/js/bridge.js')).invoke('query_router_metrics_cmd',
+            const { getTelemetry } = await import('/js/features/feed/telemetry-feed.js');
+            const answer = await (await import('/js/core/bridge.js')).invoke('query_router_metrics_cmd',
               { deviceId: getTelemetry().device.id, fromTs: 0, toTs: Date.now() + 1000 });
             const rows = typeof answer === 'string' ? JSON.parse(answer) : answer;
             return rows.length >= 5 ? rows.length : null;)JS");
@@ -238,7 +238,7 @@ TEST(UiRouter, ChainWaterfallAndHistoryThatSurvivesARestart) {
 
     // The catch-up fills the hole from the first run's stored figures.
     auto filled = app.run(R"JS(
-        const history = await import('/js/router/history.js');
+        const history = await import('/js/panels/router/history.js');
         const merged = await history.backfillRouterTrends();
         return { merged, size: history.routerHistoryState().size };)JS");
     ASSERT_TRUE(filled) << filled.error();
@@ -294,7 +294,7 @@ TEST(UiRouter, DevicesShowClientNamesAsTextExportAndNameTheDish) {
         input.value = '  Office printer ';
         input.blur();)JS"));
     auto renamed = poll_page(app, R"JS(
-        const { currentConfig } = await import('/js/config.js');
+        const { currentConfig } = await import('/js/core/config.js');
         const names = [...document.querySelectorAll('#devices-table-body .devices-name')].map((b) => b.textContent);
         return currentConfig.clientDevices?.['aa:bb:cc:00:00:02']?.name === 'Office printer' && names[1] === 'Office printer' ? names : null;)JS");
     ASSERT_TRUE(renamed) << renamed.error();
@@ -335,7 +335,7 @@ TEST(UiRouter, WithoutARouterTheEmptyStateDiagnoses) {
     testsupport::keep_theme_screenshots(app, "router-empty");
     ASSERT_TRUE(app.click("#router-diagnose"));
     auto diagnosed = poll_page(app, R"JS(
-        const nav = (await import('/js/navigation.js')).navigationState();
+        const nav = (await import('/js/core/navigation.js')).navigationState();
         return nav.current === 'debug' && nav.debugTab === 'network'
           && document.getElementById('debug-router-grpc')?.textContent === 'Unreachable';)JS", 60000);
     ASSERT_TRUE(diagnosed) << diagnosed.error();
@@ -365,7 +365,7 @@ TEST(UiRouter, DevicesFromAnAnsweringRouterWithAndWithoutClients) {
     auto empty = poll_page(app, R"JS(
         const row = document.querySelector('#devices-table-body tr.devices-empty-row');
         return row ? [document.getElementById('devices-count').textContent, row.textContent,
-                      (await import('/js/telemetry-feed.js')).getTelemetry().routerOnline] : null;)JS", 60000);
+                      (await import('/js/features/feed/telemetry-feed.js')).getTelemetry().routerOnline] : null;)JS", 60000);
     ASSERT_TRUE(empty) << empty.error();
     EXPECT_EQ(*empty, json::parse(R"(["0 devices online", "No devices connected", true])"));
 }

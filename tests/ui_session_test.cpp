@@ -26,7 +26,7 @@ using testsupport::show_view;
 
 json parsed(const json& answer) { return answer.is_string() ? json::parse(answer.get<std::string>()) : answer; }
 
-const char* kSession = "(await import('/js/session/index.js')).session";
+const char* kSession = "(await import('/js/features/session/index.js')).session";
 
 // The program past its splash, with the loopback dish answering the page.
 Result<std::unique_ptr<UiApp>> start_on_dashboard(UiAppOptions options = {}) {
@@ -34,7 +34,7 @@ Result<std::unique_ptr<UiApp>> start_on_dashboard(UiAppOptions options = {}) {
     if (!started) return started;
     auto entered = (*started)->enter_dashboard();
     if (!entered) return fail(entered.error());
-    auto online = (*started)->wait_for("(await import('/js/telemetry-feed.js')).getTelemetry()?.dishOnline === true");
+    auto online = (*started)->wait_for("(await import('/js/features/feed/telemetry-feed.js')).getTelemetry()?.dishOnline === true");
     if (!online) return fail(online.error());
     if (*online != true) return fail("the loopback dish never answered");
     return started;
@@ -44,7 +44,7 @@ Result<std::unique_ptr<UiApp>> start_on_dashboard(UiAppOptions options = {}) {
 Result<json> start_recording(UiApp& app, const std::string& name = "") {
     auto shown = show_view(app, "session");
     if (!shown) return shown;
-    return app.run("const s = (await import('/js/session/index.js')).session;"
+    return app.run("const s = (await import('/js/features/session/index.js')).session;"
                    "if (args[0]) s.setSessionName(args[0]); await s.startRecording(0); return true;",
                    json::array({name}));
 }
@@ -156,7 +156,7 @@ TEST(UiSession, RecordingWithNoteAndOutageIsStoredComplete) {
     ASSERT_TRUE(lost && *lost == true) << "no outage marker while the dish was lost";
     app.dish()->set_behaviour("get_status", fakes::Behaviour{});
     auto back = app.wait_for(
-                         "(await import('/js/activity-log.js')).getLogs().some((l) => l.message === 'Connection restored')",
+                         "(await import('/js/core/activity-log.js')).getLogs().some((l) => l.message === 'Connection restored')",
                          60000);
     ASSERT_TRUE(back && *back == true) << "the dish's return was not logged";
     ASSERT_TRUE(app.wait_for("(async () => { const s = " + std::string(kSession) +
@@ -201,7 +201,7 @@ TEST(UiSession, RecordingWithNoteAndOutageIsStoredComplete) {
     ASSERT_TRUE(status) << status.error();
     EXPECT_TRUE(parsed(*status)["sessionId"].is_null());
 
-    auto lines = app.run("const logs = (await import('/js/activity-log.js')).getLogs().map((l) => l.message);"
+    auto lines = app.run("const logs = (await import('/js/core/activity-log.js')).getLogs().map((l) => l.message);"
                          "return { lost: logs.filter((m) => m === 'Connection lost — outage marker added').length,"
                          " restored: logs.filter((m) => m === 'Connection restored').length };");
     ASSERT_TRUE(lines) << lines.error();
@@ -347,7 +347,7 @@ TEST(UiSession, CrashedRecordingIsOfferedThenRenamedAndDeleted) {
         session_id = id->get<std::string>();
         // Samples of the session reach the store before the crash.
         ASSERT_TRUE(app.invoke("collector_flush_now"));
-        auto stored = app.wait_for("(async () => { const o = await (await import('/js/bridge.js')).invoke("
+        auto stored = app.wait_for("(async () => { const o = await (await import('/js/core/bridge.js')).invoke("
                                    "'get_session_overview', { sessionId: '" + session_id + "' });"
                                    " return JSON.parse(o).dataPoints >= 2; })()");
         ASSERT_TRUE(stored && *stored == true);
@@ -411,7 +411,7 @@ TEST(UiSession, CrashedRecordingIsOfferedThenRenamedAndDeleted) {
     const std::string item = ".session-list-item[data-session-id=\"" + session_id + "\"]";
     // The panel open on its Saved tab, done sliding in, the session listed.
     auto open_saved_list = [&] {
-        return app.run("(await import('/js/views/session-view.js')).setPanelOpen(true); return true;") &&
+        return app.run("(await import('/js/panels/session/view.js')).setPanelOpen(true); return true;") &&
                app.click("[data-panel-tab=\"saved\"]") &&
                app.wait_for("getComputedStyle(document.getElementById('session-panel')).transform === 'none' && "
                             "document.querySelector('" + item + " .session-list-name') !== null").value_or(json(nullptr)) == true;

@@ -388,7 +388,7 @@ TEST(UiSettings, SectionsInBothThemesWithDeviceTextShownAsText) {
     open_settings(app);
     if (HasFatalFailure()) return;
 
-    auto known = app.run("const feed = await import('/js/telemetry-feed.js');\n"
+    auto known = app.run("const feed = await import('/js/features/feed/telemetry-feed.js');\n"
                          "const until = Date.now() + 30000;\n"
                          "while (Date.now() < until && feed.getTelemetry().device.hardwareVersion !== args[0]) {\n"
                          "  await new Promise((r) => setTimeout(r, 100));\n"
@@ -431,7 +431,7 @@ TEST(UiSettings, SectionsInBothThemesWithDeviceTextShownAsText) {
                               " && document.querySelector('.scale-card.active')?.dataset.scale === '110'");
     EXPECT_TRUE(zoom && *zoom == true);
     EXPECT_TRUE(eventually([&] { return read_settings(app)["uiScale"] == 110; }));
-    ASSERT_TRUE(app.run("(await import('/js/theme.js')).setUiScale(125);"));
+    ASSERT_TRUE(app.run("(await import('/js/features/theme.js')).setUiScale(125);"));
     auto highlighted = app.wait_for("document.querySelector('.scale-card.active')?.dataset.scale === '120'");
     EXPECT_TRUE(highlighted && *highlighted == true);
 

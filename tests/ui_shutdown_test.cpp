@@ -66,7 +66,7 @@ std::unique_ptr<UiApp> start_collecting() {
     EXPECT_TRUE(started) << started.error();
     if (!started) return nullptr;
     auto counting = (*started)->run(R"JS(
-        const bridge = await import('/js/bridge.js');
+        const bridge = await import('/js/core/bridge.js');
         window.__samplesSeen = 0;
         await bridge.listen('collector:dish', () => { window.__samplesSeen += 1; });
         return true;)JS");

@@ -113,7 +113,7 @@ void keep_screenshots(UiApp& app, const std::string& name) {
     const char* dir = std::getenv("QUILM_SHOT_DIR");
     if (!dir || !*dir) return;
     for (const char* theme : {"dark", "light"}) {
-        (void)app.run("(await import('/js/theme.js')).applyTheme(args[0], { withTransition: false });\n"
+        (void)app.run("(await import('/js/features/theme.js')).applyTheme(args[0], { withTransition: false });\n"
                       "await new Promise((r) => setTimeout(r, 2500));\n"
                       "return true;",
                       json::array({theme}));
@@ -122,7 +122,7 @@ void keep_screenshots(UiApp& app, const std::string& name) {
         auto png = app.screenshot_png();
         if (png) std::ofstream(std::filesystem::path(dir) / (name + "-" + theme + ".png"), std::ios::binary) << *png;
     }
-    (void)app.run("(await import('/js/theme.js')).applyTheme('dark', { withTransition: false }); return true;");
+    (void)app.run("(await import('/js/features/theme.js')).applyTheme('dark', { withTransition: false }); return true;");
 }
 
 class StarlinkView : public ::testing::Test {
@@ -180,7 +180,7 @@ protected:
 TEST_F(StarlinkView, ShowsTheSeededConstellationAndMatchesTheDishBoresight) {
     UiApp& app = *app_;
     open_view();
-    auto state = app.wait_for("(async () => { const s = (await import('/js/starlink/viewer.js')).starlinkViewerState();"
+    auto state = app.wait_for("(async () => { const s = (await import('/js/panels/starlink/viewer.js')).starlinkViewerState();"
                           " return s.built ? s : null; })()",
                           120000);
     ASSERT_TRUE(state) << state.error();
@@ -259,7 +259,7 @@ constexpr const char* frames_over =
 TEST_F(StarlinkView, TheGlobeRunsOnlyWhileShownAndShowsThePresentWhenBack) {
     UiApp& app = *app_;
     open_view();
-    const std::string state = "(await import('/js/starlink/viewer.js')).starlinkViewerState()";
+    const std::string state = "(await import('/js/panels/starlink/viewer.js')).starlinkViewerState()";
     auto built = app.wait_for("(async () => " + state + ".built)()", 120000);
     expect_true(built, "the globe built");
     count_frames(app);
@@ -269,7 +269,7 @@ TEST_F(StarlinkView, TheGlobeRunsOnlyWhileShownAndShowsThePresentWhenBack) {
     ASSERT_TRUE(shown) << shown.error();
     EXPECT_GT(shown->get<int>(), 0) << "the globe's loop does not run while shown";
     // Between the steps no frame is waited for: a loop at the display's pace always has one.
-    auto idle = app.run("const v = await import('/js/starlink/viewer.js'); let idle = 0;\n"
+    auto idle = app.run("const v = await import('/js/panels/starlink/viewer.js'); let idle = 0;\n"
                         "for (let i = 0; i < 40; i += 1) {\n"
                         "  await new Promise((r) => setTimeout(r, 75));\n"
                         "  if (!v.starlinkViewerState().framePending) idle += 1;\n"
@@ -311,10 +311,10 @@ TEST_F(StarlinkView, TheGlobeRunsOnlyWhileShownAndShowsThePresentWhenBack) {
 TEST_F(StarlinkView, TheLowModeAsksForFramesOnlyWhileSomethingMoves) {
     UiApp& app = *app_;
     open_view();
-    const std::string state = "(await import('/js/starlink/viewer.js')).starlinkViewerState()";
+    const std::string state = "(await import('/js/panels/starlink/viewer.js')).starlinkViewerState()";
     expect_true(app.wait_for("(async () => " + state + ".built)()", 120000), "the globe built");
     count_frames(app);
-    ASSERT_TRUE(app.run("(await import('/js/starlink/viewer.js')).setPerformanceMode('low', { save: false });\n"
+    ASSERT_TRUE(app.run("(await import('/js/panels/starlink/viewer.js')).setPerformanceMode('low', { save: false });\n"
                         "await new Promise((r) => setTimeout(r, 2500));\n"
                         "return true;"));
     auto frames = [&](int ms) {
@@ -396,7 +396,7 @@ TEST(StarlinkViewWithoutElements, SaysSoOffersTheRetryAndLoadsTheImagery) {
                         " (e) => window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`));\n"
                         "return true;"));
     ASSERT_TRUE(app.click(".rail-item[data-view=starlink]"));
-    const std::string state = "(await import('/js/starlink/viewer.js')).starlinkViewerState()";
+    const std::string state = "(await import('/js/panels/starlink/viewer.js')).starlinkViewerState()";
     expect_true(app.wait_for("(async () => " + state + ".built)()", 120000), "the globe built");
 
     auto failed = app.wait_for("document.getElementById('starlink-retry-elements') && "
@@ -410,7 +410,7 @@ TEST(StarlinkViewWithoutElements, SaysSoOffersTheRetryAndLoadsTheImagery) {
     keep_screenshots(app, "starlink-no-elements");
 
     // Blue Marble tiles arrive from the tile host; nothing the globe asks for is refused.
-    ASSERT_TRUE(app.run("(await import('/js/starlink/viewer.js')).setImagery('bluemarble', { store: false }); return true;"));
+    ASSERT_TRUE(app.run("(await import('/js/panels/starlink/viewer.js')).setImagery('bluemarble', { store: false }); return true;"));
     bool fetched = false;
     for (int i = 0; i < 600 && !fetched; ++i) {
         for (const auto& r : tiles.requests()) fetched = fetched || r.path.starts_with("/BlueMarble/");

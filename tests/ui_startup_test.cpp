@@ -84,7 +84,7 @@ TEST(UiStartup, SplashConnectsWithBothDevicesAndEntersTheDashboard) {
                         " tab: document.getElementById('tab-live').getAttribute('aria-selected') };");
     ASSERT_TRUE(live) << live.error();
     EXPECT_EQ(*live, (json{{"live", true}, {"others", 0}, {"tab", "true"}}));
-    auto logs = app.run("const { getLogs } = await import('/js/activity-log.js');\n"
+    auto logs = app.run("const { getLogs } = await import('/js/core/activity-log.js');\n"
                         "return getLogs().map((e) => e.message);");
     ASSERT_TRUE(logs) << logs.error();
     EXPECT_NE(std::find(logs->begin(), logs->end(), "Connected to dish"), logs->end()) << *logs;
@@ -386,7 +386,7 @@ TEST(UiStartup, ACrashedPageComesBackToTheViewItShowed) {
     auto& app = **started;
     ASSERT_TRUE(app.enter_dashboard());
     ASSERT_TRUE(app.user_click("#tab-network"));
-    auto shown = app.wait_for("(await import('/js/navigation.js')).getCurrentView() === 'network'");
+    auto shown = app.wait_for("(await import('/js/core/navigation.js')).getCurrentView() === 'network'");
     ASSERT_TRUE(shown) << shown.error();
 
     ASSERT_GT(kill_web_processes(app), 0u) << "no web process under the program";
@@ -394,8 +394,8 @@ TEST(UiStartup, ACrashedPageComesBackToTheViewItShowed) {
     ASSERT_TRUE(back) << back.error();
     auto restored = app.wait_for(R"JS((async () => {
         if (document.documentElement.dataset.started !== 'true') return null;
-        const { getCurrentView } = await import('/js/navigation.js');
-        const feed = await import('/js/telemetry-feed.js');
+        const { getCurrentView } = await import('/js/core/navigation.js');
+        const feed = await import('/js/features/feed/telemetry-feed.js');
         if (!feed.getTelemetry()?.dishOnline) return null;
         const visible = [...document.querySelectorAll('view-panel')].filter((p) => p.isVisible()).map((p) => p.getViewId());
         return { view: getCurrentView(), visible, rail: document.querySelector('rail-nav').getActive(),

@@ -61,7 +61,7 @@ Result<json> show_tools(UiApp& app) {
 }
 
 Result<json> wait_dish_id(UiApp& app) {
-    return app.run("const feed = await import('/js/telemetry-feed.js');\n"
+    return app.run("const feed = await import('/js/features/feed/telemetry-feed.js');\n"
                    "const until = Date.now() + 30000;\n"
                    "while (!feed.getTelemetry().device.id && Date.now() < until) await new Promise((r) => setTimeout(r, 100));\n"
                    "return feed.getTelemetry().device.id;");
@@ -367,7 +367,7 @@ TEST(UiTools, IperfCompletesThenCancelStopsTheClientAndFreesTheTools) {
     ASSERT_TRUE(app.click("#iperf-cancel"));
     auto freed = app.run("return { run: !document.getElementById('iperf-run').hidden, cancel: document.getElementById('iperf-cancel').hidden,\n"
                          "  notice: document.getElementById('iperf-notice').textContent, empty: !document.getElementById('iperf-empty').hidden,\n"
-                         "  busy: (await import('/js/views/tools-view.js')).isBusy() };");
+                         "  busy: (await import('/js/panels/tools/view.js')).isBusy() };");
     ASSERT_TRUE(freed) << freed.error();
     EXPECT_EQ(*freed, (json{{"run", true}, {"cancel", true}, {"notice", "Test cancelled"}, {"empty", true}, {"busy", false}}));
     EXPECT_TRUE(poll([&] { return iperf3_clients(port) == 0; }, std::chrono::seconds(20))) << "iperf3 runs on after Cancel";

@@ -247,13 +247,13 @@ TEST(UiWeather, KeyInTheKeyringCardFromTheServiceInvalidKeyShown) {
     ASSERT_TRUE(closed && *closed == true);
 
     // A recording's samples carry the weather the page fetched.
-    ASSERT_TRUE(app.run("await (await import('/js/session/index.js')).startRecording();"));
-    auto carried = app.wait_for("(async () => (await import('/js/session/index.js')).getSessionSamples()"
+    ASSERT_TRUE(app.run("await (await import('/js/features/session/index.js')).startRecording();"));
+    auto carried = app.wait_for("(async () => (await import('/js/features/session/index.js')).getSessionSamples()"
                                 ".find((s) => s.weather)?.weather)()");
     ASSERT_TRUE(carried) << carried.error();
     EXPECT_EQ((*carried)["temp"], 17.6);
     EXPECT_EQ((*carried)["description"], kHostile);
-    ASSERT_TRUE(app.run("await (await import('/js/session/index.js')).stopRecording();"));
+    ASSERT_TRUE(app.run("await (await import('/js/features/session/index.js')).stopRecording();"));
     ASSERT_TRUE(testsupport::show_view(app, "settings"));
     auto refilled = app.wait_for("document.getElementById('weather-api-key').value === 'good-key'");
     ASSERT_TRUE(refilled && *refilled == true) << "the field shows the stored key";
@@ -316,6 +316,6 @@ TEST(UiWeather, KeyringThatRefusesTheKeySaysSoAndWeatherStaysOff) {
     EXPECT_EQ(*said, "The key was not saved: the desktop keyring was not unlocked (its prompt was closed or cancelled), "
                      "so weather stays off. Press Save again and unlock the keyring when it asks.");
     EXPECT_EQ(*app.run("return document.getElementById('weather-key-status').classList.contains('is-error');"), true);
-    EXPECT_EQ(*app.run("return (await import('/js/weather/index.js')).isWeatherEnabled();"), false);
+    EXPECT_EQ(*app.run("return (await import('/js/features/weather/index.js')).isWeatherEnabled();"), false);
     app.keep_screenshots("weather-keyring-refused", "document.getElementById('settings-content').scrollTop = 0;");
 }

@@ -327,7 +327,7 @@ Result<nlohmann::json> enter_started_page(UiApp& app) {
 
 Result<nlohmann::json> show_view(UiApp& app, const std::string& view, const std::string& ready) {
     auto switched =
-        app.run("return (await import('/js/navigation.js')).switchView(args[0]);", nlohmann::json::array({view}));
+        app.run("return (await import('/js/core/navigation.js')).switchView(args[0]);", nlohmann::json::array({view}));
     if (!switched) return switched;
     if (*switched != true) return fail("The page has no view " + view);
     auto loaded = wait_view_loaded(app, view);
@@ -347,7 +347,7 @@ Result<nlohmann::json> wait_view_loaded(UiApp& app, const std::string& view) {
 
 std::string switch_view_script(const std::string& view) {
     const std::string name = nlohmann::json(view).dump();
-    return "(await import('/js/navigation.js')).switchView(" + name + ");\n"
+    return "(await import('/js/core/navigation.js')).switchView(" + name + ");\n"
            "const panel = document.getElementById('view-' + " + name + ");\n"
            "for (const until = Date.now() + 60000; panel?.dataset.ready !== 'true' && Date.now() < until;) {\n"
            "  await new Promise((resolve) => setTimeout(resolve, 50));\n"

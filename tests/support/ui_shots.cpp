@@ -25,14 +25,14 @@ void keep_theme_screenshots(UiApp& app, const std::string& name) {
                       nlohmann::json({{"width", 1280}, {"height", 720}}).dump(), "application/json");
     (void)app.run("await new Promise((r) => setTimeout(r, 500)); return true;");
     for (const char* theme : {"dark", "light"}) {
-        (void)app.run("const theme = await import('/js/theme.js');\n"
+        (void)app.run("const theme = await import('/js/features/theme.js');\n"
                       "theme.applyTheme(args[0], { withTransition: false });\n"
                       "await new Promise((r) => setTimeout(r, 800));\n"
                       "return true;",
                       nlohmann::json::array({theme}));
         keep_screenshot(app, name + "-" + theme);
     }
-    (void)app.run("(await import('/js/theme.js')).applyTheme('dark', { withTransition: false }); return true;");
+    (void)app.run("(await import('/js/features/theme.js')).applyTheme('dark', { withTransition: false }); return true;");
 }
 
 }  // namespace testsupport

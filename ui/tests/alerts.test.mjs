@@ -1,7 +1,7 @@
 // The alerts list: entries from the dish's history and the page, their order, the status line,
 // counts and the table's texts.
 import { test, before } from 'node:test';
-import { initI18n } from '../js/i18n.js';
+import { initI18n } from '../js/core/i18n.js';
 import assert from 'node:assert/strict';
 import {
   GPS_EPOCH_NS,
@@ -15,7 +15,7 @@ import {
   severityLabel,
   statusLine,
   toBigNs,
-} from '../js/alerts/model.js';
+} from '../js/panels/alerts/model.js';
 
 const NOW = Date.UTC(2026, 11, 16, 12, 0, 0);
 const S = 1_000_000_000n;

@@ -1,7 +1,7 @@
 import { test, mock, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import * as analytics from '../js/analytics.js';
+import * as analytics from '../js/features/analytics.js';
 import { EventBus } from '../js/core/event-bus.js';
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));

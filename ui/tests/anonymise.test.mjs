@@ -10,7 +10,7 @@ import {
   normaliseKey,
   redactText,
   sanitiseBundle,
-} from '../js/anonymise.js';
+} from '../js/features/anonymise.js';
 
 // The snapshot's whole road: sanitiser, then the key, text and series rules.
 const snapshot = (value) => anonymiseReportPart(sanitiseBundle(value));

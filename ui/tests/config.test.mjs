@@ -1,6 +1,6 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import * as config from '../js/config.js';
+import * as config from '../js/core/config.js';
 import { tempStorage } from './support/node-storage.mjs';
 
 let files;

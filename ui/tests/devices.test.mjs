@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { clientBand, clientCount, connectedDevices, csvField, devicesCsv, shortId, signalGrade } from '../js/devices/model.js';
-import { durationText } from '../js/router/model.js';
+import { clientBand, clientCount, connectedDevices, csvField, devicesCsv, shortId, signalGrade } from '../js/features/devices/model.js';
+import { durationText } from '../js/features/router/model.js';
 
 const bandText = (b) => b.key ?? b.text;
 

@@ -1,6 +1,6 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { initI18n } from '../js/i18n.js';
+import { initI18n } from '../js/core/i18n.js';
 import {
   DISH_ENDPOINTS,
   ROUTER_ENDPOINTS,
@@ -8,9 +8,9 @@ import {
   canSubmit,
   collectEndpointData,
   validateDescription,
-} from '../js/diagnostics.js';
-import { createLiveTelemetry, applyDishStatus } from '../js/live-telemetry.js';
-import { checkTargets, interfaceKind, networkHints, routeCell } from '../js/network-check.js';
+} from '../js/features/diagnostics.js';
+import { createLiveTelemetry, applyDishStatus } from '../js/features/feed/live-telemetry.js';
+import { checkTargets, interfaceKind, networkHints, routeCell } from '../js/features/network-check.js';
 
 before(async () => {
   await initI18n('en');

@@ -2,8 +2,8 @@
 // lead-in, the keyring's refusals said with what to do.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { changeLanguage, initI18n } from '../js/i18n.js';
-import { causeText, failureText, keyringFailureText } from '../js/error-words.js';
+import { changeLanguage, initI18n } from '../js/core/i18n.js';
+import { causeText, failureText, keyringFailureText } from '../js/core/error-words.js';
 
 const WEATHER = {
   declined: 'settings.weather.status.keyringDeclined',

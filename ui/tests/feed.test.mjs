@@ -1,12 +1,12 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { initI18n } from '../js/i18n.js';
-import { createTelemetryFeed } from '../js/telemetry-feed.js';
+import { initI18n } from '../js/core/i18n.js';
+import { createTelemetryFeed } from '../js/features/feed/telemetry-feed.js';
 import { fakeClock } from './support/fake-clock.mjs';
 import {
   createLiveTelemetry, applyDishStatus, applyRouterStatus, selfTestEdge, buildSelfTestState, publicIpText,
   powerFromPayload,
-} from '../js/live-telemetry.js';
+} from '../js/features/feed/live-telemetry.js';
 
 before(async () => {
   await initI18n('en');

@@ -7,7 +7,7 @@ import {
   hashTerminalId,
   osLabel,
   snapshotDue,
-} from '../js/firmware-snapshots.js';
+} from '../js/features/firmware-snapshots.js';
 
 const LABEL = 'test-label/firmware-snapshot/v1:';
 const DISH_ID = 'ut01000000-00000000-00f1ac3e';

@@ -1,9 +1,9 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import * as f from '../js/format.js';
-import { initI18n } from '../js/i18n.js';
-import { setConfigStorage, loadConfig, setDishName } from '../js/config.js';
+import * as f from '../js/core/format.js';
+import { initI18n } from '../js/core/i18n.js';
+import { setConfigStorage, loadConfig, setDishName } from '../js/core/config.js';
 import { tempStorage } from './support/node-storage.mjs';
 
 before(async () => {

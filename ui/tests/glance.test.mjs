@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import * as M from '../js/glance-model.js';
+import * as M from '../js/glance/model.js';
 
 const point = (t, figures = {}, online = true) => ({ t, online, ...figures });
 const chart = (id) => M.CHARTS.find((c) => c.id === id);

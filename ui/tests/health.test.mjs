@@ -1,8 +1,8 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import * as h from '../js/health.js';
-import { initI18n, changeLanguage } from '../js/i18n.js';
-import { setConfigStorage, loadConfig, setDishName } from '../js/config.js';
+import * as h from '../js/core/health.js';
+import { initI18n, changeLanguage } from '../js/core/i18n.js';
+import { setConfigStorage, loadConfig, setDishName } from '../js/core/config.js';
 import { tempStorage } from './support/node-storage.mjs';
 
 before(async () => {

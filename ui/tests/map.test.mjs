@@ -17,7 +17,7 @@ import {
   tileLayerUrl,
   tokenAppliesTo,
 } from '../js/map/tile-endpoint.js';
-import { setPageServices } from '../js/page-services.js';
+import { setPageServices } from '../js/core/page-services.js';
 import { createSearchGate, firstSearchResult, placeFromAddress, reverseUrl, searchUrl } from '../js/map/place-search.js';
 import { fixFromUpdate } from '../js/map/position-fix.js';
 import { mapLanguage, rasterTileTemplate } from '../js/map/basemap.js';

@@ -1,8 +1,8 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import * as config from '../js/config.js';
-import { initI18n } from '../js/i18n.js';
-import { sessionBarMarkers } from '../js/markers/marker-settings.js';
+import * as config from '../js/core/config.js';
+import { initI18n } from '../js/core/i18n.js';
+import { sessionBarMarkers } from '../js/features/markers/marker-settings.js';
 import { tempStorage } from './support/node-storage.mjs';
 
 beforeEach(() => {

@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { PRELOAD_TEMPLATES, VIEW_PANELS } from '../js/navigation.js';
-import { VIEWS, viewById } from '../js/views/index.js';
+import { PRELOAD_TEMPLATES, VIEW_PANELS } from '../js/core/navigation.js';
+import { VIEWS, viewById } from '../js/panels/index.js';
 
 const uiDir = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const jsDir = join(uiDir, 'js');

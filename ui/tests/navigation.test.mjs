@@ -14,12 +14,12 @@ import {
   getLastOrdinaryView,
   registerViewHooks,
   viewInAddress,
-} from '../js/navigation.js';
-import { addLog, getLogs, clearLogs, setLogListener, setLogClock, levelColour, MAX_LOG_ENTRIES } from '../js/activity-log.js';
-import { createElementRegistry } from '../js/element-registry.js';
+} from '../js/core/navigation.js';
+import { addLog, getLogs, clearLogs, setLogListener, setLogClock, levelColour, MAX_LOG_ENTRIES } from '../js/core/activity-log.js';
+import { createElementRegistry } from '../js/core/element-registry.js';
 import { eventBus } from '../js/core/event-bus.js';
 import { appState } from '../js/core/state-store.js';
-import { initI18n, t } from '../js/i18n.js';
+import { initI18n, t } from '../js/core/i18n.js';
 import {
   displayAddress,
   probePlan,
@@ -27,7 +27,7 @@ import {
   connectedFigures,
   raceTimeout,
   versionLine,
-} from '../js/splash-model.js';
+} from '../js/core/splash-model.js';
 
 await initI18n('en');
 

@@ -1,8 +1,8 @@
 // The collector's alert settings, threshold fields and the texts of the page's notifications.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { initI18n, t } from '../js/i18n.js';
-import { DEFAULT_CONFIG } from '../js/config.js';
+import { initI18n, t } from '../js/core/i18n.js';
+import { DEFAULT_CONFIG } from '../js/core/config.js';
 import {
   buildNotifyConfig,
   createWeatherImpactTracker,
@@ -12,7 +12,7 @@ import {
   sessionDurationText,
   sessionFinishedBody,
   thresholdValue,
-} from '../js/notifications/model.js';
+} from '../js/features/notifications/model.js';
 
 before(async () => {
   await initI18n('en');

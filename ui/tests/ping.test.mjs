@@ -1,11 +1,11 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { changeLanguage, initI18n, t } from '../js/i18n.js';
+import { changeLanguage, initI18n, t } from '../js/core/i18n.js';
 import {
   createPingTargets,
   routerTargetsFromAnswer,
   collectorTargetsJson,
-} from '../js/ping/targets.js';
+} from '../js/panels/network/targets.js';
 import {
   HISTORY_LIMIT,
   LIVE_GAP_MS,
@@ -21,9 +21,9 @@ import {
   pinnedSeriesPlan,
   createErrorLimiter,
   pingFailureWords,
-} from '../js/ping/model.js';
-import { isValidPingAddress } from '../js/ping/address.js';
-import * as config from '../js/config.js';
+} from '../js/features/ping/model.js';
+import { isValidPingAddress } from '../js/core/ping-address.js';
+import * as config from '../js/core/config.js';
 import { tempStorage } from './support/node-storage.mjs';
 
 before(async () => {

@@ -2,8 +2,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fakeClock } from './support/fake-clock.mjs';
-import { createGpsController } from '../js/position/gps-controller.js';
-import { createPositionDisplay, litSatelliteBars, coordinatesText } from '../js/position/position-display.js';
+import { createGpsController } from '../js/features/position/gps-controller.js';
+import { createPositionDisplay, litSatelliteBars, coordinatesText } from '../js/features/position/position-display.js';
 import {
   buildSourceConfig,
   cardState,
@@ -12,7 +12,7 @@ import {
   positionFromFix,
   sourceNameForType,
   sourceSummary,
-} from '../js/position/sources.js';
+} from '../js/features/position/sources.js';
 
 const settle = async () => {
   for (let i = 0; i < 10; i += 1) await new Promise((r) => setImmediate(r));

@@ -1,6 +1,6 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import * as i18n from '../js/i18n.js';
+import * as i18n from '../js/core/i18n.js';
 import {
   REPORT_LIMITS,
   assessCriteria,
@@ -17,8 +17,8 @@ import {
   xTickLabels,
   xTickValues,
   yTickLabel,
-} from '../js/reports/payload.js';
-import { deviceInfoFrom, reportDefaults, reportOptionsFrom, sessionReportMeta } from '../js/reports/report-options.js';
+} from '../js/features/reports/payload.js';
+import { deviceInfoFrom, reportDefaults, reportOptionsFrom, sessionReportMeta } from '../js/features/reports/report-options.js';
 
 before(async () => {
   await i18n.initI18n('en');

@@ -3,11 +3,11 @@ import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import * as i18n from '../js/i18n.js';
+import * as i18n from '../js/core/i18n.js';
 import { RESOURCES } from '../js/i18n/resources.js';
-import { REPORT_LABEL_KEYS, reportLabels } from '../js/reports/report-texts.js';
-import * as h from '../js/reports/helpers.js';
-import * as s from '../js/reports/sections.js';
+import { REPORT_LABEL_KEYS, reportLabels } from '../js/features/reports/report-texts.js';
+import * as h from '../js/features/reports/helpers.js';
+import * as s from '../js/features/reports/sections.js';
 import { FIXTURE_SESSIONS, assemblePayload } from './support/report-fixtures.mjs';
 
 const repoRoot = join(dirname(fileURLToPath(import.meta.url)), '..', '..');

@@ -23,7 +23,7 @@ import {
   sampleFromSnapshotRow,
   samplesFromMetrics,
   selfTestTemperatures,
-} from '../js/router/model.js';
+} from '../js/features/router/model.js';
 
 const hop = (id) => HOPS.find((h) => h.id === id);
 
@@ -177,7 +177,7 @@ test('a stored snapshot becomes a sample; one that does not parse is skipped', (
 });
 
 test('trend dialog figures belong to one line each', async () => {
-  const { lineFigures } = await import('../js/router/model.js');
+  const { lineFigures } = await import('../js/features/router/model.js');
   const line = (label, ys) => ({ label, data: ys.map((y, x) => ({ x, y })) });
   const rows = lineFigures([line('Dish', [1, 2, 1.5]), line('PoP', [30, null, 30.5]), line('Internet', [35, 36, 35.5]), line('PoP IPv6', [null])]);
   assert.deepEqual(rows, [

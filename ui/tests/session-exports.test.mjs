@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { initI18n } from '../js/i18n.js';
+import { initI18n } from '../js/core/i18n.js';
 import {
   assignMarkers,
   workbookContent,
@@ -14,7 +14,7 @@ import {
   sessionJson,
   filterSessions,
   sessionStartText,
-} from '../js/session/exports.js';
+} from '../js/features/session/exports.js';
 import { columnsOf, isColumns, rowCount, rowsOf } from '../js/core/columns.js';
 
 await initI18n('en');

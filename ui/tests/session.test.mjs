@@ -1,10 +1,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { initI18n, t } from '../js/i18n.js';
+import { initI18n, t } from '../js/core/i18n.js';
 import { fakeClock } from './support/fake-clock.mjs';
-import { createSessionRecorder } from '../js/session/recorder.js';
-import { routeStatistics, speedTestOutcome, computeSummary, buildSample, makeSessionId } from '../js/session/model.js';
-import { DEFAULT_MARKERS, SESSION_START_MARKER } from '../js/config.js';
+import { createSessionRecorder } from '../js/features/session/recorder.js';
+import { routeStatistics, speedTestOutcome, computeSummary, buildSample, makeSessionId } from '../js/features/session/model.js';
+import { DEFAULT_MARKERS, SESSION_START_MARKER } from '../js/core/config.js';
 
 await initI18n('en');
 

@@ -1,5 +1,5 @@
 import { test, before } from 'node:test';
-import { initI18n } from '../js/i18n.js';
+import { initI18n } from '../js/core/i18n.js';
 import assert from 'node:assert/strict';
 import {
   checkDeviceAddresses,
@@ -15,8 +15,8 @@ import {
   sectionIdFor,
   backgroundRetentionDays,
   selectInteger,
-} from '../js/settings/model.js';
-import { registerSettingsSection, SECTION_SLOTS } from '../js/settings/sections.js';
+} from '../js/panels/settings/model.js';
+import { registerSettingsSection, SECTION_SLOTS } from '../js/core/settings-sections.js';
 
 before(async () => {
   await initI18n('en');

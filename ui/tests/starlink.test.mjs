@@ -16,7 +16,7 @@ import {
   shellColour,
   shellForInclination,
   tleChecksum,
-} from '../js/starlink/elements.js';
+} from '../js/panels/starlink/elements.js';
 import {
   addChangeMark,
   checkLatency,
@@ -28,7 +28,7 @@ import {
   skyPlotPoint,
   sparkDropY,
   sparkLatencyY,
-} from '../js/starlink/match.js';
+} from '../js/panels/starlink/match.js';
 
 // Records at two-line precision (angles to 4 decimals, eccentricity to 7), as the mirror's are.
 const RECORDS = [

@@ -3,11 +3,11 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { runInNewContext } from 'node:vm';
 import { fileURLToPath } from 'node:url';
-import * as theme from '../js/theme.js';
-import * as updates from '../js/updates.js';
-import { initI18n } from '../js/i18n.js';
+import * as theme from '../js/features/theme.js';
+import * as updates from '../js/features/updates.js';
+import { initI18n } from '../js/core/i18n.js';
 
-const bootScript = readFileSync(fileURLToPath(new URL('../js/theme-boot.js', import.meta.url)), 'utf8');
+const bootScript = readFileSync(fileURLToPath(new URL('../js/core/theme-boot.js', import.meta.url)), 'utf8');
 
 // Runs the pre-paint script against a stand-in root element and storage.
 function boot({ stored, prefersDark = true, platform = 'Linux x86_64', storageThrows = false, mediaThrows = false }) {

@@ -1,8 +1,8 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { initI18n } from '../js/i18n.js';
-import * as m from '../js/views/tools-model.js';
-import * as config from '../js/config.js';
+import { initI18n } from '../js/core/i18n.js';
+import * as m from '../js/panels/tools/model.js';
+import * as config from '../js/core/config.js';
 import { tempStorage } from './support/node-storage.mjs';
 
 before(async () => {

@@ -1,7 +1,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { buildSuggestion, submitTranslationSuggestion } from '../js/translation-suggest.js';
+import { buildSuggestion, submitTranslationSuggestion } from '../js/features/translation-suggest.js';
 
 let server;
 let baseUrl;

@@ -2,7 +2,7 @@
 // the 24-hour history.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { initI18n, t } from '../js/i18n.js';
+import { initI18n, t } from '../js/core/i18n.js';
 import {
   addHistoryEntry,
   assessWeatherRisk,
@@ -18,7 +18,7 @@ import {
   riskBars,
   temperatureText,
   visibilityText,
-} from '../js/weather/model.js';
+} from '../js/features/weather/model.js';
 
 before(async () => {
   await initI18n('en');

@@ -3,15 +3,15 @@
 // - elements() registers the custom elements it brings, before the first template loads;
 // - modules(ctx) runs at start-up before the first view shows;
 // - background(ctx, config) runs once the dashboard is up (config: the settings file's object).
-import { firmwareSnapshotsFeature } from '../firmware-snapshots.js';
-import { loadPageServices } from '../page-services.js';
+import { firmwareSnapshotsFeature } from '../features/firmware-snapshots.js';
+import { loadPageServices } from '../core/page-services.js';
 import { initLocationMaps } from '../map/location-maps.js';
-import { initMarkerSettings } from '../markers/marker-settings.js';
-import { initReportOptions } from '../reports/report-options.js';
-import { positionFeature } from '../position/index.js';
-import { notificationsFeature } from '../notifications/index.js';
-import { weatherFeature } from '../weather/feature.js';
-import { initSavedSessions, startSavedSessions } from '../session/saved.js';
+import { initMarkerSettings } from '../features/markers/marker-settings.js';
+import { initReportOptions } from '../features/reports/report-options.js';
+import { positionFeature } from '../features/position/index.js';
+import { notificationsFeature } from '../features/notifications/index.js';
+import { weatherFeature } from '../features/weather/feature.js';
+import { initSavedSessions, startSavedSessions } from '../panels/session/saved.js';
 
 export const FEATURES = Object.freeze([
   firmwareSnapshotsFeature,

@@ -7,8 +7,8 @@ import { appState } from '../core/state-store.js';
 import { eventBus } from '../core/event-bus.js';
 import { loadTemplate } from '../core/template-loader.js';
 import { announce } from '../core/a11y.js';
-import { initFoundation } from '../foundation.js';
-import * as bridge from '../bridge.js';
+import { initFoundation } from './foundation.js';
+import * as bridge from '../core/bridge.js';
 import {
   DEFAULT_CONFIG,
   currentConfig,
@@ -19,7 +19,7 @@ import {
   pushTraySettingsAtStart,
   registerTerminal,
   saveConfig,
-} from '../config.js';
+} from '../core/config.js';
 import {
   LANGUAGE_NAMES,
   changeLanguage,
@@ -29,33 +29,33 @@ import {
   initI18n,
   t,
   translatePage,
-} from '../i18n.js';
-import { displayName } from '../format.js';
-import { initTranslationMode, disableTranslationMode } from '../translation-mode.js';
+} from '../core/i18n.js';
+import { displayName } from '../core/format.js';
+import { initTranslationMode, disableTranslationMode } from '../features/translation-mode.js';
 import { RailNav } from '../components/rail-nav.js';
 import { ViewPanel } from '../components/view-panel.js';
 import { registerSharedElements } from '../components/shared-elements.js';
-import { AppSplash } from '../splash.js';
-import { displayAddress, DEFAULT_DISH_ADDRESS, DEFAULT_ROUTER_ADDRESS } from '../splash-model.js';
-import { addLog } from '../activity-log.js';
-import { elementRegistry } from '../element-registry.js';
-import { PRELOAD_TEMPLATES, VIEW_PANELS, navigationState, switchView, viewInAddress } from '../navigation.js';
-import { initTheme, installScaleShortcuts } from '../theme.js';
-import { runConsentScreens, scheduleLateConsentPrompts, startAnalyticsIfEnabled } from '../consent.js';
-import { recordConnectionPoll, trackEvent } from '../analytics.js';
-import { startUpdateChecks } from '../updates.js';
-import * as offlineBanner from '../offline-banner.js';
-import * as storeBanner from '../store-banner.js';
+import { AppSplash } from './splash.js';
+import { displayAddress, DEFAULT_DISH_ADDRESS, DEFAULT_ROUTER_ADDRESS } from '../core/splash-model.js';
+import { addLog } from '../core/activity-log.js';
+import { elementRegistry } from '../core/element-registry.js';
+import { PRELOAD_TEMPLATES, VIEW_PANELS, navigationState, switchView, viewInAddress } from '../core/navigation.js';
+import { initTheme, installScaleShortcuts, onScaleChange } from '../features/theme.js';
+import { runConsentScreens, scheduleLateConsentPrompts, startAnalyticsIfEnabled } from '../features/consent.js';
+import { recordConnectionPoll, trackEvent } from '../features/analytics.js';
+import { startUpdateChecks } from '../features/updates.js';
+import * as offlineBanner from '../features/offline-banner.js';
+import * as storeBanner from '../features/store-banner.js';
 import * as charts from '../charts/index.js';
 import { setChartModalUsage } from '../charts/index.js';
-import * as feed from '../telemetry-feed.js';
-import { currentHint, shownPosition } from '../position/index.js';
-import { updateNotifier } from '../notifications/index.js';
+import * as feed from '../features/feed/telemetry-feed.js';
+import { currentHint, shownPosition } from '../features/position/index.js';
+import { updateNotifier } from '../features/notifications/index.js';
 import { installBlur, restoreBlur } from '../features/blur.js';
 import { installScreenshot } from '../features/screenshot.js';
 import { setRouterAbsentSetting, watchRouterPresence } from '../features/router-presence.js';
 import { logSelfTest } from '../features/self-test-log.js';
-import { VIEWS, viewById } from '../views/index.js';
+import { VIEWS, viewById } from '../panels/index.js';
 import { FEATURES } from './features.js';
 import { createViewWork } from './view-work.js';
 import { EVENTS } from '../core/events.js';
@@ -370,7 +370,7 @@ async function bootstrap() {
   // The modules, then the page itself and the views whose templates are in.
   phase = 'modules';
   for (const [label, fn] of featureHooks('modules')) await guarded(label, fn, viewContext);
-  await guarded('initCharts', charts.initCharts);
+  await guarded('initCharts', charts.initCharts, { onScaleChange });
   translatePage(document.body);
   stripLabels();
   installPageHandlers();

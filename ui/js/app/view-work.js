@@ -1,7 +1,7 @@
 // The views' life in the page: each view's init once its template is in, shown and hidden as
 // views switch and the window is hidden or shown, and the `data-ready` mark of the shown view.
-import { getCurrentView, onViewSwitch } from '../navigation.js';
-import { translatePage } from '../i18n.js';
+import { getCurrentView, onViewSwitch } from '../core/navigation.js';
+import { translatePage } from '../core/i18n.js';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));

@@ -1,6 +1,6 @@
 // The chart dialog: one series enlarged, copied from the live or the session chart every second,
 // with current / min / max / average below it.
-import { t } from '../i18n.js';
+import { t } from '../core/i18n.js';
 import { mountTemplate } from '../core/template-loader.js';
 import { eventBus } from '../core/event-bus.js';
 import { seriesByKey, formatSeriesValue, pointStats, yMaxFor } from './series.js';
@@ -9,7 +9,7 @@ import { isStreaming } from './plugins.js';
 import { getLiveCharts, getLiveTimeRange, isLiveStreaming } from './live-charts.js';
 import { getSessionCharts, getSessionChartState, colourOfMarker } from './session-charts.js';
 import { markerAnnotations } from './series.js';
-import { markerLabel } from '../format.js';
+import { markerLabel } from '../core/format.js';
 import { EVENTS } from '../core/events.js';
 
 const dialog = { modal: null, chart: null, timer: null, key: null, source: null, unsub: null };

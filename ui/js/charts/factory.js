@@ -1,6 +1,6 @@
 // Builds one Chart.js line chart for a telemetry series: streaming (realtime x scale) or a plain
 // time scale, with the common look, theme colours and the optional latency band.
-import { t } from '../i18n.js';
+import { t } from '../core/i18n.js';
 import { seriesByKey, withOpacity, DARK_SERIES_COLOURS, evenTicks } from './series.js';
 import { chartLib, cssVar, pageZoom, registerChartPlugins } from './plugins.js';
 

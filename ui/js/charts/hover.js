@@ -1,6 +1,6 @@
 // Hover sync across a group of charts: the nearest point's time gets a crosshair on every chart
 // of the group, with a floating box listing each series' value at that time.
-import { t } from '../i18n.js';
+import { t } from '../core/i18n.js';
 import { nearestIndex, seriesByKey, formatSeriesValue } from './series.js';
 import { pageZoom } from './plugins.js';
 

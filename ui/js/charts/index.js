@@ -13,8 +13,7 @@ import { setLiveChartHooks, recolourLiveCharts, relabelLiveCharts, wireArchiveCo
 import { setSessionChartHooks, recolourSessionCharts, relabelSessionCharts } from './session-charts.js';
 import { openChartModal, retitleChartModal, getChartModalChart, setChartModalUsage } from './chart-modal.js';
 import { recolourChart, rescaleCharts } from './factory.js';
-import { onScaleChange } from '../theme.js';
-import { translatePage } from '../i18n.js';
+import { translatePage } from '../core/i18n.js';
 import { EVENTS } from '../core/events.js';
 
 // Usage counting of the chart dialog, given by start-up.
@@ -39,8 +38,9 @@ export { openChartModal, closeChartModal, getChartModalChart } from './chart-mod
 
 let started = false;
 
-// Once at start-up: the plugins, the dialog hook and the theme and language refresh.
-export function initCharts() {
+// Once at start-up: the plugins, the dialog hook and the theme, scale and language refresh
+// (onScaleChange(handler): the page's scale changes, given by start-up).
+export function initCharts({ onScaleChange } = {}) {
   if (started) return;
   started = true;
   registerChartPlugins();
@@ -51,7 +51,7 @@ export function initCharts() {
     recolourSessionCharts();
     recolourChart(getChartModalChart());
   });
-  onScaleChange(() => rescaleCharts());
+  onScaleChange?.(() => rescaleCharts());
   eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
     relabelLiveCharts();
     relabelSessionCharts();

@@ -1,9 +1,9 @@
 // The five live charts: streaming (2, 5, 15 min) fed sample by sample with a ring per series,
 // bucketed snapshots (1, 6, 24 h) refreshed on a timer, and the 60-day archive with drag-zoom
 // and a dish selector. Also the streaming backfill from the store and the dish's history ring.
-import { t } from '../i18n.js';
-import * as bridge from '../bridge.js';
-import { currentConfig, getTelemetryMs } from '../config.js';
+import { t } from '../core/i18n.js';
+import * as bridge from '../core/bridge.js';
+import { currentConfig, getTelemetryMs } from '../core/config.js';
 import {
   SERIES, SERIES_KEYS, FOOTERS, offsetText, SNAPSHOT, RING_SIZE, ARCHIVE_SPAN_MS, BACKFILL_SPAN_MS, STREAM_GAP_MS,
   modeForRange, streamTiming, pointCap, chartBucketMs, insertGapBreaks, historyToPoints, storeRowsToPoints,

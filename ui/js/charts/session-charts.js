@@ -1,14 +1,14 @@
 // Session charts (streaming while recording, static for a stored session, brush to zoom) and the
 // route tab's mini charts.
-import { t } from '../i18n.js';
+import { t } from '../core/i18n.js';
 import { eventBus } from '../core/event-bus.js';
-import { markerHex } from '../config.js';
-import { markerLabel } from '../format.js';
+import { markerHex } from '../core/config.js';
+import { markerLabel } from '../core/format.js';
 import { SERIES, SERIES_KEYS, telemetryValue, formatSeriesValue, markerAnnotations, yMaxFor, streamTiming, pointCap } from './series.js';
 import { createSeriesChart, safeUpdate, recolourChart, relabelChart, SHORT_FORMATS } from './factory.js';
 import { buildChartCards, armBrush, clearBrush, registerStreamingCharts } from './live-charts.js';
 import { wireHover } from './hover.js';
-import { currentConfig, getTelemetryMs } from '../config.js';
+import { currentConfig, getTelemetryMs } from '../core/config.js';
 import { EVENTS } from '../core/events.js';
 
 const session = {

@@ -2,7 +2,7 @@
 // and an optional footer. Opening and closing are announced on the bus with the element's id.
 import { BaseComponent } from '../core/base-component.js';
 import { createFocusTrap } from '../core/a11y.js';
-import { translatePage } from '../i18n.js';
+import { translatePage } from '../core/i18n.js';
 import { EVENTS } from '../core/events.js';
 
 export class AppModal extends BaseComponent {

@@ -1,7 +1,7 @@
 // The position hint some strip cards show when no position is known: its text (each card
 // shows its own sentence of the hint), its link, and where the link leads.
 import { eventBus } from '../core/event-bus.js';
-import { shell } from '../bridge.js';
+import { shell } from '../core/bridge.js';
 import { EVENTS } from '../core/events.js';
 
 // Shows `hint` in `card`'s hint box with `message`; answers the hint kept for the link.

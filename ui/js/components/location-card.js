@@ -1,7 +1,7 @@
 // The strip's position card: latitude and longitude, a map area, the active position source
 // with its state, and a hint that asks for a source.
 import { BaseComponent } from '../core/base-component.js';
-import { translatePage } from '../i18n.js';
+import { translatePage } from '../core/i18n.js';
 import { followCardHint, hideCardHint, showCardHint } from './card-hint.js';
 import { sourceRow, sourceStateClass } from './card-rules.js';
 import { setText } from '../core/dom.js';

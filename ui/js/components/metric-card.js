@@ -1,7 +1,7 @@
 // A strip card with a value, a peak, a bar against a maximum and an optional note.
 import { BaseComponent } from '../core/base-component.js';
 import { setHidden, setText } from '../core/dom.js';
-import { translatePage } from '../i18n.js';
+import { translatePage } from '../core/i18n.js';
 import { METRIC_COLOURS, metricColour, parseMax, barPercent, peakText, peakBeaten, numberOrNull, cardAriaLabel } from './card-rules.js';
 
 export class MetricCard extends BaseComponent {

@@ -1,7 +1,7 @@
 // The strip's obstruction card: status, percentage, quality and impact texts, and a small canvas
 // that the obstruction view draws into. A click asks for the details.
 import { BaseComponent } from '../core/base-component.js';
-import { translatePage } from '../i18n.js';
+import { translatePage } from '../core/i18n.js';
 import { obstructionPercentText } from './card-rules.js';
 import { setText } from '../core/dom.js';
 import { EVENTS } from '../core/events.js';

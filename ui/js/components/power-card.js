@@ -1,7 +1,7 @@
 // The strip's power card: watts with a bar against 150 W, the peak, the average and the daily
 // figure.
 import { BaseComponent } from '../core/base-component.js';
-import { translatePage } from '../i18n.js';
+import { translatePage } from '../core/i18n.js';
 import { parseMax, barPercent, numberOrNull, cardAriaLabel } from './card-rules.js';
 
 export class PowerCard extends BaseComponent {

@@ -1,8 +1,8 @@
 // The navigation rail: the view tabs, the blur and screenshot actions and the settings item,
 // with arrow-key movement inside the tabs and the page-wide shortcut keys.
 import { BaseComponent } from '../core/base-component.js';
-import { t } from '../i18n.js';
-import { RAIL_NAV_ITEMS, isTypingTarget, railItemForKey, railTooltip, tabIndexAfterKey } from '../navigation.js';
+import { t } from '../core/i18n.js';
+import { RAIL_NAV_ITEMS, isTypingTarget, railItemForKey, railTooltip, tabIndexAfterKey } from '../core/navigation.js';
 import { EVENTS } from '../core/events.js';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';

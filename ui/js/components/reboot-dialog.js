@@ -1,10 +1,9 @@
 // The dish reboot confirmation: a warning, then a 5 s countdown that cannot be stopped, the
 // request, and its outcome.
-import { t } from '../i18n.js';
+import { t } from '../core/i18n.js';
 import { createFocusTrap } from '../core/a11y.js';
-import { errorText } from '../bridge.js';
-import { causeText } from '../error-words.js';
-import { trackEvent } from '../analytics.js';
+import { errorText } from '../core/bridge.js';
+import { causeText } from '../core/error-words.js';
 
 export const COUNTDOWN_SECONDS = 5;
 const FADE_MS = 300;
@@ -24,7 +23,8 @@ function el(tag, className, text) {
   return e;
 }
 
-export function createRebootDialog({ onConfirm, onCancel } = {}) {
+// trackUsage(name): the usage counter, when the caller keeps one.
+export function createRebootDialog({ onConfirm, onCancel, trackUsage } = {}) {
   let open = false;
   let phase = 'confirm';
   let seconds = COUNTDOWN_SECONDS;
@@ -110,7 +110,7 @@ export function createRebootDialog({ onConfirm, onCancel } = {}) {
   async function fire() {
     phase = 'rebooting';
     showOnly(rebooting);
-    trackEvent('reboot_triggered');
+    trackUsage?.('reboot_triggered');
     try {
       await onConfirm?.();
       phase = 'done';

@@ -1,7 +1,7 @@
 // The recording bar: record and stop, the duration choice, the session name, the recording
 // indicator with its times, the marker buttons and the route toggle.
 import { BaseComponent } from '../core/base-component.js';
-import { t, translatePage } from '../i18n.js';
+import { t, translatePage } from '../core/i18n.js';
 import { markerButtonStyle } from './card-rules.js';
 import { EVENTS } from '../core/events.js';
 

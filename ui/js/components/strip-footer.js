@@ -1,6 +1,6 @@
 // The strip's footer: hardware and software versions, uptime, WAN and public addresses.
 import { BaseComponent } from '../core/base-component.js';
-import { translatePage } from '../i18n.js';
+import { translatePage } from '../core/i18n.js';
 
 const FIELDS = Object.freeze({ hardware: 'hardware', software: 'software', uptime: 'uptime', wan: 'wan', publicIp: 'public-ip' });
 

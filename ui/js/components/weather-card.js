@@ -1,7 +1,7 @@
 // The strip's weather card: symbol, temperature, condition, wind, humidity, rain, the link risk
 // and the time of the fetch. Every value arrives as text and is shown as text.
 import { BaseComponent } from '../core/base-component.js';
-import { t, translatePage } from '../i18n.js';
+import { t, translatePage } from '../core/i18n.js';
 import { followCardHint, hideCardHint, showCardHint } from './card-hint.js';
 import { EVENTS } from '../core/events.js';
 

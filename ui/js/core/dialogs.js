@@ -1,5 +1,5 @@
 // Promise-based confirm and message dialogs. Every text is set as text, never as markup.
-import { t } from '../i18n.js';
+import { t } from './i18n.js';
 import { createFocusTrap } from './a11y.js';
 
 const HTML_ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };

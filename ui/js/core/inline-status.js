@@ -1,5 +1,5 @@
 // Inline status lines inside a container, and buttons that show they are busy.
-import { t } from '../i18n.js';
+import { t } from './i18n.js';
 
 const STATUS_REF = 'inline-action-status';
 

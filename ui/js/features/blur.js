@@ -3,8 +3,8 @@
 import { appState } from '../core/state-store.js';
 import { eventBus } from '../core/event-bus.js';
 import { showActionBanner } from '../core/action-banner.js';
-import { saveConfig, setPrivacyEnabled } from '../config.js';
-import { t } from '../i18n.js';
+import { saveConfig, setPrivacyEnabled } from '../core/config.js';
+import { t } from '../core/i18n.js';
 import { EVENTS } from '../core/events.js';
 
 export function applyPrivacyClass(enabled) {

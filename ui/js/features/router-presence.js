@@ -2,10 +2,10 @@
 // follows it), and the "no router" setting cleared once a router answers after all.
 import { appState } from '../core/state-store.js';
 import { eventBus } from '../core/event-bus.js';
-import { currentConfig, setNetworkSettings } from '../config.js';
-import { setRouterAbsent } from '../bridge.js';
-import { addLog } from '../activity-log.js';
-import { t } from '../i18n.js';
+import { currentConfig, setNetworkSettings } from '../core/config.js';
+import { setRouterAbsent } from '../core/bridge.js';
+import { addLog } from '../core/activity-log.js';
+import { t } from '../core/i18n.js';
 import { EVENTS } from '../core/events.js';
 
 export async function setRouterAbsentSetting(absent) {

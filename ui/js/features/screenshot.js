@@ -3,8 +3,8 @@
 import { appState } from '../core/state-store.js';
 import { eventBus } from '../core/event-bus.js';
 import { showActionBanner } from '../core/action-banner.js';
-import { captureScreenshot, errorText } from '../bridge.js';
-import { t } from '../i18n.js';
+import { captureScreenshot, errorText } from '../core/bridge.js';
+import { t } from '../core/i18n.js';
 import { applyPrivacyClass } from './blur.js';
 import { EVENTS } from '../core/events.js';
 

@@ -1,8 +1,8 @@
 // The dish's self-test in the activity log: a fault with its codes, and the recovery. The alerts
 // list and the session markers follow 'self-test:transition' themselves.
 import { eventBus } from '../core/event-bus.js';
-import { addLog } from '../activity-log.js';
-import { t } from '../i18n.js';
+import { addLog } from '../core/activity-log.js';
+import { t } from '../core/i18n.js';
 import { EVENTS } from '../core/events.js';
 
 export function logSelfTest() {

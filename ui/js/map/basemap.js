@@ -2,8 +2,8 @@
 // layers every map shares: the vector basemap in the theme's flavour and the interface language,
 // and the raster style of the position picker. Nothing here runs at import time.
 import { escapeHtml } from '../core/dialogs.js';
-import { getCurrentLanguage } from '../i18n.js';
-import { pageServices } from '../page-services.js';
+import { getCurrentLanguage } from '../core/i18n.js';
+import { pageServices } from '../core/page-services.js';
 import { tileLayerUrl, resolveTileEndpoint } from './tile-endpoint.js';
 
 export const MAX_DATA_ZOOM = 15;

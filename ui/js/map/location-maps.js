@@ -2,7 +2,7 @@
 // of the location dialog. Both follow position fixes and the theme; the module also keeps the
 // last fix for the other maps and wires the route map's page events at start-up.
 import { eventBus } from '../core/event-bus.js';
-import { getStoredLocation } from '../config.js';
+import { getStoredLocation } from '../core/config.js';
 import { createBasemapLayer, leaflet, replaceBasemapLayer, themeColours } from './basemap.js';
 import { installTileTokenFetch } from './tile-endpoint.js';
 import { accuracyText, fixFromUpdate } from './position-fix.js';

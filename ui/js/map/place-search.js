@@ -1,7 +1,7 @@
 // Requests to the place-search service (OpenStreetMap Nominatim): a place's position from its
 // name, and a place name from a position. The service's address is a build setting; the program
 // names itself to it through the web view's user agent.
-import { pageServices } from '../page-services.js';
+import { pageServices } from '../core/page-services.js';
 
 export const SEARCH_INTERVAL_MS = 1000;
 export const REVERSE_TIMEOUT_MS = 5000;

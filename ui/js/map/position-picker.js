@@ -1,6 +1,6 @@
 // The geolocation settings' map for placing the dish by hand: raster tiles, a draggable marker
 // for the pending position, the live fix as a second marker, and the place search.
-import { currentConfig, getActiveSource, getStoredLocation } from '../config.js';
+import { currentConfig, getActiveSource, getStoredLocation } from '../core/config.js';
 import { isDarkTheme, leaflet, rasterSubdomains, rasterTileTemplate, RASTER_MAX_ZOOM } from './basemap.js';
 import { degreesText } from './position-fix.js';
 import { createSearchGate, findPlace } from './place-search.js';

@@ -1,7 +1,7 @@
 // The route-map image of a report: an off-screen map drawn once on canvas with the vector basemap,
 // copied into one PNG; when the map libraries are missing, the tiles fail or do not finish in
 // time, a plain drawing of the route on a degree grid takes its place.
-import { getCurrentLanguage } from '../i18n.js';
+import { getCurrentLanguage } from '../core/i18n.js';
 import { createBasemapLayer, leaflet, mapLibrariesLoaded } from './basemap.js';
 import { installTileTokenFetch } from './tile-endpoint.js';
 import { fallbackProjection, imageLineColour, imagePoints, livePosition, ROUTE_COLOURS } from './route-logic.js';

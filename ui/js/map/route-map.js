@@ -1,7 +1,7 @@
 // The session view's route map: a recorded route split into connected runs and coloured by the
 // chosen metric, the live route while a session records, the highlight of a time span chosen on
 // the charts, and the legend of the colours.
-import { t, formattingLocale } from '../i18n.js';
+import { t, formattingLocale } from '../core/i18n.js';
 import { appState } from '../core/state-store.js';
 import {
   ROUTE_GAP_MS,

@@ -1,7 +1,7 @@
 // The vector tile service and its access token: the build's default, the page-storage override
 // under `quilm.tileEndpoint`, and the one wrapper of the page's fetch that adds the token to the
 // tile service's own requests and to nothing else.
-import { pageServices } from '../page-services.js';
+import { pageServices } from '../core/page-services.js';
 
 export const TILE_ENDPOINT_STORAGE_KEY = 'quilm.tileEndpoint';
 export const TILE_TOKEN_HEADER = 'X-Quilm-Tiles';

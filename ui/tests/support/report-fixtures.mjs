@@ -1,9 +1,9 @@
 // Recorded-session fixtures for the report sections, and a payload assembled from them the way
 // the report builder does (without the assessment and the images, which the builder adds).
-import { t } from '../../js/i18n.js';
-import { formatElapsed } from '../../js/format.js';
-import { reportLabels } from '../../js/reports/report-texts.js';
-import { formatReportDateRange, formatReportDateTime, isPositioned, routeLength } from '../../js/reports/helpers.js';
+import { t } from '../../js/core/i18n.js';
+import { formatElapsed } from '../../js/core/format.js';
+import { reportLabels } from '../../js/features/reports/report-texts.js';
+import { formatReportDateRange, formatReportDateTime, isPositioned, routeLength } from '../../js/features/reports/helpers.js';
 import {
   buildSummary,
   buildObstructionSection,
@@ -14,7 +14,7 @@ import {
   buildEvents,
   buildSpeedTestTable,
   buildRegionalLatency,
-} from '../../js/reports/sections.js';
+} from '../../js/features/reports/sections.js';
 
 const START = new Date(2024, 4, 3, 9, 5, 0).getTime();
 

@@ -3,7 +3,7 @@
 // check. Exits non-zero on any failure.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { initI18n } from '../../js/i18n.js';
+import { initI18n } from '../../js/core/i18n.js';
 import { FIXTURE_SESSIONS, assemblePayload } from './report-fixtures.mjs';
 
 const dir = process.argv[2];

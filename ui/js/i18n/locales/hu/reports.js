@@ -1,6 +1,6 @@
 // Every word of the PDF session report. Keys ending in _one/_other are plural pairs looked up
 // with the base key and a count.
-import { BUILD_SETTINGS } from '../../../build-settings.js';
+import { BUILD_SETTINGS } from '../../../core/build-settings.js';
 
 const PRODUCT_NAME = 'Quilm Telemetry Pro';
 const productLine = BUILD_SETTINGS.productWebAddress

@@ -137,7 +137,7 @@ TEST(UiLabelFit, CjkThaiAndLongestTablesFitEveryViewAt1280x720) {
     auto sized = app.set_window_size(1280, 720);
     ASSERT_TRUE(sized) << sized.error();
 
-    auto views = app.run("return (await import('/js/core/navigation.js')).VIEW_IDS;");
+    auto views = app.run("return (await import('/js/panels/index.js')).VIEW_IDS;");
     ASSERT_TRUE(views) << views.error();
     auto sections = app.run("return [...document.querySelectorAll('.settings-nav-item')].map((b) => b.dataset.target);");
     ASSERT_TRUE(sections) << sections.error();

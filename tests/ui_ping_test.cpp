@@ -56,7 +56,7 @@ Result<json> collector_cycle(UiApp& app, const std::string& key, double after) {
     auto asked = app.invoke("collector_ping_now");
     if (!asked) return fail(asked.error());
     return poll_page(app,
-                "const { getPingResults } = await import('/js/panels/network/view.js');\n"
+                "const { getPingResults } = await import('/js/features/ping/model.js');\n"
                 "const result = getPingResults().get(" + json(key).dump() + ");\n"
                 "return result && result.timestamp > " + std::to_string(after) + " ? result.timestamp : null;",
                 60000);
@@ -198,7 +198,7 @@ TEST(UiPing, RouterTargetsCustomTargetAndLiteralTexts) {
     ASSERT_TRUE(app.click(".dialog-panel .dialog-confirm"));
     ASSERT_TRUE(wait_collector_targets(app, 3)) << "the deleted target stayed with the collector";
     auto gone = poll_page(app, R"JS(
-        const { getPingResults } = await import('/js/panels/network/view.js');
+        const { getPingResults } = await import('/js/features/ping/model.js');
         const config = await import('/js/core/config.js');
         return !getPingResults().has('127.0.0.3') && !config.currentConfig.pinnedPingTargets.includes('127.0.0.3') &&
           document.querySelectorAll('#ping-table-body tr.ping-row').length === 3 &&
@@ -212,7 +212,7 @@ TEST(UiPing, RouterTargetsCustomTargetAndLiteralTexts) {
         EXPECT_EQ(config["pinnedPingTargets"], json::array());
     }
     // A later cycle does not bring it back.
-    auto before = app.run("return (await import('/js/panels/network/view.js')).getPingResults().get('lo-fra').timestamp;");
+    auto before = app.run("return (await import('/js/features/ping/model.js')).getPingResults().get('lo-fra').timestamp;");
     ASSERT_TRUE(before) << before.error();
     cycle = collector_cycle(app, "lo-fra", before->get<double>());
     ASSERT_TRUE(cycle) << cycle.error();

@@ -5,8 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { PRELOAD_TEMPLATES, VIEW_PANELS } from '../js/core/navigation.js';
-import { VIEWS, viewById } from '../js/panels/index.js';
+import { PRELOAD_TEMPLATES, VIEWS, VIEW_PANELS, viewById } from '../js/panels/index.js';
 
 const uiDir = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const jsDir = join(uiDir, 'js');
@@ -94,4 +93,13 @@ test('bus events: named from the catalogue, each one sent and heard', async () =
   const keys = Object.keys(EVENTS);
   assert.deepEqual(keys.filter((key) => !sent.has(key)), [], 'heard but never sent');
   assert.deepEqual(keys.filter((key) => !heard.has(key) && !heardElsewhere.has(key)), [], 'sent but never heard');
+});
+
+// index.html holds the view containers as markup: they must be the panel list's, in its order.
+test("the page's view containers are the panel list's", () => {
+  const html = readFileSync(join(uiDir, 'index.html'), 'utf8');
+  const containers = [...html.matchAll(/<view-panel id="([^"]+)" view-id="([^"]+)" template="([^"]+)"/g)].map(
+    ([, elementId, view, template]) => ({ elementId, view, template }),
+  );
+  assert.deepEqual(containers, VIEW_PANELS.map((p) => ({ ...p })));
 });

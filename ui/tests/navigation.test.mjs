@@ -1,10 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  RAIL_NAV_ITEMS,
-  VIEW_PANELS,
-  PRELOAD_TEMPLATES,
   allRailItems,
+  configureNavigation,
   railTooltip,
   tabIndexAfterKey,
   isTypingTarget,
@@ -15,6 +13,7 @@ import {
   registerViewHooks,
   viewInAddress,
 } from '../js/core/navigation.js';
+import { PRELOAD_TEMPLATES, RAIL_NAV_ITEMS, VIEW_IDS, VIEW_PANELS } from '../js/panels/index.js';
 import { addLog, getLogs, clearLogs, setLogListener, setLogClock, levelColour, MAX_LOG_ENTRIES } from '../js/core/activity-log.js';
 import { createElementRegistry } from '../js/core/element-registry.js';
 import { eventBus } from '../js/core/event-bus.js';
@@ -30,6 +29,7 @@ import {
 } from '../js/core/splash-model.js';
 
 await initI18n('en');
+configureNavigation({ railItems: RAIL_NAV_ITEMS, viewIds: VIEW_IDS });
 
 test('rail items: groups in order, labels, keys and actions', () => {
   const rows = allRailItems().map((i) => [i.id, t(i.labelKey), i.key, i.action]);
@@ -57,7 +57,7 @@ test('view containers and templates', () => {
   assert.deepEqual(
     VIEW_PANELS.map((p) => `${p.elementId}:${p.template}`),
     [
-      'view-live:views/live', 'view-session:views/session', 'view-network:views/ping', 'view-tools:views/tools',
+      'view-live:views/live', 'view-session:views/session', 'view-network:views/network', 'view-tools:views/tools',
       'view-devices:views/devices', 'view-router:views/router', 'view-starlink:views/starlink',
       'view-alerts:views/alerts', 'view-debug:views/debug', 'view-export:views/export',
       'view-settings:views/settings',

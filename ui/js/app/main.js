@@ -39,7 +39,7 @@ import { AppSplash } from './splash.js';
 import { displayAddress, DEFAULT_DISH_ADDRESS, DEFAULT_ROUTER_ADDRESS } from '../core/splash-model.js';
 import { addLog } from '../core/activity-log.js';
 import { elementRegistry } from '../core/element-registry.js';
-import { PRELOAD_TEMPLATES, VIEW_PANELS, navigationState, switchView, viewInAddress } from '../core/navigation.js';
+import { configureNavigation, navigationState, switchView, viewInAddress } from '../core/navigation.js';
 import { initTheme, installScaleShortcuts, onScaleChange } from '../features/theme.js';
 import { runConsentScreens, scheduleLateConsentPrompts, startAnalyticsIfEnabled } from '../features/consent.js';
 import { recordConnectionPoll, trackEvent } from '../features/analytics.js';
@@ -55,7 +55,7 @@ import { installBlur, restoreBlur } from '../features/blur.js';
 import { installScreenshot } from '../features/screenshot.js';
 import { setRouterAbsentSetting, watchRouterPresence } from '../features/router-presence.js';
 import { logSelfTest } from '../features/self-test-log.js';
-import { VIEWS, viewById } from '../panels/index.js';
+import { PRELOAD_TEMPLATES, RAIL_NAV_ITEMS, VIEWS, VIEW_IDS, VIEW_PANELS, viewById } from '../panels/index.js';
 import { FEATURES } from './features.js';
 import { createViewWork } from './view-work.js';
 import { EVENTS } from '../core/events.js';
@@ -81,6 +81,8 @@ function featureHooks(kind) {
 }
 
 // ---- what the modules are given ----
+
+configureNavigation({ railItems: RAIL_NAV_ITEMS, viewIds: VIEW_IDS });
 
 const registry = elementRegistry();
 

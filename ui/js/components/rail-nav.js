@@ -2,7 +2,7 @@
 // with arrow-key movement inside the tabs and the page-wide shortcut keys.
 import { BaseComponent } from '../core/base-component.js';
 import { t } from '../core/i18n.js';
-import { RAIL_NAV_ITEMS, isTypingTarget, railItemForKey, railTooltip, tabIndexAfterKey } from '../core/navigation.js';
+import { isTypingTarget, railItemForKey, railNavItems, railTooltip, tabIndexAfterKey } from '../core/navigation.js';
 import { EVENTS } from '../core/events.js';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -29,7 +29,7 @@ export class RailNav extends BaseComponent {
   static tagName = 'rail-nav';
   static templateName = 'components/rail-nav';
 
-  #items = { views: RAIL_NAV_ITEMS.views, actions: RAIL_NAV_ITEMS.actions, footer: RAIL_NAV_ITEMS.footer };
+  #items = { ...railNavItems() };
   #active = 'live';
   #privacy = false;
   #capturing = false;

@@ -4,6 +4,7 @@ import { t } from '../core/i18n.js';
 import { createFocusTrap } from '../core/a11y.js';
 import { errorText } from '../core/bridge.js';
 import { causeText } from '../core/error-words.js';
+import { make as el } from '../core/dom.js';
 
 export const COUNTDOWN_SECONDS = 5;
 const FADE_MS = 300;
@@ -15,13 +16,6 @@ const CHECK_ICON =
   '<svg viewBox="0 0 24 24" width="40" height="40" fill="none" stroke="currentColor" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"><path d="M20 6 9 17l-5-5"/></svg>';
 const CROSS_ICON =
   '<svg viewBox="0 0 24 24" width="40" height="40" fill="none" stroke="currentColor" stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round"><path d="M18 6 6 18M6 6l12 12"/></svg>';
-
-function el(tag, className, text) {
-  const e = document.createElement(tag);
-  if (className) e.className = className;
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
 
 // trackUsage(name): the usage counter, when the caller keeps one.
 export function createRebootDialog({ onConfirm, onCancel, trackUsage } = {}) {

@@ -1,19 +1,13 @@
 // Promise-based confirm and message dialogs. Every text is set as text, never as markup.
 import { t } from './i18n.js';
 import { createFocusTrap } from './a11y.js';
+import { make as element } from './dom.js';
 
 const HTML_ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 
 export function escapeHtml(text) {
   if (text === null || text === undefined) return '';
   return String(text).replace(/[&<>"']/g, (c) => HTML_ESCAPES[c]);
-}
-
-function element(tag, className, text) {
-  const el = document.createElement(tag);
-  if (className) el.className = className;
-  if (text !== undefined) el.textContent = text;
-  return el;
 }
 
 // Builds the overlay and its panel; `buttons` are [label, className, result]. Resolves with the

@@ -1,6 +1,7 @@
 // Small element builders for views that draw outside data: text always goes in as text.
 
-export const byId = (id) => document.getElementById(id);
+// Null where there is no document (node), so modules that look elements up lazily load there.
+export const byId = (id) => (typeof document === 'undefined' ? null : document.getElementById(id));
 
 // An element with an optional class and text content.
 export function make(tag, className, text) {

@@ -1,7 +1,9 @@
 // The glance card next to the tray icon: fetches a snapshot from the backend when it loads and
 // each time the window is shown, then follows the per-sample events while it is visible.
-// Self-contained: the main window's modules are not loaded here.
+// Of the main window's modules only the bridge is loaded here.
+import { errorText, invoke, listen as listenBackend } from '../core/bridge.js';
 import * as M from './model.js';
+import { byId as $ } from '../core/dom.js';
 
 const card = {
   points: [],
@@ -17,30 +19,13 @@ const card = {
   snapshotSeq: 0,
 };
 
-const $ = (id) => document.getElementById(id);
 const root = document.documentElement;
 
 // ---- the backend ----
 
-function errorText(error) {
-  if (error && typeof error === 'object' && 'message' in error) return String(error.message);
-  return String(error);
-}
-
-function invoke(command, args) {
-  const core = globalThis.__QUILM__?.core;
-  if (typeof core?.invoke !== 'function') return Promise.reject('The application bridge is not available');
-  try {
-    return Promise.resolve(core.invoke(command, args));
-  } catch (error) {
-    return Promise.reject(error);
-  }
-}
-
+// Failures of the card's own listeners leave it as it is.
 function listen(name, handler) {
-  const events = globalThis.__QUILM__?.event;
-  if (typeof events?.listen !== 'function') return;
-  Promise.resolve(events.listen(name, ({ payload } = {}) => handler(payload))).catch(() => {});
+  listenBackend(name, ({ payload } = {}) => handler(payload)).catch(() => {});
 }
 
 // Event payloads come parsed; a sample that still is JSON text is read once more.

@@ -19,6 +19,7 @@ import {
   updateMarkerType,
 } from '../../core/config.js';
 import { EVENTS } from '../../core/events.js';
+import { make as element, byId } from '../../core/dom.js';
 
 const DEFAULT_FORM_COLOUR = 'cyan';
 
@@ -66,17 +67,9 @@ const form = { mode: 'add', id: '', colour: DEFAULT_FORM_COLOUR };
 let modal = null;
 let trap = null;
 
-const byId = (id) => document.getElementById(id);
 
 function errorMessage(error) {
   return error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error);
-}
-
-function element(tag, className, text) {
-  const el = document.createElement(tag);
-  if (className) el.className = className;
-  if (text !== undefined) el.textContent = text;
-  return el;
 }
 
 function iconButton(className, title, path) {

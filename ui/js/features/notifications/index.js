@@ -19,8 +19,8 @@ import {
   thresholdValue,
 } from './model.js';
 import { EVENTS } from '../../core/events.js';
+import { byId } from '../../core/dom.js';
 
-const byId = (id) => document.getElementById(id);
 
 const SWITCHES = Object.freeze([
   ['notifications-enabled', (n) => n.enabled, (v) => ({ enabled: v })],

@@ -40,8 +40,8 @@ import {
   typeLabel,
 } from './sources.js';
 import { EVENTS } from '../../core/events.js';
+import { byId } from '../../core/dom.js';
 
-const byId = (id) => document.getElementById(id);
 const MISSING = '—';
 const DEBUG_REFRESH_MS = 500;
 const FOLLOW_SLACK_PX = 60;

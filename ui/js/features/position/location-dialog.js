@@ -11,8 +11,8 @@ import { buildLocationDialogMap, showLocationDialogMap } from '../../map/index.j
 import { trackEvent } from '../analytics.js';
 import { coordinatesText, litSatelliteBars } from './position-display.js';
 import { EVENTS } from '../../core/events.js';
+import { byId } from '../../core/dom.js';
 
-const byId = (id) => document.getElementById(id);
 const MISSING = '—';
 
 let root = null;

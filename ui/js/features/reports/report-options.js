@@ -19,6 +19,7 @@ import { MISSING } from '../../core/format.js';
 import { REPORT_TYPES } from './payload.js';
 import { exportPDFReport } from './pdf-report.js';
 import { EVENTS } from '../../core/events.js';
+import { byId } from '../../core/dom.js';
 
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 
@@ -112,7 +113,6 @@ function warnNoData() {
 let modal = null;
 let trap = null;
 let running = 0;
-const byId = (id) => document.getElementById(id);
 
 function chosenType() {
   const checked = modal?.querySelector('input[name="report-type"]:checked');

@@ -30,9 +30,9 @@ import {
 } from './model.js';
 import { currentWeather, unitLabel, weatherHistory } from './index.js';
 import { EVENTS } from '../../core/events.js';
+import { byId } from '../../core/dom.js';
 
 const REFILL_MS = 2000;
-const byId = (id) => document.getElementById(id);
 
 let root = null;
 let trap = null;

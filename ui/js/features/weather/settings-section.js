@@ -25,8 +25,8 @@ import {
   weatherLog,
 } from './index.js';
 import { EVENTS } from '../../core/events.js';
+import { byId } from '../../core/dom.js';
 
-const byId = (id) => document.getElementById(id);
 
 function setStatus(text, kind = 'success') {
   const el = byId('weather-key-status');

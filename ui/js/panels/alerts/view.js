@@ -20,8 +20,8 @@ import {
   statusLine,
 } from './model.js';
 import { EVENTS } from '../../core/events.js';
+import { byId } from '../../core/dom.js';
 
-const byId = (id) => document.getElementById(id);
 
 const state = {
   eventLog: null,

@@ -18,6 +18,7 @@ import {
   vpnDetected,
 } from '../../features/network-check.js';
 import { EVENTS } from '../../core/events.js';
+import { byId } from '../../core/dom.js';
 
 export { openActivityLogDialog, closeActivityLogDialog } from './log-dialog.js';
 
@@ -43,7 +44,6 @@ const view = {
   offTelemetry: null,
 };
 
-const byId = (id) => (typeof document === 'undefined' ? null : document.getElementById(id));
 const nav = () => view.ctx?.navigation?.() ?? { debugTab: 'telemetry', debugSource: 'dish' };
 
 // ---- raw answers ----

@@ -1,5 +1,2 @@
-// A view that has no module of its own yet: its panel shows the view's name. `extra` adds the
-// few hooks such a view already needs (the alerts view marks when it was last seen).
-export function placeholderView(id, extra = {}) {
-  return Object.freeze({ id, placeholder: true, init() {}, shown() {}, hidden() {}, ...extra });
-}
+// The export view has no work of its own: its panel shows the template alone.
+export const exportView = Object.freeze({ id: 'export', placeholder: true, init() {}, shown() {}, hidden() {} });

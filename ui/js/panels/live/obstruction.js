@@ -23,6 +23,7 @@ import {
 } from '../../core/health.js';
 import { EVENTS } from '../../core/events.js';
 import { drawSnrHeatmap } from '../../charts/heatmap.js';
+import { byId } from '../../core/dom.js';
 
 const REFRESH_MS = 2000;
 const STYLESHEET = 'css/live.css';
@@ -219,10 +220,6 @@ function wireTips(root) {
 }
 
 // ---- the dialog ----
-
-function byId(id) {
-  return document.getElementById(id);
-}
 
 function setText(id, text) {
   const el = byId(id);

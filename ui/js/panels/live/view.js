@@ -9,7 +9,7 @@ import { showActionBanner } from '../../core/action-banner.js';
 import { errorText, isRouterReachable, startRouterSpeedTest, rebootDish, listen, parseEventPayload } from '../../core/bridge.js';
 import { currentConfig } from '../../core/config.js';
 import { MISSING, toNumber, formatUptime } from '../../core/format.js';
-import { setHidden } from '../../core/dom.js';
+import { setHidden, byId } from '../../core/dom.js';
 import {
   healthScore,
   healthGrade,
@@ -132,10 +132,6 @@ async function connectNeighbours() {
 export function addSampleListener(fn) {
   sampleListeners.add(fn);
   return () => sampleListeners.delete(fn);
-}
-
-function byId(id) {
-  return document.getElementById(id);
 }
 
 function setText(id, text) {

@@ -16,7 +16,7 @@ import {
   queryPingSamplesBucketed,
 } from '../../core/bridge.js';
 import { addLog } from '../../core/activity-log.js';
-import { replaceIfChanged, setHidden, setText } from '../../core/dom.js';
+import { replaceIfChanged, setHidden, setText, make, byId as el } from '../../core/dom.js';
 import { togglePinnedPingTarget } from '../../core/config.js';
 import { getTelemetry, setTelemetryHooks } from '../../features/feed/telemetry-feed.js';
 import { chartColours } from '../../charts/factory.js';
@@ -264,14 +264,6 @@ export function stopPingFeed() {
 
 // ---- the page ----
 
-const el = (id) => document.getElementById(id);
-
-function make(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
 
 const ROLE_CLASS = (role) => `ping-role-${role}`;
 
@@ -898,4 +890,4 @@ async function start() {
   await startPingFeed();
 }
 
-export const pingView = Object.freeze({ id: 'network', init, shown, hidden, start });
+export const networkView = Object.freeze({ id: 'network', init, shown, hidden, start });

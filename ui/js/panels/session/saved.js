@@ -39,6 +39,7 @@ import {
   extendSessionView, setPanelOpen, setSavedRoutePoints, showRouteCover, showSessionView,
 } from './view.js';
 import { EVENTS } from '../../core/events.js';
+import { make as element, byId } from '../../core/dom.js';
 
 const state = {
   list: [],
@@ -49,14 +50,6 @@ const state = {
   renaming: null,
 };
 
-const byId = (id) => document.getElementById(id);
-
-function element(tag, className, text) {
-  const el = document.createElement(tag);
-  if (className) el.className = className;
-  if (text !== undefined && text !== null) el.textContent = text;
-  return el;
-}
 
 function parsed(answer) {
   if (typeof answer !== 'string') return answer ?? null;

@@ -22,6 +22,7 @@ import { openMarkerSettings, setMarkerSettingsHooks, drawSessionBarMarkers } fro
 import { dotColour, routeStatistics, markerText, markerTimeText } from '../../features/session/model.js';
 import { session, initSessionModule } from '../../features/session/index.js';
 import { EVENTS } from '../../core/events.js';
+import { make as element, byId } from '../../core/dom.js';
 
 const MARKER_CLICK_PAUSE_MS = 700;
 const PANEL_SETTLE_MS = 300;
@@ -56,7 +57,6 @@ export function extendSessionView(partial) {
   }
 }
 
-const byId = (id) => document.getElementById(id);
 
 // Resolves once the view's template is in the page and wired.
 let markReady;
@@ -68,13 +68,6 @@ const ready = new Promise((resolve) => {
 export async function showSessionView() {
   if (getCurrentView() !== 'session') switchView('session');
   await ready;
-}
-
-function element(tag, className, text) {
-  const el = document.createElement(tag);
-  if (className) el.className = className;
-  if (text !== undefined) el.textContent = text;
-  return el;
 }
 
 // ---- command bar ----

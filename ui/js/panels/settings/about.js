@@ -7,8 +7,8 @@ import { loadTemplateFragment } from '../../core/template-loader.js';
 import { createUpdatePanel, getFoundUpdate } from '../../features/updates.js';
 import { getTelemetry } from '../../features/feed/telemetry-feed.js';
 import { MISSING } from '../../core/format.js';
+import { byId } from '../../core/dom.js';
 
-const byId = (id) => document.getElementById(id);
 const COPIED_MS = 1500;
 
 let updatePanel = null;

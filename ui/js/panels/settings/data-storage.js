@@ -14,8 +14,8 @@ import {
   overviewTexts,
   selectInteger,
 } from './model.js';
+import { byId } from '../../core/dom.js';
 
-const byId = (id) => document.getElementById(id);
 
 function setText(id, text) {
   const el = byId(id);

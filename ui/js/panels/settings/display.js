@@ -5,8 +5,8 @@ import { changeThemePreference, getTheme, onScaleChange, setUiScale } from '../.
 import { eventBus } from '../../core/event-bus.js';
 import { SCALE_CARDS, THEME_CHOICES, scaleCardFor, scalePreview } from './model.js';
 import { EVENTS } from '../../core/events.js';
+import { byId } from '../../core/dom.js';
 
-const byId = (id) => document.getElementById(id);
 const SVG = 'http://www.w3.org/2000/svg';
 
 function svgElement(name, attrs) {

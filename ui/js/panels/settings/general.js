@@ -15,8 +15,8 @@ import { isAnswered, setAnalyticsEnabled, setHardwareInsightsEnabled } from '../
 import { trackEvent } from '../../features/analytics.js';
 import { restartPolling } from '../../features/feed/telemetry-feed.js';
 import { selectInteger } from './model.js';
+import { byId } from '../../core/dom.js';
 
-const byId = (id) => document.getElementById(id);
 
 function showTranslationSection() {
   const english = getCurrentLanguage() === 'en';

@@ -4,8 +4,8 @@ import * as config from '../../core/config.js';
 import * as bridge from '../../core/bridge.js';
 import { t } from '../../core/i18n.js';
 import { checkDeviceAddresses, selectInteger } from './model.js';
+import { byId } from '../../core/dom.js';
 
-const byId = (id) => document.getElementById(id);
 const ERROR_MARK = '!border-error';
 
 function network() {

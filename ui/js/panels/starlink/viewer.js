@@ -4,7 +4,7 @@
 // CesiumJS and satellite.js are classic scripts, loaded the first time the view opens.
 import { t } from '../../core/i18n.js';
 import { eventBus } from '../../core/event-bus.js';
-import { replaceIfChanged, setHidden, setText } from '../../core/dom.js';
+import { replaceIfChanged, setHidden, setText, byId } from '../../core/dom.js';
 import { fetchTleData, shell as shellPlugin } from '../../core/bridge.js';
 import { currentConfig, setStarlinkPerformance } from '../../core/config.js';
 import { getTelemetry } from '../../features/feed/telemetry-feed.js';
@@ -103,7 +103,6 @@ const v = {
   hint: null,
 };
 
-const byId = (id) => document.getElementById(id);
 const lib = () => window.satellite;
 const C = () => window.Cesium;
 const theme = () => (document.documentElement.classList.contains('light') ? 'light' : 'dark');

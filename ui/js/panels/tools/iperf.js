@@ -46,6 +46,7 @@ import {
   formatMbps,
 } from './model.js';
 import { EVENTS } from '../../core/events.js';
+import { make as node, byId } from '../../core/dom.js';
 
 const TICK_MS = 250;
 const MODAL_TEMPLATE = 'modals/iperf-servers-modal';
@@ -67,14 +68,6 @@ let modal = null;
 let trap = null;
 let editingId = null;
 
-const byId = (id) => document.getElementById(id);
-
-function node(tag, className, text) {
-  const e = document.createElement(tag);
-  if (className) e.className = className;
-  if (text !== undefined && text !== null) e.textContent = String(text);
-  return e;
-}
 
 function config() {
   return currentConfig ?? {};

@@ -41,6 +41,7 @@ import {
   iperfShown,
   iperfHidden,
 } from './iperf.js';
+import { make as node, byId } from '../../core/dom.js';
 
 export {
   runIperfTest,
@@ -57,14 +58,6 @@ let busy = false;
 let currentTool = 'ping';
 let initialised = false;
 
-const byId = (id) => document.getElementById(id);
-
-function node(tag, className, text) {
-  const e = document.createElement(tag);
-  if (className) e.className = className;
-  if (text !== undefined && text !== null) e.textContent = String(text);
-  return e;
-}
 
 // A translation that carries its own emphasis markup; every inserted value is escaped.
 function markupNode(tag, className, key, params) {

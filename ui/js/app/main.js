@@ -1,5 +1,5 @@
 // The main window's composition root: every module the page runs is imported here, statically,
-// or through the panel list (views/index.js) and the feature list (app/features.js). Start-up
+// or through the panel list (panels/index.js) and the feature list (app/features.js). Start-up
 // builds each module's dependencies and runs them in order: templates, settings, language,
 // theme, the splash with its connection probes, the modules, the first view, the feeds, then
 // the background work. It names no view's functions: views get the view context below.

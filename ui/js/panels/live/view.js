@@ -297,7 +297,7 @@ export function getStripPeaks() {
   return { ...state.peaks };
 }
 
-// Steps 1 and 2 of a processed sample: peaks, power texts and, while visible, the strip.
+// Each processed sample's strip: the peaks, the power texts and, while visible, the cards.
 export function updateLiveStrip(telemetry) {
   if (!telemetry) return;
   updateStripPeaks(state.peaks, telemetry);
@@ -419,7 +419,8 @@ export function redrawPowerStats(telemetry) {
 
 // ---- what the live view does with each sample ----
 
-// Step 4 of a processed sample; `telemetry` is null while the dish is offline.
+// After the strip and the connection rule, each processed sample reaches the health header and
+// the views that follow samples; `telemetry` is null while the dish is offline.
 export function onTelemetryUpdate(telemetry) {
   if (!telemetry) return;
   // While hidden the strip is left alone, but the peaks still follow every sample.
@@ -450,7 +451,7 @@ function pulseLiveDot() {
   if (dot) dot.classList.toggle('is-beat');
 }
 
-// Steps 1 and 2, called by the feed while the page is visible.
+// The strip's refresh, called by the feed while the page is visible.
 export function onDisplaysRefresh(telemetry) {
   if (!telemetry || telemetry.dishOnline === false) return;
   updateLiveStrip(telemetry);

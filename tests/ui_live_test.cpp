@@ -112,13 +112,14 @@ const char* kMountLiveView = R"JS(
   (await import('/js/core/a11y.js')).initAnnouncer();
   (await import('/js/core/action-banner.js')).initActionBanner();
   window.__liveLog = [];
+  const feed = await import('/js/features/feed/telemetry-feed.js');
+  feed.installTelemetryFeed((await import('/js/app/feed-deps.js')).telemetryFeedDeps());
   const live = await import('/js/panels/live/view.js');
   const bridge = await import('/js/core/bridge.js');
   const charts = await import('/js/charts/index.js');
   charts.initLiveChartsView(document.getElementById('charts-container'));
   await live.initLiveView({ addLog: (level, message) => window.__liveLog.push({ level, message }) });
   live.setSpeedTestAvailable(args[0] ? false : await bridge.isRouterReachable().catch(() => false));
-  const feed = await import('/js/features/feed/telemetry-feed.js');
   await feed.resetDeviceChannels();
   await feed.startTelemetryFeed();
   return true;

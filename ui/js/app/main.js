@@ -3,21 +3,17 @@
 // builds each module's dependencies and runs them in order: templates, settings, language,
 // theme, the splash with its connection probes, the modules, the first view, the feeds, then
 // the background work. It names no view's functions: views get the view context below.
-import { appState } from '../core/state-store.js';
 import { eventBus } from '../core/event-bus.js';
 import { loadTemplate } from '../core/template-loader.js';
-import { announce } from '../core/a11y.js';
 import { initFoundation } from './foundation.js';
 import * as bridge from '../core/bridge.js';
 import {
   DEFAULT_CONFIG,
   currentConfig,
-  getTelemetryMs,
   loadConfig,
   mergeNotificationSettings,
   pushNetworkSettingsAtStart,
   pushTraySettingsAtStart,
-  registerTerminal,
   saveConfig,
 } from '../core/config.js';
 import {
@@ -30,7 +26,6 @@ import {
   t,
   translatePage,
 } from '../core/i18n.js';
-import { displayName } from '../core/format.js';
 import { initTranslationMode, disableTranslationMode } from '../features/translation-mode.js';
 import { RailNav } from '../components/rail-nav.js';
 import { ViewPanel } from '../components/view-panel.js';
@@ -42,10 +37,8 @@ import { elementRegistry } from '../core/element-registry.js';
 import { configureNavigation, navigationState, switchView, viewInAddress } from '../core/navigation.js';
 import { initTheme, installScaleShortcuts, onScaleChange } from '../features/theme.js';
 import { runConsentScreens, scheduleLateConsentPrompts, startAnalyticsIfEnabled } from '../features/consent.js';
-import { recordConnectionPoll, trackEvent } from '../features/analytics.js';
+import { trackEvent } from '../features/analytics.js';
 import { startUpdateChecks } from '../features/updates.js';
-import * as offlineBanner from '../features/offline-banner.js';
-import * as storeBanner from '../features/store-banner.js';
 import * as charts from '../charts/index.js';
 import { setChartModalUsage } from '../charts/index.js';
 import * as feed from '../features/feed/telemetry-feed.js';
@@ -58,6 +51,7 @@ import { logSelfTest } from '../features/self-test-log.js';
 import { PRELOAD_TEMPLATES, RAIL_NAV_ITEMS, VIEWS, VIEW_IDS, VIEW_PANELS, viewById } from '../panels/index.js';
 import { FEATURES } from './features.js';
 import { createViewWork } from './view-work.js';
+import { telemetryFeedDeps } from './feed-deps.js';
 import { EVENTS } from '../core/events.js';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -96,43 +90,6 @@ const viewContext = Object.freeze({
 });
 
 const views = createViewWork({ viewById, guarded, ctx: viewContext });
-
-// The telemetry feed's page: the backend, the page's timers and visibility, the charts, banners,
-// settings and log.
-function telemetryFeedDeps() {
-  return {
-    invoke: bridge.invoke,
-    listen: bridge.listen,
-    dishRequest: bridge.dishRequest,
-    resetChannels: bridge.resetChannels,
-    now: () => Date.now(),
-    setTimeout: (fn, ms) => setTimeout(fn, ms),
-    clearTimeout: (id) => clearTimeout(id),
-    setInterval: (fn, ms) => setInterval(fn, ms),
-    clearInterval: (id) => clearInterval(id),
-    isVisible: () => document.visibilityState !== 'hidden',
-    emit: (event, payload) => eventBus.emit(event, payload),
-    on: (event, handler) => eventBus.on(event, handler),
-    config: () => ({
-      pollMs: currentConfig ? getTelemetryMs() : 1000,
-      routerAbsent: Boolean(currentConfig?.network?.routerAbsent),
-    }),
-    t,
-    log: (level, message) => addLog(level, message),
-    announce,
-    charts,
-    banner: offlineBanner,
-    storeBanner,
-    storeFaultKey: storeBanner.storeFaultKey,
-    registerTerminal: (id, hw) => (currentConfig ? registerTerminal(id, hw) : undefined),
-    displayName: (id, hw) => displayName(id, hw),
-    isRecording: () => Boolean(appState.get('session.recording', false)),
-    onFocus: (handler) => window.addEventListener('focus', handler),
-    onVisibility: (handler) => document.addEventListener('visibilitychange', handler),
-    startGps: null,
-    recordConnectionPoll: (dish, router) => recordConnectionPoll(dish, router),
-  };
-}
 
 // ---- start-up ----
 

@@ -512,7 +512,7 @@ TEST(UiMap, MarkerDialogAddsEditsAndRedrawsTheSessionBar) {
     EXPECT_EQ(*bar, 10) << "the bar shows the ten default kinds";
 
     auto opened = app.run(R"JS(
-      document.dispatchEvent(new CustomEvent('session:open-markers-settings'));
+      (await import('/js/features/markers/marker-settings.js')).openMarkerSettings();
       for (let i = 0; i < 200 && !document.querySelector('#markers-settings-list li'); i += 1) await new Promise((r) => setTimeout(r, 50));
       return [document.getElementById('markers-settings-modal-title')?.textContent,
               document.getElementById('markers-settings-count')?.textContent,

@@ -2,7 +2,7 @@
 // history buffer and rolling window, holes to fill from the store, chart series, hop grades and
 // the small text rules of the router view. No DOM, no bridge.
 
-import { columnsOf } from '../core/columns.js';
+import { columnsOf } from '../../core/columns.js';
 
 // Router answers come camelCase; older or hand-made ones may be snake_case.
 export function camelOf(snake) {

@@ -1,8 +1,8 @@
 // The ping dashboard's figures, without the page: regions, latency grades and trends, gap
 // breaking, the summary, the table's filter and order, and the in-memory results and histories
 // that collector cycles, manual cycles and the store's back-fill feed.
-import { t } from '../i18n.js';
-import { causeText, failureText } from '../error-words.js';
+import { t } from '../../core/i18n.js';
+import { causeText, failureText } from '../../core/error-words.js';
 
 export const HISTORY_LIMIT = 600;
 export const LIVE_GAP_MS = 90_000;

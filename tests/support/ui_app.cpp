@@ -124,7 +124,21 @@ Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
     driver_options.extra_args = std::move(options.extra_args);
     driver_options.env = outside_services_on_loopback(std::move(options.env));
     driver_options.env["DISPLAY"] = app->display_->name();
+    // The driver picks the program's automation port before the program binds it; on a busy
+    // machine another socket can take it in between, and that program never answers. Such a
+    // start is given up after a minute and made again with a fresh program.
+    driver_options.session_timeout = std::chrono::seconds(60);
     auto driver = WebDriver::start(driver_options);
+    for (int attempt = 1; attempt < 3 && !driver && driver.error().find("POST /session failed") != std::string::npos;
+         ++attempt) {
+        std::fprintf(stderr, "%s; starting the program again\n", driver.error().c_str());
+        if (const unsigned stray = app->program_pid(); stray != 0) {
+            ::kill(pid_t(stray), SIGKILL);
+            for (int i = 0; i < 250 && !process_ended(stray); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        driver = WebDriver::start(driver_options);
+    }
     if (!driver) return fail(driver.error());
     app->driver_ = std::move(*driver);
 

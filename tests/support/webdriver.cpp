@@ -191,7 +191,18 @@ Result<std::unique_ptr<WebDriver>> WebDriver::launch_driver(const std::vector<st
         else std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!ready) return fail("WebDriver: the driver did not start");
+    driver->client_ = std::make_unique<httplib::Client>("127.0.0.1", driver->port_);
+    driver->client_->set_keep_alive(true);
+    driver->client_->set_connection_timeout(std::chrono::seconds(10));
     return driver;
+}
+
+Result<void> WebDriver::open_session(const nlohmann::json& capabilities, std::chrono::seconds limit) {
+    auto created = request("POST", "/session", capabilities, limit);
+    if (!created) return fail(created.error());
+    if (!created->contains("sessionId")) return fail("WebDriver: no session id in " + created->dump());
+    session_ = (*created)["sessionId"].get<std::string>();
+    return {};
 }
 
 Result<std::unique_ptr<WebDriver>> WebDriver::attach(const std::string& target, WebDriverOptions options) {
@@ -200,10 +211,7 @@ Result<std::unique_ptr<WebDriver>> WebDriver::attach(const std::string& target, 
     auto driver = std::move(*launched);
     nlohmann::json caps = {
         {"capabilities", {{"alwaysMatch", {{"timeouts", {{"script", options.script_timeout.count()}}}}}}}};
-    auto created = driver->request("POST", "/session", caps);
-    if (!created) return fail(created.error());
-    if (!created->contains("sessionId")) return fail("WebDriver: no session id in " + created->dump());
-    driver->session_ = (*created)["sessionId"].get<std::string>();
+    if (auto opened = driver->open_session(caps, options.session_timeout); !opened) return fail(opened.error());
     return driver;
 }
 
@@ -218,13 +226,11 @@ Result<std::unique_ptr<WebDriver>> WebDriver::start(WebDriverOptions options) {
                             {{"alwaysMatch",
                               {{"webkitgtk:browserOptions", {{"binary", QUILM_EXECUTABLE}, {"args", args}}},
                                {"timeouts", {{"script", options.script_timeout.count()}}}}}}}};
-    auto created = driver->request("POST", "/session", caps);
-    if (!created) return fail(created.error());
-    if (!created->contains("sessionId")) return fail("WebDriver: no session id in " + created->dump());
-    driver->session_ = (*created)["sessionId"].get<std::string>();
+    if (auto opened = driver->open_session(caps, options.session_timeout); !opened) return fail(opened.error());
     return driver;
 }
 
+WebDriver::WebDriver() = default;
 WebDriver::~WebDriver() { (void)end_session(); }
 
 Result<void> WebDriver::end_session() {
@@ -236,10 +242,10 @@ Result<void> WebDriver::end_session() {
 }
 
 Result<nlohmann::json> WebDriver::request(const std::string& method, const std::string& path,
-                                          const nlohmann::json& body) {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(std::chrono::seconds(120));
-    client.set_connection_timeout(std::chrono::seconds(10));
+                                          const nlohmann::json& body, std::chrono::seconds read_limit) {
+    if (!client_) return fail("WebDriver: the driver is not running");
+    httplib::Client& client = *client_;
+    client.set_read_timeout(read_limit);
     httplib::Result r = method == "POST"     ? client.Post(path, body.dump(), "application/json")
                         : method == "DELETE" ? client.Delete(path)
                                              : client.Get(path);

@@ -14,6 +14,10 @@
 
 #include "base/result.hpp"
 
+namespace httplib {
+class Client;
+}
+
 namespace testsupport {
 
 // A child process killed (SIGTERM, then SIGKILL) and reaped when the object goes away.
@@ -53,6 +57,9 @@ struct WebDriverOptions {
     std::vector<std::string> extra_args;            // after --automation
     std::map<std::string, std::string> env;         // for the driver and the program
     std::chrono::milliseconds script_timeout{60000};
+    // How long opening the session may take. A program whose automation server could not
+    // listen (its port taken between the driver's choice and the program's bind) never answers.
+    std::chrono::seconds session_timeout{120};
 };
 
 class WebDriver {
@@ -64,6 +71,7 @@ public:
     // left behind can be driven again, since the crash ends the session that started it.
     // Ending this session leaves the program running.
     static Result<std::unique_ptr<WebDriver>> attach(const std::string& target, WebDriverOptions options = {});
+    WebDriver();
     ~WebDriver();  // ends the session (the program exits) and stops the driver
 
     // Runs `script` as a function body with `args` as arguments[]; answers its return value.
@@ -93,9 +101,14 @@ public:
 private:
     static Result<std::unique_ptr<WebDriver>> launch_driver(const std::vector<std::string>& extra_args,
                                                             const std::map<std::string, std::string>& env);
-    Result<nlohmann::json> request(const std::string& method, const std::string& path, const nlohmann::json& body);
+    Result<nlohmann::json> request(const std::string& method, const std::string& path, const nlohmann::json& body,
+                                   std::chrono::seconds read_limit = std::chrono::seconds(120));
+    Result<void> open_session(const nlohmann::json& capabilities, std::chrono::seconds limit);
 
     ChildProcess driver_;
+    // One kept-alive connection: a connection per request leaves thousands of loopback ports in
+    // TIME_WAIT over a run, and each is one a freshly chosen listening port can collide with.
+    std::unique_ptr<httplib::Client> client_;
     int port_ = 0;
     std::string session_;
 };

@@ -224,7 +224,7 @@ void BM_PageCost(benchmark::State& state) {
             return;
         }
         auto show = [&](const std::string& view) {
-            (void)app.run("(await import('/js/navigation.js')).switchView(args[0]); return true;", json::array({view}));
+            (void)app.run("(await import('/js/core/navigation.js')).switchView(args[0]); return true;", json::array({view}));
         };
         show("live");
         // Past the start's own work (modules compiled, backfill, first layouts): the steady cost.
@@ -270,7 +270,7 @@ void BM_PageCost(benchmark::State& state) {
                 show(view), row(std::string("view ") + view, std::string("view_") + view, 8);
         if (row_wanted("starlink")) {
             show("starlink");
-            const std::string viewer = "(await import('/js/starlink/viewer.js'))";
+            const std::string viewer = "(await import('/js/panels/starlink/viewer.js'))";
             (void)app.run("const v = " + viewer + "; for (let i = 0; i < 600 && !v.starlinkViewerState().built; i += 1)"
                           " await new Promise((r) => setTimeout(r, 100)); return true;");
             for (const char* mode : {"balanced", "high", "low"}) {

@@ -12,15 +12,12 @@
 // QUILM_PAGE_COST_ROWS=live,view_debug measures only the rows whose key starts with one of these).
 #include <benchmark/benchmark.h>
 
-#include <gtk/gtk.h>
 #include <unistd.h>
-#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <sstream>
@@ -28,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bare_window.hpp"
 #include "support/processes.hpp"
 #include "support/tray_click.hpp"
 #include "support/ui_app.hpp"
@@ -37,32 +35,6 @@ namespace {
 
 using nlohmann::json;
 using testsupport::UiApp;
-
-// Started again with this variable set, the benchmark is the floor's window instead.
-const char* kFloorVariable = "QUILM_PAGE_COST_FLOOR";
-
-[[noreturn]] void run_floor_window(bool ticking) {
-    gtk_init(nullptr, nullptr);
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
-    GtkWidget* view = webkit_web_view_new();
-    gtk_container_add(GTK_CONTAINER(window), view);
-    const char* still = "<!doctype html><html><body></body></html>";
-    const char* ticks =
-        "<!doctype html><html><body><span id=t></span><script>"
-        "setInterval(() => { document.getElementById('t').textContent = new Date().toISOString(); }, 1000);"
-        "</script></body></html>";
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), ticking ? ticks : still, "about:blank");
-    gtk_widget_show_all(window);
-    gtk_main();
-    std::_Exit(0);
-}
-
-// Before the benchmark library's main: a floor's window when asked for.
-const bool floor_started = [] {
-    if (const char* v = std::getenv(kFloorVariable)) run_floor_window(std::string(v) == "ticking");
-    return false;
-}();
 
 long long total_ticks(const std::vector<int>& pids) {
     long long sum = 0;
@@ -173,9 +145,7 @@ double floor_share(bool ticking) {
         std::fprintf(stderr, "floor: %s\n", display.error().c_str());
         return -1;
     }
-    auto child = testsupport::ChildProcess::start({std::filesystem::read_symlink("/proc/self/exe").string()},
-                                                  {{kFloorVariable, ticking ? "ticking" : "still"},
-                                                   {"DISPLAY", (*display)->name()}});
+    auto child = benchsupport::start_bare_window(ticking ? "ticking" : "still", (*display)->name());
     if (!child) {
         std::fprintf(stderr, "floor: %s\n", child.error().c_str());
         return -1;

@@ -37,19 +37,54 @@ bool descends_from(int pid, int ancestor) {
     return false;
 }
 
-std::vector<int> web_processes(int ancestor) {
+namespace {
+
+std::vector<int> all_pids() {
     std::vector<int> pids;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const int pid = std::stoi(name);
+        pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+}  // namespace
+
+std::vector<int> web_processes(int ancestor) {
+    std::vector<int> pids;
+    for (int pid : all_pids()) {
         auto s = read_proc_stat(pid);
         // The kernel keeps 15 characters of the name: "WebKitWebProces".
         if (!s || s->comm.rfind("WebKitWebProces", 0) != 0) continue;
         if (descends_from(s->ppid, ancestor)) pids.push_back(pid);
     }
     return pids;
+}
+
+std::vector<int> process_tree(int root) {
+    std::vector<int> pids;
+    for (int pid : all_pids())
+        if (descends_from(pid, root)) pids.push_back(pid);
+    return pids;
+}
+
+std::optional<ProcMemory> read_proc_memory(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    ProcMemory m;
+    bool rss = false, pss = false;
+    // After the heading line, "Name:   value kB" lines.
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string key;
+        long long kb = 0;
+        if (!(fields >> key >> kb)) continue;
+        if (key == "Rss:") m.rss_kb = kb, rss = true;
+        if (key == "Pss:") m.pss_kb = kb, pss = true;
+    }
+    if (!rss || !pss) return std::nullopt;
+    return m;
 }
 
 }  // namespace testsupport

@@ -14,6 +14,7 @@
 #include <openssl/evp.h>
 
 #include "platform/paths.hpp"
+#include "support/program_settings.hpp"
 #include "support/ui_shots.hpp"
 
 namespace testsupport {
@@ -80,6 +81,30 @@ void write_loopback_settings(const std::filesystem::path& home) {
     std::ofstream(dir / "config.json") << config.dump(2);
 }
 
+nlohmann::json write_program_settings(const std::filesystem::path& data_dir, std::optional<nlohmann::json> given,
+                                      const std::string& dish, const std::string& router,
+                                      std::optional<std::string> ping_targets_cache) {
+    // The page talks to the devices as soon as it has read its settings, before a test could
+    // point them anywhere: the settings file names loopback addresses (the test's own, if set).
+    // Without a settings file of the test's own, the user has answered both consent questions,
+    // so that the consent screens do not hold the page's start-up.
+    nlohmann::json config = given ? std::move(*given)
+                                  : nlohmann::json{{"analytics", {{"consent_asked", true}}},
+                                                   {"hardware_insights", {{"consent_asked", true}}}};
+    if (!config.contains("network") || !config["network"].is_object()) config["network"] = nlohmann::json::object();
+    auto& network = config["network"];
+    for (const auto& [key, address] : {std::pair{"dishAddress", dish}, std::pair{"routerAddress", router}}) {
+        if (!network.contains(key) || !network[key].is_string() || network[key].get<std::string>().empty()) {
+            network[key] = address;
+        }
+    }
+    std::filesystem::create_directories(data_dir);
+    std::ofstream(data_dir / "config.json") << config.dump(2);
+    const std::string cache = ping_targets_cache.value_or(default_ping_targets_cache());
+    if (!cache.empty()) std::ofstream(data_dir / "ping-targets.json") << cache;
+    return config;
+}
+
 Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
     std::unique_ptr<UiApp> app(new UiApp());
     isolate_home(app->home_.path());
@@ -88,31 +113,15 @@ Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
         app->router_ = std::make_unique<fakes::DeviceServer>(fakes::FakeDevice::router);
         if (options.prepare_devices) options.prepare_devices(*app->dish_, *app->router_);
     }
-    // The page talks to the devices as soon as it has read its settings, before a test could
-    // point them anywhere: the settings file names loopback addresses (the test's own, if set).
-    // Without a settings file of the test's own, the user has answered both consent questions,
-    // so that the consent screens do not hold the page's start-up.
-    nlohmann::json config = options.config ? *options.config
-                                           : nlohmann::json{{"analytics", {{"consent_asked", true}}},
-                                                            {"hardware_insights", {{"consent_asked", true}}}};
-    if (!config.contains("network") || !config["network"].is_object()) config["network"] = nlohmann::json::object();
-    auto& network = config["network"];
-    auto loopback = [](fakes::DeviceServer* server) {
+    const auto loopback = [](fakes::DeviceServer* server) {
         return server ? server->url() : "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port());
     };
-    for (auto [key, server] : {std::pair{"dishAddress", app->dish_.get()}, std::pair{"routerAddress", app->router_.get()}}) {
-        if (!network.contains(key) || !network[key].is_string() || network[key].get<std::string>().empty()) {
-            network[key] = loopback(server);
-        }
-    }
-    {
-        std::filesystem::path dir = app->data_dir();
-        std::filesystem::create_directories(dir);
-        if (options.prepare_data) options.prepare_data(dir);
-        std::ofstream(dir / "config.json") << config.dump(2);
-        std::string cache = options.ping_targets_cache.value_or(default_ping_targets_cache());
-        if (!cache.empty()) std::ofstream(dir / "ping-targets.json") << cache;
-    }
+    std::filesystem::create_directories(app->data_dir());
+    if (options.prepare_data) options.prepare_data(app->data_dir());
+    const nlohmann::json config = write_program_settings(app->data_dir(), std::move(options.config),
+                                                         loopback(app->dish_.get()), loopback(app->router_.get()),
+                                                         std::move(options.ping_targets_cache));
+    const nlohmann::json& network = config["network"];
     auto display = PrivateDisplay::start();
     if (!display) return fail(display.error());
     app->display_ = std::move(*display);

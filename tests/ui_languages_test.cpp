@@ -1,6 +1,7 @@
 // Switching the interface's language in the real program, as a user does it from the settings
 // picker: the rail, the strip, the live view and the settings view follow at once with no English
 // leftovers and no raw keys, the setting is stored, and the glance card's texts are pushed again.
+// A stored language is the one the page starts in.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -139,4 +140,19 @@ TEST(UiLanguages, SwitchingFromTheSettingsPickerTranslatesTheWholePageAtOnce) {
         app.keep_screenshots("language-" + code + "-live", testsupport::switch_view_script("live"));
         app.keep_screenshots("language-" + code + "-settings", testsupport::switch_view_script("settings"));
     }
+}
+
+// The page reads only the stored language's table at start: the first screens are in it all the
+// same.
+TEST(UiLanguages, StartsInTheStoredLanguage) {
+    testsupport::UiAppOptions options;
+    options.config = json{{"analytics", {{"consent_asked", true}}},
+                          {"hardware_insights", {{"consent_asked", true}}},
+                          {"language", "ja"}};
+    auto launched = UiApp::start(options);
+    ASSERT_TRUE(launched) << launched.error();
+    auto& app = **launched;
+    ASSERT_TRUE(app.enter_dashboard());
+    EXPECT_EQ(app.run("return document.documentElement.lang;").value_or(json()), "ja");
+    expect_translated(app, "ja");
 }

@@ -1,6 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { RESOURCES } from '../js/i18n/resources.js';
+import { RESOURCES, loadAllTables } from '../js/i18n/resources.js';
+
+await loadAllTables();
 import { SUPPORTED_LANGUAGES } from '../js/i18n/languages.js';
 import { checkTable, missingKeys, pluralFormsOf } from '../scripts/check-translations.mjs';
 

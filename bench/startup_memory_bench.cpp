@@ -13,8 +13,8 @@
 // paint (it waits at the splash), the program driven through WebDriver onto the dashboard's live
 // view (the automation session's own cost included), and the bare window showing index.html.
 // Targets: first paint at most 1.3x the bare window, the tree's RSS at most 1.4x.
-// Run by hand: build/startup_memory_bench (QUILM_STARTUP_ROUNDS first-paint rounds, 3 unless
-// given, the median printed; QUILM_STARTUP_MEMORY_SECONDS for a shorter memory wait).
+// Run by hand: build/startup_memory_bench (QUILM_STARTUP_ROUNDS first-paint rounds, 5 unless
+// given, the medians printed; QUILM_STARTUP_MEMORY_SECONDS for a shorter memory wait).
 #include <benchmark/benchmark.h>
 
 #include <xcb/xcb.h>
@@ -244,12 +244,12 @@ std::string ratio(double v, double floor) {
 
 void BM_StartupAndMemory(benchmark::State& state) {
     for (auto _ : state) {
-        const int rounds = env_number("QUILM_STARTUP_ROUNDS", 3);
+        const int rounds = env_number("QUILM_STARTUP_ROUNDS", 5);
         const auto memory_after = std::chrono::seconds(env_number("QUILM_STARTUP_MEMORY_SECONDS", 120));
 
         // First paint, the program then the bare window at the program's size, round by round;
         // the last round's two stay up for the memory figures.
-        std::vector<double> program_ms, bare_ms;
+        std::vector<double> program_ms, bare_ms, ratios;
         std::unique_ptr<Program> program;
         std::unique_ptr<BareWindow> bare;
         for (int round = 0; round < rounds; ++round) {
@@ -277,19 +277,23 @@ void BM_StartupAndMemory(benchmark::State& state) {
                 state.SkipWithError("the bare window never showed its page");
                 return;
             }
-            std::printf("  round %d: program %7.0f ms, bare window %7.0f ms (%dx%d)\n", round + 1, p.ms, b.ms, p.width,
-                        p.height);
+            std::printf("  round %d: program %7.0f ms, bare window %7.0f ms: %s (%dx%d)\n", round + 1, p.ms, b.ms,
+                        ratio(p.ms, b.ms).c_str(), p.width, p.height);
             std::fflush(stdout);
             program_ms.push_back(p.ms);
             bare_ms.push_back(b.ms);
+            ratios.push_back(p.ms / b.ms);
             if (round + 1 < rounds) std::this_thread::sleep_for(std::chrono::seconds(2));  // past the start's own work
         }
         const double program_paint = median(program_ms), bare_paint = median(bare_ms);
-        std::printf("First paint (median of %d): program %.0f ms, bare window %.0f ms: %s\n", rounds, program_paint,
-                    bare_paint, ratio(program_paint, bare_paint).c_str());
+        // On a busy machine the two of one round share its load: the median of the rounds' ratios
+        // is the steadier figure.
+        std::printf("First paint (median of %d): program %.0f ms, bare window %.0f ms: %s; median of the rounds' "
+                    "ratios x%.2f\n",
+                    rounds, program_paint, bare_paint, ratio(program_paint, bare_paint).c_str(), median(ratios));
         state.counters["first_paint_ms"] = program_paint;
         state.counters["bare_first_paint_ms"] = bare_paint;
-        state.counters["first_paint_ratio"] = program_paint / bare_paint;
+        state.counters["first_paint_ratio"] = median(ratios);
 
         // The program on the dashboard, as the page-cost benchmark drives it.
         const auto driven_started = Clock::now();

@@ -168,6 +168,9 @@ void BM_PageCost(benchmark::State& state) {
 
         testsupport::UiAppOptions options;
         options.window_manager = true;  // closing the window hides it to the tray
+        // The globe's imagery host too stays on loopback (a closed port: the globe shows its own
+        // built-in imagery).
+        options.env["QUILM_TILES_URL"] = "https://127.0.0.1:" + std::to_string(fakes::closed_loopback_port());
         auto started = UiApp::start(options);
         if (!started) {
             state.SkipWithError(started.error().c_str());
@@ -241,11 +244,35 @@ void BM_PageCost(benchmark::State& state) {
         if (row_wanted("starlink")) {
             show("starlink");
             const std::string viewer = "(await import('/js/panels/starlink/viewer.js'))";
-            (void)app.run("const v = " + viewer + "; for (let i = 0; i < 600 && !v.starlinkViewerState().built; i += 1)"
-                          " await new Promise((r) => setTimeout(r, 100)); return true;");
+            // The figures are the globe at rest: built, past the flight to the dish and its tiles' loading.
+            (void)app.run("const v = " + viewer + "; const rest = () => { const s = v.starlinkViewerState();"
+                          " return s.built && s.tilesLoaded && !s.flying; };"
+                          " for (let i = 0; i < 1800 && !rest(); i += 1) await new Promise((r) => setTimeout(r, 100));"
+                          " return true;");
+            // How often the globe itself was drawn, and the overlay the satellites are on.
+            const std::string frames = "const s = " + viewer + ".starlinkViewerState();"
+                                       " return [s.globeFrames, s.overlayDraws];";
             for (const char* mode : {"balanced", "high", "low"}) {
                 (void)app.run(viewer + ".setPerformanceMode(args[0], {save: false}); return true;", json::array({mode}));
-                row(std::string("globe, ") + mode + " mode", std::string("starlink_") + mode, 8);
+                Result<json> before = json();
+                auto start = std::chrono::steady_clock::now();
+                const std::string key = std::string("starlink_") + mode;
+                row(std::string("globe, ") + mode + " mode", key, 8, [&] {
+                    before = app.run(frames);
+                    start = std::chrono::steady_clock::now();
+                });
+                auto after = app.run(frames);
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                auto counted = [](const Result<json>& r) {
+                    return r && r->size() == 2 && (*r)[0].is_number() && (*r)[1].is_number();
+                };
+                if (counted(before) && counted(after) && seconds > 0) {
+                    const double globe = ((*after)[0].get<double>() - (*before)[0].get<double>()) / seconds;
+                    const double overlay = ((*after)[1].get<double>() - (*before)[1].get<double>()) / seconds;
+                    std::printf("  %-26s globe frames %.2f, overlay draws %.2f a second\n", "", globe, overlay);
+                    state.counters[key + "_globe_fps"] = globe;
+                    state.counters[key + "_overlay_fps"] = overlay;
+                }
             }
             (void)app.run(viewer + ".setPerformanceMode('balanced', {save: false}); return true;");
             show("alerts");

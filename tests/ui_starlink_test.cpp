@@ -253,15 +253,43 @@ constexpr const char* frames_over =
     "window.__frames.count = 0; await new Promise((r) => setTimeout(r, args[0])); return window.__frames.count;";
 
 // In the default mode the globe draws on demand: each step of the satellites (one a second)
-// asks for a frame, not every display refresh; hidden behind another view it asks for none, and
-// shown again it draws the present (the scene's clock, which lights the globe, and the
-// satellites propagated to now), not the moment it was hidden.
+// asks for a frame, not every display refresh, and draws again only the overlay they are on, not
+// the globe under it; hidden behind another view it asks for none, and shown again it draws the
+// present (the scene's clock, which lights the globe, and the satellites propagated to now), not
+// the moment it was hidden.
 TEST_F(StarlinkView, TheGlobeRunsOnlyWhileShownAndShowsThePresentWhenBack) {
     UiApp& app = *app_;
     open_view();
     const std::string state = "(await import('/js/panels/starlink/viewer.js')).starlinkViewerState()";
     auto built = app.wait_for("(async () => " + state + ".built)()", 120000);
     expect_true(built, "the globe built");
+    ASSERT_TRUE(app.run("(await import('/js/panels/starlink/viewer.js')).setPerformanceMode('balanced', { save: false });"
+                        " return true;"));
+    // At rest: the flight to the dish over and the globe's tiles in.
+    expect_true(app.wait_for("(async () => { const s = " + state + "; return s.tilesLoaded && !s.flying; })()", 120000),
+                "the globe came to rest");
+    auto steps = app.run(R"JS(
+        const v = await import('/js/panels/starlink/viewer.js');
+        const before = v.starlinkViewerState();
+        let last = before.propagatedAt;
+        let steps = 0;
+        let now = before;
+        const until = Date.now() + 60000;
+        while ((steps < 3 || now.overlayDraws - before.overlayDraws < 3 || now.framePending) && Date.now() < until) {
+          await new Promise((r) => setTimeout(r, 50));
+          now = v.starlinkViewerState();
+          if (now.propagatedAt !== last) {
+            last = now.propagatedAt;
+            steps += 1;
+          }
+        }
+        return { steps, overlay: now.overlayDraws - before.overlayDraws, globe: now.globeFrames - before.globeFrames };
+    )JS");
+    ASSERT_TRUE(steps) << steps.error();
+    ASSERT_GE((*steps)["steps"].get<int>(), 3) << *steps;
+    EXPECT_GE((*steps)["overlay"].get<int>(), 3) << "the satellites' steps were not drawn: " << *steps;
+    // At most once for the sunlight, which moves the globe's day-night line once a minute.
+    EXPECT_LE((*steps)["globe"].get<int>(), 1) << "the globe was drawn again for the satellites' steps: " << *steps;
     count_frames(app);
     auto stepped = app.run("return " + state + ".propagatedAt;");
     ASSERT_TRUE(stepped) << stepped.error();

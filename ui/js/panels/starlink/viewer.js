@@ -46,6 +46,9 @@ const MAX_RECOVERIES = 3;
 const LABEL_CEILING_M = 4000000;
 const FOLLOW_LABEL_CEILING_M = 700000;
 const NEW_LAUNCH_BANNER_MS = 4000;
+const SUNLIGHT_STEP_S = 60;
+const TILE_SLICE_MIN_MS = 5;
+const TILE_SLICE_MAX_MS = 100;
 
 const THEME = {
   light: {
@@ -64,6 +67,9 @@ const v = {
   paused: false,
   frame: null,
   drewFrame: false,
+  overlayDue: false,
+  globeFrames: 0,
+  overlayDraws: 0,
   lastInput: -Infinity,
   loopAbort: null,
   recovering: false,
@@ -297,7 +303,7 @@ export function propagateSatellites() {
   }
   v.resumed = false;
   v.lastPropagation = Date.now();
-  v.widget?.scene.requestRender();
+  redrawOverlay();
 }
 
 function drawnSatellites() {
@@ -378,6 +384,7 @@ export function drawOverlay() {
   const Cesium = C();
   const ctx = v.overlayCtx;
   if (!ctx || !v.widget) return;
+  v.overlayDraws += 1;
   resizeOverlay();
   const w = v.widget.canvas.clientWidth;
   const h = v.widget.canvas.clientHeight;
@@ -592,7 +599,7 @@ export function pickSatellite(x, y) {
   }
   v.selected = best && best !== v.selected ? best : null;
   v.track = null;
-  v.widget?.scene.requestRender();
+  redrawOverlay();
 }
 
 export function computeGroundTrack(sat) {
@@ -673,11 +680,14 @@ function placeDishMarker() {
   updateDishVisibility();
 }
 
+// Whether the marker's visibility changed (the globe has to draw it again).
 function updateDishVisibility() {
-  if (!v.dishMarker) return;
+  if (!v.dishMarker) return false;
   const show = Boolean(v.dish) && !document.documentElement.classList.contains('privacy-mode');
+  if (v.dishMarker.point.show === show && v.dishMarker.label.show === show) return false;
   v.dishMarker.point.show = show;
   v.dishMarker.label.show = show;
+  return true;
 }
 
 export function flyToDish(height = 2200000, duration = 2.1) {
@@ -839,14 +849,14 @@ export function toggleNewLaunches() {
   }
   byId('starlink-toggle-new')?.classList.toggle('is-active', v.newLaunches);
   renderShellButtons();
-  v.widget?.scene.requestRender();
+  redrawOverlay();
 }
 
 export function toggleShell(id) {
   if (v.shellsOn.has(id)) v.shellsOn.delete(id);
   else v.shellsOn.add(id);
   renderShellButtons();
-  v.widget?.scene.requestRender();
+  redrawOverlay();
 }
 
 function renderShellButtons() {
@@ -879,7 +889,9 @@ function setRendering(forceContinuous = false) {
   const scene = v.widget.scene;
   const rendering = PERFORMANCE_MODES[v.mode].rendering;
   scene.requestRenderMode = !(forceContinuous || v.follow || rendering === 'continuous');
-  scene.maximumRenderTimeChange = Number.POSITIVE_INFINITY;
+  // The globe is lit by the sun of the scene's clock: drawn on request, it is drawn again at
+  // least once a minute, when the day-night line has moved a quarter of a degree.
+  scene.maximumRenderTimeChange = SUNLIGHT_STEP_S;
   scene.requestRender();
 }
 
@@ -1124,7 +1136,7 @@ export function updateMatch() {
   v.visible = visible;
   renderPanel(match, checkLatency(match, telemetry), telemetry);
   drawSkyPlot(boresight, visible, match?.norad_id ?? null);
-  v.widget?.scene.requestRender();
+  redrawOverlay();
   if (match && v.previousMatchId && match.norad_id !== v.previousMatchId) {
     const closer = !Number.isFinite(v.previousSeparation) || match.angular_distance_deg < v.previousSeparation;
     addChangeMark(v.spark, closer);
@@ -1253,6 +1265,7 @@ function buildGlobe() {
   });
   scene.postRender.addEventListener(() => {
     v.drewFrame = true;
+    v.globeFrames += 1;
   });
   // Every frame asked for, by the view or by Cesium itself (tiles, imagery), wakes the loop.
   const ask = scene.requestRender;
@@ -1302,9 +1315,19 @@ function frame() {
   v.frame = null;
   if (v.paused || !v.widget) return;
   v.drewFrame = false;
+  const overlayDue = v.overlayDue;
+  v.overlayDue = false;
   try {
     v.widget.resize();
+    const started = performance.now();
     v.widget.render();
+    if (v.drewFrame) paceTileLoading(performance.now() - started);
+    // A globe frame draws the overlay too; otherwise the overlay alone is drawn again over the
+    // globe's last frame, under the same camera.
+    if (!v.drewFrame && overlayDue) {
+      if (updateDishVisibility()) v.widget.scene.requestRender();
+      drawOverlay();
+    }
   } catch (error) {
     warn('render error:', error);
     void recover();
@@ -1316,6 +1339,24 @@ function frame() {
 function wake() {
   if (v.frame !== null || v.paused || !v.widget) return;
   v.frame = requestAnimationFrame(frame);
+}
+
+// The globe loads its tiles a few milliseconds a frame and draws frames until they are all in:
+// where a frame takes most of a second (software rendering) a camera move then drew about fifty
+// frames. A tenth of the last frame's time (never less than the library's own 5 ms) brings the
+// tiles in a few frames and leaves fast displays as they were.
+function paceTileLoading(frameMs) {
+  const surface = v.widget?.scene.globe?._surface;
+  if (!surface || typeof surface._loadQueueTimeSlice !== 'number') return;
+  surface._loadQueueTimeSlice = Math.min(TILE_SLICE_MAX_MS, Math.max(TILE_SLICE_MIN_MS, frameMs / 10));
+}
+
+// The satellites, their labels, the selection and the match are drawn on the overlay: when only
+// they change, the globe (a software-rendered frame costs about half a core-second) is not drawn
+// again.
+function redrawOverlay() {
+  v.overlayDue = true;
+  wake();
 }
 
 // Dragging, zooming and resizing need frames before anything asks for one.
@@ -1556,6 +1597,10 @@ export function starlinkViewerState() {
     recoveries: v.recoveries,
     rendering: Boolean(v.widget) && !v.paused,
     framePending: v.frame !== null,
+    globeFrames: v.globeFrames,
+    overlayDraws: v.overlayDraws,
+    tilesLoaded: v.widget ? v.widget.scene.globe.tilesLoaded : null,
+    flying: v.flying,
     propagatedAt: v.lastPropagation,
     clockAt: v.widget ? C().JulianDate.toDate(v.widget.clock.currentTime).getTime() : null,
     cameraHeightKm: v.widget ? Math.round(v.widget.scene.camera.positionCartographic.height / 1000) : null,

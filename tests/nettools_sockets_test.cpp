@@ -3,25 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "fakes/loopback_ports.hpp"
 #include "nettools/iperf.hpp"
 #include "nettools/network_tools.hpp"
-
-extern char** environ;
+#include "support/listening_child.hpp"
 
 using namespace nettools;
 
@@ -46,52 +37,12 @@ std::uint16_t listen_on(Socket& s, int backlog) {
     return ntohs(sa.sin_port);
 }
 
-// A loopback port that nothing listens on (bound then released).
-std::uint16_t free_port() {
-    Socket s;
-    return listen_on(s, 1);
+// iperf3 -s -1 on 127.0.0.1 at a free port, stopped when the object goes away.
+Result<testsupport::ListeningChild> one_off_iperf_server() {
+    return testsupport::start_listening([](int port) {
+        return std::vector<std::string>{"sh", "-c", "exec iperf3 -s -1 -B 127.0.0.1 -p " + std::to_string(port) + " >/dev/null"};
+    });
 }
-
-bool listening(std::uint16_t port) {
-    std::ifstream tcp("/proc/net/tcp");
-    std::string line;
-    char want[16];
-    std::snprintf(want, sizeof want, ":%04X", port);
-    while (std::getline(tcp, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (local.ends_with(want) && state == "0A") return true;
-    }
-    return false;
-}
-
-// iperf3 -s -1 on 127.0.0.1:port, stopped when the object goes away.
-struct IperfServer {
-    pid_t pid = -1;
-    std::uint16_t port = free_port();
-    IperfServer() {
-        std::string p = std::to_string(port);
-        std::vector<std::string> args = {"iperf3", "-s", "-1", "-B", "127.0.0.1", "-p", p};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawnp(&pid, "iperf3", &quiet, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&quiet);
-        for (int i = 0; i < 200 && pid > 0 && !listening(port); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    ~IperfServer() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            int st = 0;
-            ::waitpid(pid, &st, 0);
-        }
-    }
-};
 
 }  // namespace
 
@@ -107,13 +58,13 @@ TEST(NettoolsPortCheck, OpenClosedAndTimedOut) {
     EXPECT_TRUE(port_check_json(open).starts_with(R"({"host":"127.0.0.1","port":)" + std::to_string(open_port) +
                                                   R"(,"open":true,"connectTimeMs":)"));
 
-    PortCheckResult closed = check_port("127.0.0.1", free_port(), 1000);
+    PortCheckResult closed = check_port("127.0.0.1", fakes::closed_loopback_port(), 1000);
     EXPECT_FALSE(closed.open);
     EXPECT_EQ(closed.error, "Connection refused");
     EXPECT_TRUE(closed.connect_time_ms.has_value());
 
     // A bracketed IPv6 literal reaches the address it names.
-    PortCheckResult v6 = check_port("[::1]", free_port(), 1000);
+    PortCheckResult v6 = check_port("[::1]", fakes::closed_loopback_port(), 1000);
     EXPECT_EQ(v6.error, "Connection refused");
 
     // Backlog 0 and one connection never accepted: the next one is never answered.
@@ -172,9 +123,9 @@ TEST(NettoolsIperfReal, EachDirection) {
         std::string direction, name;
     } cases[] = {{"upload", "upload"}, {"Download", "download"}, {"bidir", "bidirectional"}};
     for (const auto& c : cases) {
-        IperfServer server;
-        ASSERT_TRUE(listening(server.port));
-        IperfResult r = run_iperf("127.0.0.1", server.port, 1, c.direction);
+        auto server = one_off_iperf_server();
+        ASSERT_TRUE(server) << server.error();
+        IperfResult r = run_iperf("127.0.0.1", server->port, 1, c.direction);
         ASSERT_TRUE(r.success) << c.direction << ": " << r.error.value_or("") << r.raw_output.value_or("");
         EXPECT_EQ(r.direction, c.name);
         EXPECT_EQ(r.error, std::nullopt);
@@ -195,7 +146,7 @@ TEST(NettoolsIperfReal, EachDirection) {
 }
 
 TEST(NettoolsIperfReal, NothingListening) {
-    IperfResult r = run_iperf("127.0.0.1", free_port(), 1, "sideways");
+    IperfResult r = run_iperf("127.0.0.1", fakes::closed_loopback_port(), 1, "sideways");
     EXPECT_FALSE(r.success);
     EXPECT_EQ(r.direction, "upload");
     EXPECT_NE(r.error.value_or("").find("Connection refused"), std::string::npos) << r.error.value_or("");

@@ -1,11 +1,4 @@
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <pty.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,12 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "fakes/gps_events.hpp"
+#include "fakes/loopback_ports.hpp"
 #include "position/gps.hpp"
 #include "position/gps_gpsd.hpp"
 #include "position/latest_fix.hpp"
+#include "support/listening_child.hpp"
 #include "support/test_support.hpp"
-
-extern char** environ;
 
 using namespace position;
 using nlohmann::json;
@@ -29,29 +22,6 @@ using nlohmann::json;
 namespace {
 
 constexpr double kLat = 51.0 + 30.5 / 60.0;
-
-std::uint16_t free_tcp_port() {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-bool accepts(std::uint16_t port) {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return ok;
-}
 
 // A real gpsd (read-only, loopback only) reading a pseudo-terminal that a feeder thread
 // writes RMC and GGA sentences into, five times a second.
@@ -63,19 +33,13 @@ public:
         ::tcgetattr(slave_, &t);
         ::cfmakeraw(&t);
         ::tcsetattr(slave_, TCSANOW, &t);
-        port_ = free_tcp_port();
-        const std::string tty = ::ttyname(slave_), port = std::to_string(port_), sock = (dir / "gpsd.sock").string();
-        std::vector<std::string> args = {"gpsd", "-N", "-n", "-b", "-S", port, "-F", sock, tty};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        const int rc = ::posix_spawnp(&pid_, "gpsd", &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0) throw std::runtime_error("gpsd could not be started (scripts/install-deps installs it)");
-        for (int i = 0; i < 100 && !accepts(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string tty = ::ttyname(slave_), sock = (dir / "gpsd.sock").string();
+        auto started = testsupport::start_listening([&](int port) {
+            return std::vector<std::string>{"sh", "-c", "exec gpsd -N -n -b -S " + std::to_string(port) + " -F " + sock +
+                                                            " " + tty + " 2>/dev/null"};
+        });
+        if (!started) throw std::runtime_error("gpsd did not start (scripts/install-deps installs it): " + started.error());
+        gpsd_ = std::move(*started);
         feeder_ = std::thread([this] {
             for (int second = 0; running_; second = (second + 1) % 60) {
                 char t[16];
@@ -95,18 +59,12 @@ public:
         ::close(master_);
         ::close(slave_);
     }
-    std::uint16_t port() const { return port_; }
-    void kill() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    std::uint16_t port() const { return static_cast<std::uint16_t>(gpsd_.port); }
+    void kill() { gpsd_.process = {}; }
 
 private:
     int master_ = -1, slave_ = -1;
-    pid_t pid_ = -1;
-    std::uint16_t port_ = 0;
+    testsupport::ListeningChild gpsd_;
     std::atomic<bool> running_{true};
     std::thread feeder_;
 };
@@ -176,7 +134,7 @@ TEST_F(GpsdSource, NamedHostAndServiceGoingAway) {
 }
 
 TEST_F(GpsdSource, RefusedConnectionFailsTheStart) {
-    auto r = gps_set_source(gpsd_config("127.0.0.1", free_tcp_port()), events.handle());
+    auto r = gps_set_source(gpsd_config("127.0.0.1", fakes::closed_loopback_port()), events.handle());
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Failed to connect to gpsd: Connection refused (os error 111)");
     EXPECT_EQ(gps_get_status().dump(), R"({"connected":false,"source_type":null})");

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fakes/gps_events.hpp"
+#include "fakes/loopback_ports.hpp"
 #include "position/gps.hpp"
 #include "position/gps_serial.hpp"
 #include "position/latest_fix.hpp"
@@ -195,7 +196,7 @@ TEST_F(GpsSources, TcpAddressesAndRequiredFields) {
         {tcp_config("localhost", 2947), "Failed to connect: Invalid address: invalid socket address syntax"},
         {tcp_config("::1", 2947), "Failed to connect: Invalid address: invalid socket address syntax"},
         {tcp_config("[::1]", v6.port()), "Failed to connect: Connection refused (os error 111)"},
-        {tcp_config("127.0.0.1", free_udp_port()), "Failed to connect: Connection refused (os error 111)"},
+        {tcp_config("127.0.0.1", fakes::closed_loopback_port()), "Failed to connect: Connection refused (os error 111)"},
         {config("nmea_tcp"), "Host is required for TCP NMEA"},
         {no_port, "Port is required for TCP NMEA"},
         {config("nmea_udp"), "Port is required for UDP NMEA"},

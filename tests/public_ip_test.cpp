@@ -61,7 +61,7 @@ TEST(PublicIp, FailuresAreSentences) {
     EXPECT_EQ(server_error.error(), "Request failed: HTTP 500 Internal Server Error");
 
     platform::set_service_url(platform::Service::public_ip,
-                              "http://127.0.0.1:" + std::to_string(fakes::unused_loopback_port()));
+                              "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port()));
     auto unreachable = nettools::lookup_public_ip();
     ASSERT_FALSE(unreachable);
     EXPECT_EQ(unreachable.error().rfind("Request failed: ", 0), 0u);

@@ -61,7 +61,7 @@ protected:
 
 TEST_F(Tle, NoCacheNoNetworkFailsWithoutDownloading) {
     platform::set_service_url(platform::Service::tle_mirror,
-                              "http://127.0.0.1:" + std::to_string(fakes::unused_loopback_port()));
+                              "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port()));
     testing::internal::CaptureStderr();
     auto result = position::fetch_tle_data();
     std::string err = testing::internal::GetCapturedStderr();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "store/batch.hpp"
 #include "support/store_fixture.hpp"
@@ -157,13 +158,38 @@ Result<json> attribute(UiApp& app, const std::string& selector, const std::strin
                    json::array({selector, name}));
 }
 
-// The program with a steady dish (40 ms, no drops) and the live view on screen, the live charts'
-// module at window.__lc for the charts' probes.
-Result<std::unique_ptr<UiApp>> start_with_live_charts() {
+// A dish whose five charted figures move from one answer to the next, so that every chart draws
+// a curve: a flat line moved by a pixel looks nearly the same. Each figure's highest value comes
+// round every six answers, so a chart holding ten samples keeps the same axis top.
+void vary_charted_figures(fakes::DeviceServer& dish) {
+    struct Figures {
+        double latency, drop, download_mbps, upload_mbps, power;
+    };
+    const Figures turns[] = {{32, 0.0, 90, 8, 44},   {48, 0.01, 140, 14, 52}, {40, 0.004, 110, 5, 47},
+                             {57, 0.02, 60, 11, 58}, {36, 0.0, 130, 16, 41},  {52, 0.012, 100, 9, 55}};
+    std::vector<std::string> statuses, histories;
+    for (const Figures& f : turns) {
+        json status = dish_status(f.latency, f.drop);
+        status["dishGetStatus"]["downlinkThroughputBps"] = f.download_mbps * 1e6;
+        status["dishGetStatus"]["uplinkThroughputBps"] = f.upload_mbps * 1e6;
+        statuses.push_back(answer(status));
+        // The present power is the history's entry at its `current` index: all three are it.
+        json history = device_fixture("dish", "get_history");
+        history["dishGetHistory"]["powerIn"] = {f.power, f.power, f.power};
+        histories.push_back(answer(history));
+    }
+    dish.set_behaviour("get_status", fakes::Behaviour::in_turn(std::move(statuses)));
+    dish.set_behaviour("get_history", fakes::Behaviour::in_turn(std::move(histories)));
+}
+
+// The program with a dish (steady at 40 ms and no drops, or with `moving` figures) and the live
+// view on screen, the live charts' module at window.__lc for the charts' probes.
+Result<std::unique_ptr<UiApp>> start_with_live_charts(bool moving = false) {
     auto started = UiApp::start();
     if (!started) return started;
     UiApp& app = **started;
-    app.dish()->set_behaviour("get_status", fakes::Behaviour::answer_json(answer(dish_status(40.0, 0.0))));
+    if (moving) vary_charted_figures(*app.dish());
+    else app.dish()->set_behaviour("get_status", fakes::Behaviour::answer_json(answer(dish_status(40.0, 0.0))));
     auto shown = show_live_view(app, false);
     if (!shown) return fail(shown.error());
     if (*shown != true) return fail("the live view never showed");
@@ -397,7 +423,7 @@ TEST(UiLive, ChartsPauseWhileHiddenAndCatchUp) {
 // small fraction of those between the full draw and the picture before the move (one to three
 // pixels away), which is what a picture moved by a pixel too many or too few would show.
 TEST(UiLive, ChartsScrolledBetweenSamplesMatchAFullDraw) {
-    auto started = start_with_live_charts();
+    auto started = start_with_live_charts(true);
     ASSERT_TRUE(started) << started.error();
     auto& app = **started;
     auto filled = app.wait_for("(() => { const c = Object.values(window.__lc.getLiveCharts());"
@@ -416,6 +442,8 @@ TEST(UiLive, ChartsScrolledBetweenSamplesMatchAFullDraw) {
         const realtime = chart.scales.x.$realtime;
         const { duration } = chart.options.scales.x.realtime;
         const picture = () => ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+        const data = chart.data.datasets[0].data;
+        const samples = data.slice();
         chart.$stale = true;
         window.__lc.advanceLiveChart(chart, Date.now());
         const before = picture();
@@ -428,7 +456,6 @@ TEST(UiLive, ChartsScrolledBetweenSamplesMatchAFullDraw) {
           return drawImage.call(this, source, ...rest);
         };
         const at = head + (args[0] + 0.4) * pixelMs;
-        const data = chart.data.datasets[0].data;
         if (args[1]) {
           data.push({ x: Math.max(at, data.at(-1).x + 1000), y: 0 });
           chart.$appended = 1;
@@ -451,6 +478,11 @@ TEST(UiLive, ChartsScrolledBetweenSamplesMatchAFullDraw) {
           key: chart.$series.key, moves, pixels: Math.round((realtime.head - head) / pixelMs),
           fromFull: difference(scrolled, full), beforeFromFull: difference(before, full),
         });
+        // The feed's own samples again: a sample made up here, left in, would be followed by
+        // the feed's next ones stamped before it, and the next comparison would draw a curve
+        // that runs backwards.
+        data.splice(0, data.length, ...samples);
+        chart.$stale = true;
       }
       return report;
     )JS";

@@ -123,7 +123,7 @@ TEST(Uploads, StatusesMapToTheirMessages) {
 }
 
 TEST(Uploads, TransportFailuresCarryTheClientText) {
-    const int port = fakes::unused_loopback_port();
+    const int port = fakes::closed_loopback_port();
     set_account("http://127.0.0.1:" + std::to_string(port));
     auto a = run(UploadKind::analytics, "{}");
     EXPECT_EQ(a["success"], false);

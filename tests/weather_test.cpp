@@ -109,7 +109,7 @@ TEST(Weather, BodiesThatDoNotDecodeAreReplaced) {
 
 TEST(Weather, NetworkFailuresNeverLeakTheKey) {
     platform::set_service_url(platform::Service::weather,
-                              "http://127.0.0.1:" + std::to_string(fakes::unused_loopback_port()));
+                              "http://127.0.0.1:" + std::to_string(fakes::closed_loopback_port()));
     auto result = position::fetch_current_weather("SECRETKEY", 1, 2);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().rfind("Request failed: ", 0), 0u) << result.error();

@@ -1,7 +1,7 @@
 // The loopback dish and router (device_server.hpp says what they do).
 //
 // The divisions of this file, in order: wire helpers (byte buffers, hand-encoded answers,
-// the symbols of a descriptor set), the free port and reflection answers, the server's state
+// the symbols of a descriptor set), the reflection answers, the server's state
 // (DeviceServer::Impl), the reactors of the Handle and reflection calls, the generic service
 // that picks one, and the scripting and inspection the tests call.
 
@@ -11,11 +11,6 @@
 #include <set>
 #include <sstream>
 #include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <asio.hpp>
 #include <google/protobuf/descriptor.pb.h>
@@ -79,22 +74,6 @@ void collect_symbols(const std::string& scope, const google::protobuf::Descripto
 
 }  // namespace
 
-int closed_loopback_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::runtime_error("socket failed");
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
-        ::close(fd);
-        throw std::runtime_error("bind failed");
-    }
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 std::string reflection_files_answer(const std::vector<std::string>& files) {
     const auto inner = encode([&](pbio::CodedOutputStream& out) {
         for (const auto& f : files) write_bytes_field(out, 1, f);
@@ -132,6 +111,7 @@ struct DeviceServer::Impl {
     mutable std::mutex lock;
     std::map<std::string, Behaviour> standing;
     std::map<std::string, std::deque<Behaviour>> queued;
+    std::map<std::string, std::size_t> turn;  // the next of a standing behaviour's turns
     Behaviour fallback;
     std::vector<std::string> log;
     std::vector<std::string> pings;
@@ -187,6 +167,7 @@ struct DeviceServer::Impl {
             q->second.pop_front();
         } else if (auto s = standing.find(command); s != standing.end()) {
             chosen = s->second;
+            if (!chosen.turns.empty()) chosen.response_json = chosen.turns[turn[command]++ % chosen.turns.size()];
         }
         if (chosen.kind == Behaviour::Kind::answer && !chosen.response_json && !chosen.response_bytes) {
             std::ifstream in(fixture_dir + "/" + (command.empty() ? std::string("none") : command) + ".json");
@@ -460,6 +441,7 @@ std::string DeviceServer::url() const { return "http://127.0.0.1:" + std::to_str
 void DeviceServer::set_behaviour(const std::string& command, Behaviour behaviour) {
     std::lock_guard guard(impl_->lock);
     impl_->standing[command] = std::move(behaviour);
+    impl_->turn[command] = 0;
 }
 
 void DeviceServer::queue_behaviour(const std::string& command, Behaviour behaviour) {

@@ -20,6 +20,8 @@
 
 #include <grpcpp/support/status.h>
 
+#include "fakes/loopback_ports.hpp"
+
 namespace fakes {
 
 enum class FakeDevice { dish, router };
@@ -33,10 +35,18 @@ struct Behaviour {
     std::string message;                           // for Kind::status
     std::optional<std::string> response_json;      // a Response in JSON; else the fixture
     std::optional<std::string> response_bytes;     // raw answer bytes, sent as they are
+    std::vector<std::string> turns;                // answers in JSON, one a request, in turn (standing only)
 
     static Behaviour answer_json(std::string json) {
         Behaviour b;
         b.response_json = std::move(json);
+        return b;
+    }
+    // A device whose figures move from one answer to the next: each request takes the next of
+    // `answers`, starting again after the last.
+    static Behaviour in_turn(std::vector<std::string> answers) {
+        Behaviour b;
+        b.turns = std::move(answers);
         return b;
     }
     static Behaviour raw(std::string bytes) {
@@ -116,9 +126,6 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
-
-// A 127.0.0.1 TCP port where nothing listens (bound once, then closed).
-int closed_loopback_port();
 
 // Encodings of a ServerReflectionResponse, for scripted peers.
 std::string reflection_files_answer(const std::vector<std::string>& file_descriptor_protos);

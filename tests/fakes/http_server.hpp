@@ -8,6 +8,8 @@
 
 #include <httplib.h>
 
+#include "fakes/loopback_ports.hpp"
+
 namespace fakes {
 
 struct RecordedRequest {
@@ -46,9 +48,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<RecordedRequest> requests_;
 };
-
-// A loopback TCP port that nothing listens on (connections are refused).
-int unused_loopback_port();
 
 // Writes a self-signed certificate for 127.0.0.1 and its key into `dir` (cert.pem, key.pem).
 void make_self_signed_cert(const std::string& dir);

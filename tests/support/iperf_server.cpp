@@ -1,51 +1,25 @@
 #include "support/iperf_server.hpp"
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "fakes/device_server.hpp"
+#include "support/listening_child.hpp"
 
 namespace testsupport {
 
-namespace {
-
-// Whether something listens on 127.0.0.1:port, read from the kernel's table: a probing
-// connection would count as a test for iperf3.
-bool listening(int port) {
-    std::ifstream in("/proc/net/tcp");
-    std::string line;
-    char wanted[32];
-    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (local == wanted && state == "0A") return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 Result<std::unique_ptr<IperfServer>> IperfServer::start() {
-    auto server = std::make_unique<IperfServer>();
-    server->port_ = fakes::closed_loopback_port();
     // Its reports would fill the test's log.
-    auto process = ChildProcess::start(
-        {"sh", "-c", "exec iperf3 -s -B 127.0.0.1 -p " + std::to_string(server->port_) + " >/dev/null 2>&1"});
-    if (!process) return fail(process.error());
-    server->process_ = std::move(*process);
-    for (int waited = 0; !listening(server->port_); waited += 50) {
-        if (waited > 20000) return fail("iperf3 server did not start listening");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    auto started = start_listening([](int port) {
+        return std::vector<std::string>{"sh", "-c", "exec iperf3 -s -B 127.0.0.1 -p " + std::to_string(port) +
+                                                        " >/dev/null 2>&1"};
+    });
+    if (!started) return fail("iperf3 server did not start: " + started.error());
+    auto server = std::make_unique<IperfServer>();
+    server->process_ = std::move(started->process);
+    server->port_ = started->port;
     return server;
 }
 

@@ -1,12 +1,9 @@
 #include "support/test_support.hpp"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <png.h>
-#include <netinet/in.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,32 +11,19 @@
 #include <stdexcept>
 #include <string>
 
+#include "fakes/loopback_ports.hpp"
+
 namespace testsupport {
 
 namespace {
-
-// A loopback port bound for a moment and released: nothing listens there.
-int refusing_loopback_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 9;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    int port = 9;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
 
 // Every program a test starts inherits this: the services the page calls itself (map tiles,
 // raster tiles, place search) point at loopback unless the test names its own, so no page ever
 // reaches the real ones.
 const bool page_services_on_loopback = [] {
+    const std::string nowhere = "https://127.0.0.1:" + std::to_string(fakes::closed_loopback_port());
     for (const char* name : {"QUILM_TILES_URL", "QUILM_RASTER_TILES_URL", "QUILM_PLACE_SEARCH_URL"})
-        setenv(name, ("https://127.0.0.1:" + std::to_string(refusing_loopback_port())).c_str(), 0);
+        setenv(name, nowhere.c_str(), 0);
     return true;
 }();
 

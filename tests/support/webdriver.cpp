@@ -2,10 +2,8 @@
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,29 +14,11 @@
 #include <httplib.h>
 #include <xcb/xcb.h>
 
+#include "support/listening_child.hpp"
+
 extern char** environ;
 
 namespace testsupport {
-
-namespace {
-
-int free_loopback_port() {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 0;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-        port = ntohs(addr.sin_port);
-    }
-    close(fd);
-    return port;
-}
-
-}  // namespace
 
 Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
                                          const std::map<std::string, std::string>& env) {
@@ -175,25 +155,27 @@ Result<void> PrivateDisplay::start_window_manager() {
 Result<std::unique_ptr<WebDriver>> WebDriver::launch_driver(const std::vector<std::string>& extra_args,
                                                            const std::map<std::string, std::string>& env) {
     auto driver = std::make_unique<WebDriver>();
-    driver->port_ = free_loopback_port();
-    if (driver->port_ == 0) return fail("WebDriver: no free loopback port");
-    std::vector<std::string> argv{"WebKitWebDriver", "--port=" + std::to_string(driver->port_), "--host=127.0.0.1"};
-    argv.insert(argv.end(), extra_args.begin(), extra_args.end());
-    auto child = ChildProcess::start(argv, env);
-    if (!child) return fail("WebDriver: " + child.error());
-    driver->driver_ = std::move(*child);
+    auto started = start_listening(
+        [&](int port) {
+            std::vector<std::string> argv{"WebKitWebDriver", "--port=" + std::to_string(port), "--host=127.0.0.1"};
+            argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+            return argv;
+        },
+        env);
+    if (!started) return fail("WebDriver: " + started.error());
+    driver->driver_ = std::move(started->process);
+    driver->port_ = started->port;
 
-    // Ready when /status answers (the driver needs a moment to listen).
-    bool ready = false;
-    for (int i = 0; i < 300 && !ready; ++i) {
-        httplib::Client client("127.0.0.1", driver->port_);
-        if (auto r = client.Get("/status"); r && r->status == 200) ready = true;
-        else std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (!ready) return fail("WebDriver: the driver did not start");
     driver->client_ = std::make_unique<httplib::Client>("127.0.0.1", driver->port_);
     driver->client_->set_keep_alive(true);
     driver->client_->set_connection_timeout(std::chrono::seconds(10));
+    // It listens; ready when /status answers.
+    bool ready = false;
+    for (int i = 0; i < 300 && !ready; ++i) {
+        if (auto r = driver->client_->Get("/status"); r && r->status == 200) ready = true;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ready) return fail("WebDriver: the driver did not start");
     return driver;
 }
 

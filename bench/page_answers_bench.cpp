@@ -182,8 +182,8 @@ double tree_cpu_ms(int program) {
 // the parse, and the page's reader; medians in ms, and how many rows the reader gave.
 constexpr const char* kPageScript = R"JS(
 const [command, commandArgs, reader, runs] = args;
-const exportsModule = await import('/js/session/exports.js');
-const routerModel = await import('/js/router/model.js');
+const exportsModule = await import('/js/features/session/exports.js');
+const routerModel = await import('/js/features/router/model.js');
 // The rows form is read as the page read it before it asked for columns: an object per row.
 const orNull = (v) => (v === null || v === undefined || !Number.isFinite(Number(v)) ? null : Number(v));
 const rowSamples = (points) => points.map((p) => ({

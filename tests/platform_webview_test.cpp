@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <glib.h>
 #include <gtk/gtk.h>
@@ -69,13 +73,15 @@ struct Observed {
 };
 
 // The framework in this process, serving kPage with `script` as its module.
-Result<void> init_page_app(const testsupport::TempDir& tmp, const char* script) {
+Result<void> init_page_app(const testsupport::TempDir& tmp, const char* script,
+                           std::optional<std::filesystem::path> page_extensions_dir = std::nullopt) {
     testsupport::isolate_home(tmp.path());
     platform::AppOptions options;
     options.product_name = "Test";
     options.version = "1.2.3";
     options.invoke_key = "k3y-0f-th1s-run.....";
     options.data_dir = tmp.path() / "data";
+    options.page_extensions_dir = std::move(page_extensions_dir);
     options.assets = [script](std::string_view path) -> std::optional<std::string> {
         if (path == "/index.html") return std::string(kPage);
         if (path == "/t.js") return std::string(script);
@@ -617,4 +623,135 @@ TEST(WebView, EveryAnswerReachesThePageAsItsJsonTextReads) {
             answers[i].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         EXPECT_EQ(report["got"][i], expected) << "answer " << i;
     }
+}
+
+namespace {
+
+constexpr const char* kBigAnswerScript = R"JS(
+const q = window.__QUILM__;
+async function main() {
+  const takeLeft = typeof window.__quilmTakeAnswer;
+  const count = await q.core.invoke('count', {});
+  // All in flight at once.
+  const got = await Promise.all(Array.from({ length: count }, (_, i) => q.core.invoke('answer', { i })));
+  // The reply itself says which way the first answer went: a token, or the text.
+  const reply = await window.webkit.messageHandlers.quilm.postMessage(
+    JSON.stringify({ key: 'k3y-0f-th1s-run.....', cmd: 'answer', args: { i: 0 } }));
+  const way = Array.isArray(reply) ? 'reply' : typeof reply?.token === 'number' ? 'token' : typeof reply;
+  q.core.invoke('report', { got, takeLeft, way });
+}
+main().catch((e) => q.core.invoke('report', { crash: String(e) }));
+)JS";
+
+// A day's worth of a chart's columns, with names that are not ASCII.
+nlohmann::json big_columns() {
+    nlohmann::json value = {{"columns", {"timestamp", "download", "name"}}};
+    for (int i = 0; i < 40000; ++i) {
+        value["timestamp"].push_back(1'700'000'000'000 + std::int64_t{i} * 1000);
+        value["download"].push_back(i % 7 == 0 ? nlohmann::json(nullptr) : nlohmann::json(i * 0.25));
+        value["name"].push_back(i % 3 ? "caf\xc3\xa9 \xf0\x9f\x9b\xb0" : "dish");
+    }
+    return value;
+}
+
+struct BigAnswerRun {
+    nlohmann::json report;
+    std::string log;
+    bool extension_mapped = false;  // in a web process of this one
+};
+
+// Serves `answers` (every other one from a worker thread) to a page that asks for all of them
+// at once, and reports what the page got.
+BigAnswerRun run_big_answers(const std::vector<nlohmann::json>& answers,
+                             std::optional<std::filesystem::path> page_extensions_dir) {
+    BigAnswerRun run;
+    testsupport::TempDir tmp;
+    testing::internal::CaptureStderr();
+    auto ready = init_page_app(tmp, kBigAnswerScript, std::move(page_extensions_dir));
+    EXPECT_TRUE(ready) << ready.error();
+    if (!ready) {
+        run.log = testing::internal::GetCapturedStderr();
+        return run;
+    }
+    platform::set_invoke_handler([&](platform::InvokeRequest&& request) -> bool {
+        auto responder = request.responder;
+        if (request.command == "count") {
+            responder->resolve(answers.size());
+        } else if (request.command == "answer") {
+            const auto i = request.payload.value("i", std::size_t{0});
+            if (i % 2 == 0)
+                responder->resolve(answers.at(i));
+            else
+                platform::spawn([responder, v = answers.at(i)] { responder->resolve(v); });
+        } else if (request.command == "report") {
+            run.report = std::move(request.payload);
+            responder->resolve(nullptr);
+            platform::exit_app(0);
+        } else {
+            return false;
+        }
+        return true;
+    });
+    EXPECT_TRUE(open_main_window("Big answer test"));
+    g_timeout_add_seconds(120, [](gpointer) -> gboolean { platform::exit_app(3); return G_SOURCE_REMOVE; }, nullptr);
+    EXPECT_EQ(platform::run_main_loop([] { return Result<void>{}; }), 0) << "the page did not report";
+    for (int pid : testsupport::web_processes(static_cast<int>(getpid()))) {
+        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+        const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+        if (text.find("/libquilm-page-answers.so") != std::string::npos) run.extension_mapped = true;
+    }
+    run.log = testing::internal::GetCapturedStderr();
+    return run;
+}
+
+std::vector<nlohmann::json> big_answers() {
+    const nlohmann::json columns = big_columns();
+    std::string broken;
+    for (int i = 0; i < 30000; ++i) broken += "cut \xe2\x82 lone \x80 nul " + std::string(1, '\0');
+    return {
+        columns.dump(),       // JSON text carried as a string, as the store answers
+        columns,              // a value the page parses
+        broken,               // ill-formed UTF-8, replaced
+        columns.dump() + " ", // from a worker thread
+        "[1,2]",              // small: the reply as before
+        nlohmann::json::array({"only"}),
+    };
+}
+
+void expect_all_arrived(const BigAnswerRun& run, const std::vector<nlohmann::json>& answers) {
+    ASSERT_FALSE(run.report.contains("crash")) << run.report.dump();
+    ASSERT_EQ(run.report["got"].size(), answers.size());
+    EXPECT_EQ(run.report["takeLeft"], "undefined") << "the page sees the extension's function";
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const auto expected = nlohmann::json::parse(
+            answers[i].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        EXPECT_TRUE(run.report["got"][i] == expected) << "answer " << i << " differs";
+    }
+}
+
+}  // namespace
+
+// Big answers go through the page extension (sealed shared memory, no reply of megabytes) and
+// reach the page whole and equal, several at once, from any thread.
+TEST(WebView, BigAnswersArriveWholeThroughThePageExtension) {
+    const auto answers = big_answers();
+    const BigAnswerRun run = run_big_answers(answers, std::nullopt);
+    expect_all_arrived(run, answers);
+    EXPECT_EQ(run.report["way"], "token");
+    EXPECT_TRUE(run.extension_mapped) << "the web process did not load the page extension";
+    EXPECT_EQ(run.log.find("[Bridge]"), std::string::npos) << run.log;
+}
+
+// Without the extension the same answers arrive by the reply, and the log says why.
+TEST(WebView, BigAnswersArriveWholeWithoutThePageExtension) {
+    testsupport::TempDir empty;
+    const auto answers = big_answers();
+    const BigAnswerRun run = run_big_answers(answers, empty.path());
+    expect_all_arrived(run, answers);
+    EXPECT_EQ(run.report["way"], "reply");
+    EXPECT_FALSE(run.extension_mapped);
+    EXPECT_NE(run.log.find("[Bridge] the page extension libquilm-page-answers.so was not found; big answers go by "
+                           "the reply\n"),
+              std::string::npos)
+        << run.log;
 }

@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <mutex>
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include "platform/detail.hpp"
+#include "platform/page_extension/protocol.hpp"
+#include "platform/paths.hpp"
 #include "platform/runtime.hpp"
 
 namespace platform {
@@ -124,6 +127,17 @@ Result<void> init_app(AppOptions options) {
         webkit_security_origin_unref(own);
     }
     detail::set_invoke_key(g_options.invoke_key);
+    {
+        const auto extensions = g_options.page_extensions_dir.value_or(page_extensions_dir());
+        std::error_code ec;
+        if (!extensions.empty() && std::filesystem::is_regular_file(extensions / pageanswers::kFileName, ec)) {
+            webkit_web_context_set_web_extensions_directory(g_context, extensions.c_str());
+            detail::set_big_answers_by_extension(true);
+        } else {
+            std::fprintf(stderr, "[Bridge] the page extension %s was not found; big answers go by the reply\n",
+                         pageanswers::kFileName);
+        }
+    }
 
     if (g_options.automation) {
         webkit_web_context_set_automation_allowed(g_context, TRUE);

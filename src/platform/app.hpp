@@ -22,6 +22,8 @@ struct AppOptions {
     AssetProvider assets;         // serves quilm://localhost/
     std::filesystem::path data_dir;  // persistent website data (localStorage) lives below it
     bool automation = false;      // allow WebDriver to drive the windows
+    // Where the page extension for big answers is looked for; unset: page_extensions_dir().
+    std::optional<std::filesystem::path> page_extensions_dir;
     // The default window icon: RGBA, 8 bits per channel, row-major; empty for none.
     std::string icon_rgba;
     int icon_width = 0;

@@ -2,18 +2,27 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+
+#include <gio/gunixfdlist.h>
 #include <glib.h>
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include "base/files.hpp"
 #include "base/json_text.hpp"
 #include "base/utf8.hpp"
 #include "platform/detail.hpp"
+#include "platform/page_extension/protocol.hpp"
 #include "platform/plugins/router.hpp"
 #include "platform/runtime.hpp"
 
@@ -27,13 +36,23 @@ std::string g_invoke_key;
 
 constexpr const char* kHandlerName = "quilm";
 
+// Answers from this size on go through the page extension when it is there: the reply costs
+// tens of nanoseconds a byte, the extension's way a fixed fraction of a millisecond.
+constexpr std::size_t kBigAnswerBytes = 256 * 1024;
+std::atomic<bool> g_big_answers_by_extension{false};
+std::atomic<std::uint64_t> g_next_big_answer{1};
+std::atomic<bool> g_big_answer_failure_told{false};
+
 // The page side of the channel. The key is spliced in as a JSON string literal; the page
 // never sees it elsewhere. Answers travel as JSON text and are parsed here, except a string
-// answer, which comes as it is inside a one-element array.
+// answer, which comes as it is inside a one-element array; a big answer waits in the page
+// extension and the reply carries its token.
 constexpr std::string_view kBridgeScript = R"JS((function () {
   if (window.__QUILM__) return;
   const key = __KEY__;
   const channel = window.webkit.messageHandlers.quilm;
+  const takeBig = window.__TAKE__;
+  delete window.__TAKE__;
   const listeners = new Map();
   let nextId = 1;
   function invoke(cmd, args) {
@@ -44,7 +63,14 @@ constexpr std::string_view kBridgeScript = R"JS((function () {
       return Promise.reject(String(e && e.message !== undefined ? e.message : e));
     }
     return channel.postMessage(text).then(
-      (answer) => (typeof answer === 'string' ? JSON.parse(answer) : answer[0]),
+      (answer) => {
+        if (typeof answer === 'string') return JSON.parse(answer);
+        if (Array.isArray(answer)) return answer[0];
+        // A big answer waits in the page's extension.
+        const big = typeof takeBig === 'function' ? takeBig(answer.token) : null;
+        if (typeof big !== 'string') throw 'The answer of ' + String(cmd) + ' was lost on its way to the page';
+        return answer.parse ? JSON.parse(big) : big;
+      },
       (error) => { throw (error && error.message !== undefined) ? error.message : String(error); });
   }
   function listen(event, handler) {
@@ -79,16 +105,98 @@ constexpr std::string_view kBridgeScript = R"JS((function () {
 struct ReplyRef {
     WebKitScriptMessageReply* reply;
     JSCContext* context;
-    ReplyRef(WebKitScriptMessageReply* r, JSCContext* c)
-        : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+    WebKitWebView* view;
+    ReplyRef(WebKitScriptMessageReply* r, JSCContext* c, WebKitWebView* v)
+        : reply(webkit_script_message_reply_ref(r)),
+          context(JSC_CONTEXT(g_object_ref(c))),
+          view(WEBKIT_WEB_VIEW(g_object_ref(v))) {}
     ReplyRef(const ReplyRef&) = delete;
     ReplyRef& operator=(const ReplyRef&) = delete;
     ~ReplyRef() {
         if (!on_main_thread()) return;
         webkit_script_message_reply_unref(reply);
         g_object_unref(context);
+        g_object_unref(view);
     }
 };
+
+// The answer as the reply carries it: JSON text for the page to parse, or a string as it is.
+void return_text(ReplyRef& r, const base::PageAnswer& answer) {
+    GBytes* bytes = g_bytes_new_static(answer.text.data(), answer.text.size());
+    JSCValue* text = jsc_value_new_string_from_bytes(r.context, bytes);
+    g_bytes_unref(bytes);
+    if (!answer.as_is) {
+        webkit_script_message_reply_return_value(r.reply, text);
+        g_object_unref(text);
+        return;
+    }
+    // A string answer travels in an array, which tells the page not to parse it.
+    JSCValue* wrapped = jsc_value_new_array(r.context, G_TYPE_NONE);
+    jsc_value_object_set_property_at_index(wrapped, 0, text);
+    g_object_unref(text);
+    webkit_script_message_reply_return_value(r.reply, wrapped);
+    g_object_unref(wrapped);
+}
+
+// `text` in a memory file sealed against any change, for the page extension to map.
+std::optional<base::UniqueFd> sealed_memory_file(std::string_view text) {
+    base::UniqueFd fd(memfd_create("quilm-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (fd.get() < 0 || !base::write_all(fd.get(), text)) return std::nullopt;
+    if (fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) return std::nullopt;
+    return fd;
+}
+
+// A big answer on its way through the page extension; the reply names it by its token.
+struct BigAnswer {
+    std::shared_ptr<ReplyRef> reply;
+    base::PageAnswer answer;
+    std::uint64_t token;
+};
+
+void on_big_answer_sent(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<BigAnswer> big(static_cast<BigAnswer*>(data));
+    ReplyRef& r = *big->reply;
+    GError* error = nullptr;
+    WebKitUserMessage* ack = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (!ack) {
+        // An extension of another release, or a page gone: the ordinary way still answers.
+        if (!g_big_answer_failure_told.exchange(true))
+            std::fprintf(stderr, "[Bridge] the page extension did not take a big answer (%s); it goes by the reply\n",
+                         error ? error->message : "no reason given");
+        g_clear_error(&error);
+        return_text(r, big->answer);
+        return;
+    }
+    if (g_object_is_floating(ack)) g_object_ref_sink(ack);
+    g_object_unref(ack);
+    JSCValue* token = jsc_value_new_number(r.context, static_cast<double>(big->token));
+    JSCValue* parse = jsc_value_new_boolean(r.context, !big->answer.as_is);
+    JSCValue* note = jsc_value_new_object(r.context, nullptr, nullptr);
+    jsc_value_object_set_property(note, "token", token);
+    jsc_value_object_set_property(note, "parse", parse);
+    webkit_script_message_reply_return_value(r.reply, note);
+    g_object_unref(note);
+    g_object_unref(parse);
+    g_object_unref(token);
+}
+
+// Main thread: hands the sealed answer to the page's extension, then replies with its token.
+void send_big_answer(std::shared_ptr<ReplyRef> reply, base::PageAnswer answer, const base::UniqueFd& fd) {
+    GUnixFDList* fds = g_unix_fd_list_new();
+    const bool added = g_unix_fd_list_append(fds, fd.get(), nullptr) >= 0;  // a duplicate
+    if (!added) {
+        g_object_unref(fds);
+        return_text(*reply, answer);
+        return;
+    }
+    const std::uint64_t token = g_next_big_answer.fetch_add(1);
+    WebKitUserMessage* message =
+        webkit_user_message_new_with_fd_list(pageanswers::kMessageName, g_variant_new("(t)", guint64(token)), fds);
+    g_object_unref(fds);
+    WebKitWebView* view = reply->view;
+    auto* big = new BigAnswer{std::move(reply), std::move(answer), token};
+    webkit_web_view_send_message_to_page(view, message, nullptr, on_big_answer_sent, big);
+}
 
 // The one answer of one call. The first resolve/reject wins; dropped unanswered, it rejects.
 class ReplyResponder final : public Responder {
@@ -100,29 +208,24 @@ public:
     void resolve(nlohmann::json value) override {
         if (answered_.exchange(true)) return;
         base::PageAnswer answer = base::page_answer(std::move(value));
-        deliver([answer = std::move(answer)](ReplyRef& r) {
-            GBytes* bytes = g_bytes_new_static(answer.text.data(), answer.text.size());
-            JSCValue* text = jsc_value_new_string_from_bytes(r.context, bytes);
-            g_bytes_unref(bytes);
-            if (!answer.as_is) {
-                webkit_script_message_reply_return_value(r.reply, text);
-                g_object_unref(text);
+        if (answer.text.size() >= kBigAnswerBytes && g_big_answers_by_extension) {
+            // Written here, on the answering thread, not on the window's.
+            if (auto fd = sealed_memory_file(answer.text)) {
+                auto file = std::make_shared<base::UniqueFd>(std::move(*fd));
+                deliver([answer = std::move(answer), file](std::shared_ptr<ReplyRef>& r) mutable {
+                    send_big_answer(std::move(r), std::move(answer), *file);
+                });
                 return;
             }
-            // A string answer travels in an array, which tells the page not to parse it.
-            JSCValue* wrapped = jsc_value_new_array(r.context, G_TYPE_NONE);
-            jsc_value_object_set_property_at_index(wrapped, 0, text);
-            g_object_unref(text);
-            webkit_script_message_reply_return_value(r.reply, wrapped);
-            g_object_unref(wrapped);
-        });
+        }
+        deliver([answer = std::move(answer)](std::shared_ptr<ReplyRef>& r) { return_text(*r, answer); });
     }
 
     void reject(std::string sentence) override {
         if (answered_.exchange(true)) return;
         // WebKit turns a rejection that is not valid UTF-8 into a success without a value.
-        deliver([sentence = base::utf8_lossy(sentence)](ReplyRef& r) {
-            webkit_script_message_reply_return_error_message(r.reply, sentence.c_str());
+        deliver([sentence = base::utf8_lossy(sentence)](std::shared_ptr<ReplyRef>& r) {
+            webkit_script_message_reply_return_error_message(r->reply, sentence.c_str());
         });
     }
 
@@ -131,10 +234,10 @@ private:
     void deliver(F f) {
         auto reply = std::move(reply_);
         if (on_main_thread()) {
-            f(*reply);
+            f(reply);
             return;
         }
-        run_on_main_thread([reply = std::move(reply), f = std::move(f)] { f(*reply); });
+        run_on_main_thread([reply = std::move(reply), f = std::move(f)]() mutable { f(reply); });
     }
 
     std::string command_;
@@ -310,7 +413,7 @@ gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitSc
         webkit_script_message_reply_return_error_message(reply, base::utf8_lossy(sentence).c_str());
         return TRUE;
     }
-    auto ref = std::make_shared<ReplyRef>(reply, jsc_value_get_context(value));
+    auto ref = std::make_shared<ReplyRef>(reply, jsc_value_get_context(value), view);
     auto responder = std::make_shared<ReplyResponder>(command, std::move(ref));
 
     InvokeRequest request;
@@ -356,11 +459,15 @@ namespace detail {
 
 void set_invoke_key(std::string key) { g_invoke_key = std::move(key); }
 
+void set_big_answers_by_extension(bool on) { g_big_answers_by_extension = on; }
+
 void install_bridge(WebKitUserContentManager* manager, std::string_view label) {
     g_object_set_data_full(G_OBJECT(manager), "quilm-label", g_strndup(label.data(), label.size()), g_free);
     std::string source(kBridgeScript);
     auto at = source.find("__KEY__");
     source.replace(at, 7, json_string_literal(g_invoke_key));
+    for (at = source.find("__TAKE__"); at != std::string::npos; at = source.find("__TAKE__"))
+        source.replace(at, 8, pageanswers::kTakeFunction);
     // Only the application's own pages get the script (and with it the key).
     const char* allow[] = {"quilm://localhost/*", nullptr};
     WebKitUserScript* script =

@@ -14,6 +14,8 @@ WebKitWebView* find_view(std::string_view label);
 // Adds the command-bridge script and message handler to a window's content manager.
 void install_bridge(WebKitUserContentManager* manager, std::string_view label);
 void set_invoke_key(std::string key);
+// Whether big answers go through the page extension (it was found and WebKit loads it).
+void set_big_answers_by_extension(bool on);
 
 // Serves the embedded assets under quilm://localhost/.
 void register_asset_scheme(WebKitWebContext* context);

@@ -8,6 +8,8 @@
 
 #include <glib.h>
 
+#include "platform/page_extension/protocol.hpp"
+
 namespace platform {
 
 namespace {
@@ -51,6 +53,17 @@ void make_private(const std::filesystem::path& dir) {
     tighten(dir);
     for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
         tighten(it->path());
+}
+
+std::filesystem::path page_extensions_dir() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const auto bin = exe.parent_path();
+    for (const auto& dir : {bin / "web-extensions", (bin / QUILM_PAGE_EXTENSIONS_FROM_BIN).lexically_normal()}) {
+        if (std::filesystem::is_regular_file(dir / pageanswers::kFileName, ec)) return dir;
+    }
+    return {};
 }
 
 std::filesystem::path downloads_dir() {

@@ -14,6 +14,10 @@ std::filesystem::path user_data_dir();
 // Makes `dir` and everything below it the user's alone: directories 0700, files 0600.
 // Symbolic links are left as they are and not followed.
 void make_private(const std::filesystem::path& dir);
+// The directory of the extension WebKit loads into the pages' web processes: web-extensions
+// beside the executable (the build tree), else the installed directory found from the
+// executable's; empty when neither holds it.
+std::filesystem::path page_extensions_dir();
 // The XDG Downloads directory, else ~/Downloads; created on demand.
 std::filesystem::path downloads_dir();
 // A path in the Downloads directory for the plain name `file_name` that no file holds yet:

@@ -81,6 +81,14 @@ export function advanceLiveChart(chart, at) {
     // their adjustment), at either end.
     if (dropped) strips.left = Math.max(strips.left, points[Math.min(3, points.length - 1)]?.x ?? strips.left);
     if (appended) strips.right = Math.min(strips.right, points[Math.max(0, points.length - appended - 3)]?.x ?? strips.right);
+    // Chart.js pulls the control points of a point inside the plot area (with half a pixel to
+    // spare) into it, so the curve beside a point that crosses an edge changes shape: the
+    // strips reach as far from the outermost points inside.
+    const inside = (p) => p.x > chart.chartArea.left - 0.5 && p.x < chart.chartArea.right + 0.5;
+    const first = points.findIndex(inside);
+    const last = points.findLastIndex(inside);
+    if (first >= 0) strips.left = Math.max(strips.left, points[Math.min(first + 3, points.length - 1)].x);
+    if (last >= 0) strips.right = Math.min(strips.right, points[Math.max(0, last - 3)].x);
   }
   // Chart.js keeps a list of data changes for its next update; these are laid out already.
   if (Array.isArray(chart._dataChanges)) chart._dataChanges.length = 0;

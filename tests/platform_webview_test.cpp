@@ -53,6 +53,7 @@ async function main() {
   results.notText = await settle(raw(42));
   results.notJson = await settle(raw('{"key": "AAAA", nope}'));
   results.notObject = await settle(raw('[1, 2]'));
+  results.testing = q.testing;
   const got = [];
   let unlisten;
   const finish = () => { unlisten(); results.events = got; q.core.invoke('report', { results }); };
@@ -104,6 +105,8 @@ Result<void> open_main_window(const char* title) {
 
 TEST(WebView, CommandsAnswerOnceAndEventsFromAWorkerArriveInOrder) {
     testsupport::TempDir tmp;
+    // A test setting reaches the page only when automation drives the program.
+    ::setenv("QUILM_TEST_SPLASH_PAUSES", "0", 1);
     auto ready = init_page_app(tmp, kScript);
     ASSERT_TRUE(ready) << ready.error();
 
@@ -173,6 +176,7 @@ TEST(WebView, CommandsAnswerOnceAndEventsFromAWorkerArriveInOrder) {
     EXPECT_EQ(r["notJson"],
               (nlohmann::json{{"err", "Error: Command call refused: the message is not valid JSON text (invalid literal at byte 18)"}}));
     EXPECT_EQ(r["notObject"], (nlohmann::json{{"err", "Error: Command call refused: the message is not a JSON object"}}));
+    EXPECT_EQ(r["testing"], nlohmann::json::object());
     // Refused calls never reached the handler: echo ran once, from the page's own call.
     EXPECT_EQ(seen.calls["echo"], 1);
     EXPECT_FALSE(r.contains("otherCalled")) << "an unlistened handler ran";

@@ -8,6 +8,11 @@ TEST(InterfaceInProgram, BridgeWrappersDomHelpersBusEventsAndScreenshot) {
     ASSERT_TRUE(started) << started.error();
     auto& app = **started;
 
+    // The test run's setting reached the page: the splash does not pause between its lines.
+    auto testing = app.run("return window.__QUILM__.testing;");
+    ASSERT_TRUE(testing) << testing.error();
+    EXPECT_EQ(*testing, (nlohmann::json{{"splashPauses", false}}));
+
     // A parsed wrapper against the real store answers an object, not text.
     auto stats = app.run(R"JS(
         const bridge = await import('/js/core/bridge.js');

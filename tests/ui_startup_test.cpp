@@ -49,11 +49,15 @@ Result<json> wait_started(UiApp& app) {
 }  // namespace
 
 TEST(UiStartup, SplashConnectsWithBothDevicesAndEntersTheDashboard) {
-    auto started = UiApp::start();
+    UiAppOptions options;
+    options.splash_pauses = true;
+    auto started = UiApp::start(options);
     ASSERT_TRUE(started) << started.error();
     auto& app = **started;
     if (!has_settings_facility(app)) GTEST_SKIP() << "the file system facility is not in this build";
 
+    // This splash keeps its pauses: no test setting reached the page.
+    EXPECT_EQ(*app.run("return window.__QUILM__.testing;"), json::object());
     auto outcome = splash_outcome(app);
     ASSERT_TRUE(outcome) << outcome.error();
     ASSERT_EQ(*outcome, "connected");
@@ -94,6 +98,7 @@ TEST(UiStartup, SplashConnectsWithBothDevicesAndEntersTheDashboard) {
 
 TEST(UiStartup, DishAbsentOffersRetryAndOpenAnyway) {
     UiAppOptions options;
+    options.splash_pauses = true;
     options.prepare_devices = [](fakes::DeviceServer& dish, fakes::DeviceServer&) { dish.stop(); };
     auto started = UiApp::start(options);
     ASSERT_TRUE(started) << started.error();
@@ -154,6 +159,7 @@ TEST(UiStartup, RouterAbsentIsRememberedAndSkippedAtTheNextStart) {
     json saved;
     {
         UiAppOptions options;
+        options.splash_pauses = true;
         options.prepare_devices = [](fakes::DeviceServer&, fakes::DeviceServer& router) { router.stop(); };
         auto started = UiApp::start(options);
         ASSERT_TRUE(started) << started.error();
@@ -198,6 +204,7 @@ TEST(UiStartup, RouterAbsentIsRememberedAndSkippedAtTheNextStart) {
     saved["network"]["dishAddress"] = "";
     saved["network"]["routerAddress"] = "";
     UiAppOptions options;
+    options.splash_pauses = true;
     options.config = saved;
     auto started = UiApp::start(options);
     ASSERT_TRUE(started) << started.error();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "base/files.hpp"
 #include "base/json_text.hpp"
 #include "base/utf8.hpp"
+#include "platform/app.hpp"
 #include "platform/detail.hpp"
 #include "platform/page_extension/protocol.hpp"
 #include "platform/plugins/router.hpp"
@@ -46,10 +48,12 @@ std::atomic<bool> g_big_answer_failure_told{false};
 // The page side of the channel. The key is spliced in as a JSON string literal; the page
 // never sees it elsewhere. Answers travel as JSON text and are parsed here, except a string
 // answer, which comes as it is inside a one-element array; a big answer waits in the page
-// extension and the reply carries its token.
+// extension and the reply carries its token. `testing` holds the settings a test run gave the
+// page (see page_testing_settings).
 constexpr std::string_view kBridgeScript = R"JS((function () {
   if (window.__QUILM__) return;
   const key = __KEY__;
+  const testing = Object.freeze(__TESTING__);
   const channel = window.webkit.messageHandlers.quilm;
   const takeBig = window.__TAKE__;
   delete window.__TAKE__;
@@ -95,7 +99,7 @@ constexpr std::string_view kBridgeScript = R"JS((function () {
   const event = { listen: listen };
   Object.defineProperty(event, '__dispatch', { value: dispatch });
   Object.defineProperty(window, '__QUILM__', {
-    value: { core: { invoke: invoke }, event: event },
+    value: { core: { invoke: invoke }, event: event, testing: testing },
     writable: false, configurable: false, enumerable: false
   });
 })();)JS";
@@ -448,6 +452,18 @@ std::string json_string_literal(std::string_view text) {
     return nlohmann::json(std::string(text)).dump();
 }
 
+// What a test run may shorten of what it does not examine, read from the environment, and
+// only when automation drives the program: QUILM_TEST_SPLASH_PAUSES=0 takes out the
+// start-up splash's pauses between its lines.
+nlohmann::json page_testing_settings() {
+    nlohmann::json settings = nlohmann::json::object();
+    if (!app_options().automation) return settings;
+    if (const char* pauses = std::getenv("QUILM_TEST_SPLASH_PAUSES"); pauses && std::string_view(pauses) == "0") {
+        settings["splashPauses"] = false;
+    }
+    return settings;
+}
+
 }  // namespace
 
 void set_invoke_handler(InvokeHandler handler) {
@@ -468,6 +484,9 @@ void install_bridge(WebKitUserContentManager* manager, std::string_view label) {
     source.replace(at, 7, json_string_literal(g_invoke_key));
     for (at = source.find("__TAKE__"); at != std::string::npos; at = source.find("__TAKE__"))
         source.replace(at, 8, pageanswers::kTakeFunction);
+    const std::string testing = page_testing_settings().dump();
+    at = source.find("__TESTING__");
+    source.replace(at, 11, testing);
     // Only the application's own pages get the script (and with it the key).
     const char* allow[] = {"quilm://localhost/*", nullptr};
     WebKitUserScript* script =

@@ -137,6 +137,13 @@ Result<std::unique_ptr<UiApp>> UiApp::start(UiAppOptions options) {
     // machine another socket can take it in between, and that program never answers. Such a
     // start is given up after a minute and made again with a fresh program.
     driver_options.session_timeout = std::chrono::seconds(60);
+    // The splash's pauses only pace it for the eye: out, unless the test looks at the splash or
+    // whoever runs the tests names the variable (QUILM_TEST_SPLASH_PAUSES=1 keeps them).
+    if (options.splash_pauses) {
+        driver_options.env["QUILM_TEST_SPLASH_PAUSES"] = "1";
+    } else if (!std::getenv("QUILM_TEST_SPLASH_PAUSES")) {
+        driver_options.env["QUILM_TEST_SPLASH_PAUSES"] = "0";
+    }
     auto driver = WebDriver::start(driver_options);
     for (int attempt = 1; attempt < 3 && !driver && driver.error().find("POST /session failed") != std::string::npos;
          ++attempt) {
@@ -314,9 +321,31 @@ Result<void> UiApp::set_window_size(int width, int height) {
 }
 
 Result<std::string> UiApp::screenshot_png() {
+    // The driver answers only once the page has painted a frame after the request: a page at
+    // rest paints none, and the request hangs. A corner pixel that changes its faint colour
+    // every frame keeps frames coming until the picture is taken (and ends by itself).
+    auto nudged = run(R"JS(
+        let dot = document.getElementById('ui-test-repaint');
+        if (!dot) {
+          dot = document.createElement('div');
+          dot.id = 'ui-test-repaint';
+          dot.style.cssText = 'position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+          document.documentElement.appendChild(dot);
+        }
+        const until = Date.now() + 90000;
+        let odd = false;
+        const step = () => {
+          if (!dot.isConnected || Date.now() > until) return dot.remove();
+          odd = !odd;
+          dot.style.background = odd ? 'rgba(128,128,128,0.02)' : 'rgba(128,128,128,0.03)';
+          requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);)JS");
+    if (!nudged) return fail("Screenshot failed: " + nudged.error());
     httplib::Client client("127.0.0.1", driver_->port());
     client.set_read_timeout(std::chrono::seconds(60));
     auto r = client.Get("/session/" + driver_->session_id() + "/screenshot");
+    (void)run("document.getElementById('ui-test-repaint')?.remove();");
     if (!r || r->status != 200) return fail("Screenshot failed: no answer from the driver");
     auto answer = nlohmann::json::parse(r->body, nullptr, false);
     if (answer.is_discarded() || !answer.contains("value") || !answer["value"].is_string()) {

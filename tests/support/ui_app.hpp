@@ -28,6 +28,10 @@ struct UiAppOptions {
     std::map<std::string, std::string> env;      // e.g. QUILM_WEATHER_URL -> a loopback server
     std::vector<std::string> extra_args;
     bool window_manager = false;                 // openbox on the test's display
+    // The splash's pauses between its lines and its closing fade. Off unless a test looks at
+    // the splash itself (or QUILM_TEST_SPLASH_PAUSES is set where the tests run): they only
+    // pace it for the eye.
+    bool splash_pauses = false;
     // Runs once the loopback dish and router exist, before the program starts (to script
     // answers the page asks for at start, or to stop one of them).
     std::function<void(fakes::DeviceServer& dish, fakes::DeviceServer& router)> prepare_devices;

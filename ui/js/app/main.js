@@ -189,6 +189,7 @@ async function runSplash(config) {
       dish: displayAddress(config.network?.dishAddress, DEFAULT_DISH_ADDRESS),
       router: displayAddress(config.network?.routerAddress, DEFAULT_ROUTER_ADDRESS),
     },
+    pauses: bridge.testingSettings().splashPauses !== false,
   });
   const { connection } = (await completed) ?? {};
   return { splash, connection: connection ?? { dish: false, router: false, failedAt: 'dish' } };

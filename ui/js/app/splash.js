@@ -37,7 +37,8 @@ export class AppSplash extends BaseComponent {
   #connection = null;
   #completed = false;
 
-  // deps: {i18n, config, probe, addresses: {dish, router}}.
+  // deps: {i18n, config, probe, addresses: {dish, router}, pauses}; pauses false (a test run)
+  // takes out the pauses that pace the lines and the fade at the end.
   init(deps) {
     this.#deps = deps ?? {};
     this.#maybeStart();
@@ -198,6 +199,10 @@ export class AppSplash extends BaseComponent {
 
   // ---- the sequence ----
 
+  #pause(ms) {
+    return sleep(this.#deps?.pauses === false ? 0 : ms);
+  }
+
   async #run() {
     const generation = ++this.#generation;
     const alive = () => generation === this.#generation && this.isConnected;
@@ -217,10 +222,10 @@ export class AppSplash extends BaseComponent {
     const plan = probePlan(routerAbsent);
     this.#buildLines(plan);
 
-    await sleep(400);
+    await this.#pause(400);
     if (!alive()) return;
     status.classList.add('open');
-    await sleep(250);
+    await this.#pause(250);
     if (!alive()) return;
     status.classList.add('visible');
 
@@ -229,7 +234,7 @@ export class AppSplash extends BaseComponent {
     if (!probe) {
       for (const id of plan) {
         this.#showLine(id);
-        await sleep(400);
+        await this.#pause(400);
         if (!alive()) return;
         this.#markLine(id, true);
       }
@@ -242,14 +247,14 @@ export class AppSplash extends BaseComponent {
       dishOk = dish.value === true;
       this.#markLine('dish', dishOk);
       if (dishOk) {
-        await sleep(300);
+        await this.#pause(300);
         if (!alive()) return;
         this.#showLine('grpc');
-        await sleep(400);
+        await this.#pause(400);
         if (!alive()) return;
         this.#markLine('grpc', true);
         if (!routerAbsent) {
-          await sleep(300);
+          await this.#pause(300);
           if (!alive()) return;
           this.#showLine('router');
           const router = await raceTimeout(probe.isRouterReachable(), ROUTER_PROBE_TIMEOUT_MS, false);
@@ -258,16 +263,16 @@ export class AppSplash extends BaseComponent {
           this.#markLine('router', routerOk);
         }
         if (routerOk || routerAbsent) {
-          await sleep(200);
+          await this.#pause(200);
           if (!alive()) return;
           this.#showLine('poll');
-          await sleep(300);
+          await this.#pause(300);
           if (!alive()) return;
           this.#markLine('poll', true);
         }
       }
     }
-    await sleep(400);
+    await this.#pause(400);
     if (!alive()) return;
 
     this.#connection = splashOutcome({ dish: dishOk, router: routerOk, routerAbsent: routerAbsent || !probe });
@@ -282,7 +287,7 @@ export class AppSplash extends BaseComponent {
         for (const [name, text] of Object.entries(figures)) this.ref(`fig-${name}`).textContent = text;
       }
       summary.classList.add('visible');
-      await sleep(400);
+      await this.#pause(400);
       if (!alive()) return;
       this.ref('connected').hidden = false;
     } else if (this.#connection.failedAt === 'dish') {
@@ -342,6 +347,10 @@ export class AppSplash extends BaseComponent {
         this.remove();
         resolve();
       };
+      if (this.#deps?.pauses === false) {
+        finish();
+        return;
+      }
       this.classList.add('leaving');
       this.ref('root')?.addEventListener('transitionend', finish, { once: true });
       setTimeout(finish, 800);

@@ -24,6 +24,12 @@ export function invoke(command, args) {
   }
 }
 
+// What a test run asked the program to shorten (nothing in normal use): `splashPauses: false`
+// takes out the start-up splash's pauses.
+export function testingSettings() {
+  return host()?.testing ?? {};
+}
+
 // The text of a rejection, whether it is the backend's plain sentence or an error object.
 export function errorText(error) {
   if (error && typeof error === 'object' && 'message' in error) return String(error.message);

@@ -562,6 +562,30 @@ async function main() {
 main().catch((e) => q.core.invoke('report', { crash: String(e) }));
 )JS";
 
+// Answers the page's "count" and "answer" calls from `answers` (every other answer from a worker
+// thread) and ends the run with what the page sends to "report".
+void serve_answers(const std::vector<nlohmann::json>& answers, nlohmann::json& report) {
+    platform::set_invoke_handler([&answers, &report](platform::InvokeRequest&& request) -> bool {
+        auto responder = request.responder;
+        if (request.command == "count") {
+            responder->resolve(answers.size());
+        } else if (request.command == "answer") {
+            const auto i = request.payload.value("i", std::size_t{0});
+            if (i % 2 == 0)
+                responder->resolve(answers.at(i));
+            else
+                platform::spawn([responder, v = answers.at(i)] { responder->resolve(v); });
+        } else if (request.command == "report") {
+            report = std::move(request.payload);
+            responder->resolve(nullptr);
+            platform::exit_app(0);
+        } else {
+            return false;
+        }
+        return true;
+    });
+}
+
 }  // namespace
 
 // Whatever a command answers, the page's promise resolves with the value the answer's JSON
@@ -596,26 +620,7 @@ TEST(WebView, EveryAnswerReachesThePageAsItsJsonTextReads) {
         nlohmann::json::parse(R"({"b":[1,"\u00e9"],"a":null})"),
     };
     nlohmann::json report;
-    platform::set_invoke_handler([&](platform::InvokeRequest&& request) -> bool {
-        auto responder = request.responder;
-        if (request.command == "count") {
-            responder->resolve(answers.size());
-        } else if (request.command == "answer") {
-            const auto i = request.payload.value("i", std::size_t{0});
-            // Every other answer comes from a worker thread.
-            if (i % 2 == 0)
-                responder->resolve(answers.at(i));
-            else
-                platform::spawn([responder, v = answers.at(i)] { responder->resolve(v); });
-        } else if (request.command == "report") {
-            report = std::move(request.payload);
-            responder->resolve(nullptr);
-            platform::exit_app(0);
-        } else {
-            return false;
-        }
-        return true;
-    });
+    serve_answers(answers, report);
 
     ASSERT_TRUE(open_main_window("Answer test"));
     g_timeout_add_seconds(90, [](gpointer) -> gboolean { platform::exit_app(3); return G_SOURCE_REMOVE; }, nullptr);
@@ -677,25 +682,7 @@ BigAnswerRun run_big_answers(const std::vector<nlohmann::json>& answers,
         run.log = testing::internal::GetCapturedStderr();
         return run;
     }
-    platform::set_invoke_handler([&](platform::InvokeRequest&& request) -> bool {
-        auto responder = request.responder;
-        if (request.command == "count") {
-            responder->resolve(answers.size());
-        } else if (request.command == "answer") {
-            const auto i = request.payload.value("i", std::size_t{0});
-            if (i % 2 == 0)
-                responder->resolve(answers.at(i));
-            else
-                platform::spawn([responder, v = answers.at(i)] { responder->resolve(v); });
-        } else if (request.command == "report") {
-            run.report = std::move(request.payload);
-            responder->resolve(nullptr);
-            platform::exit_app(0);
-        } else {
-            return false;
-        }
-        return true;
-    });
+    serve_answers(answers, run.report);
     EXPECT_TRUE(open_main_window("Big answer test"));
     g_timeout_add_seconds(120, [](gpointer) -> gboolean { platform::exit_app(3); return G_SOURCE_REMOVE; }, nullptr);
     EXPECT_EQ(platform::run_main_loop([] { return Result<void>{}; }), 0) << "the page did not report";

@@ -116,6 +116,11 @@ TEST(UiLanguages, SwitchingFromTheSettingsPickerTranslatesTheWholePageAtOnce) {
     auto& app = **launched;
     ASSERT_TRUE(app.enter_dashboard());
     ASSERT_TRUE(app.record_commands());
+    // The strip's grade texts must follow the switch itself: once they show, the dish falls
+    // silent, so no later answer rewrites them.
+    auto graded = app.wait_for("!!document.querySelector('#strip-obstruction [data-ref=impact]')?.textContent");
+    ASSERT_TRUE(graded && *graded == true) << "the strip shows no obstruction grade";
+    app.dish()->set_default_behaviour(fakes::Behaviour::silent());
 
     for (const std::string code : {"de", "pl"}) {
         SCOPED_TRACE(code);

@@ -91,6 +91,10 @@ export function initLiveView(options = {}) {
     eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
       state.forceHealthRewrite = true;
       redrawHealthIndicator(deps.getTelemetry());
+      // The cards' grade texts are written per sample: rewrite them now, not at the dish's next
+      // answer (which may never come while it is away).
+      const telemetry = deps.getTelemetry();
+      if (telemetry) updateStripCards(telemetry);
       applySpeedTestAvailability();
       refreshTerminalName(deps.getTelemetry());
       redrawHealthBar();

@@ -4,9 +4,7 @@ import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join, dirname, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as i18n from '../js/core/i18n.js';
-import { RESOURCES, loadAllTables } from '../js/i18n/resources.js';
-
-await loadAllTables();
+import { RESOURCES } from '../js/i18n/resources.js';
 import { eventBus } from '../js/core/event-bus.js';
 import { setConfigStorage, loadConfig, currentConfig } from '../js/core/config.js';
 import { tempStorage } from './support/node-storage.mjs';

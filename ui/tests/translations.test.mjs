@@ -1,8 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { RESOURCES, loadAllTables } from '../js/i18n/resources.js';
-
-await loadAllTables();
+import { RESOURCES } from '../js/i18n/resources.js';
 import { SUPPORTED_LANGUAGES } from '../js/i18n/languages.js';
 import { checkTable, missingKeys, pluralFormsOf } from '../scripts/check-translations.mjs';
 

@@ -2,7 +2,7 @@
 // markup attributes that carry translation keys. Loads without a DOM; page work happens only in
 // the functions that need it.
 import i18next from '../vendor/i18next.js';
-import { RESOURCES, loadTable } from '../i18n/resources.js';
+import { RESOURCES } from '../i18n/resources.js';
 import { SUPPORTED_LANGUAGES, LANGUAGE_NAMES, formattingLocaleFor, normaliseLanguage } from '../i18n/languages.js';
 import { eventBus } from './event-bus.js';
 import { setGlanceStrings } from './bridge.js';
@@ -13,18 +13,8 @@ export { SUPPORTED_LANGUAGES, LANGUAGE_NAMES, normaliseLanguage };
 const i18n = i18next.createInstance();
 let english = null;
 
-// The table of `code` once read; a table that cannot be read leaves the language on English.
-async function readTable(code) {
-  try {
-    return await loadTable(code);
-  } catch (error) {
-    console.warn(`[i18n] The ${code} table could not be read:`, error);
-    return null;
-  }
-}
-
-function resourcesFor(codes) {
-  return Object.fromEntries(codes.filter((code) => RESOURCES[code]).map((code) => [code, { translation: RESOURCES[code] }]));
+function resourcesFor() {
+  return Object.fromEntries(Object.entries(RESOURCES).map(([code, table]) => [code, { translation: table }]));
 }
 
 function setRootLanguage(code) {
@@ -33,12 +23,11 @@ function setRootLanguage(code) {
 
 export async function initI18n(language) {
   const lng = normaliseLanguage(language);
-  await readTable(lng);
   await i18n.init({
     lng,
     fallbackLng: 'en',
     supportedLngs: false,
-    resources: resourcesFor(['en', lng]),
+    resources: resourcesFor(),
     interpolation: { escapeValue: false },
     returnNull: false,
     returnEmptyString: false,
@@ -76,11 +65,7 @@ export function formattingLocale() {
 
 export async function changeLanguage(code) {
   const lng = normaliseLanguage(code);
-  if (lng !== getCurrentLanguage()) {
-    const table = await readTable(lng);
-    if (table && !i18n.hasResourceBundle(lng, 'translation')) i18n.addResourceBundle(lng, 'translation', table);
-    await i18n.changeLanguage(lng);
-  }
+  if (lng !== getCurrentLanguage()) await i18n.changeLanguage(lng);
   setRootLanguage(lng);
   if (typeof document !== 'undefined') translatePage(document.body);
   eventBus.emit(EVENTS.I18N_LANGUAGE_CHANGED, { language: lng });

@@ -1,62 +1,78 @@
-// Every language's table. English, the fallback for any key a table lacks, is always here;
-// another language's table is read the first time it is asked for, so the page loads the one
-// table it shows rather than all of them.
+// Every language's table. A key missing from a table falls back to English.
 import en from './locales/en.js';
+import de from './locales/de.js';
+import fr from './locales/fr.js';
+import es from './locales/es.js';
+import ptBR from './locales/pt-BR.js';
+import it from './locales/it.js';
+import pt from './locales/pt.js';
+import ro from './locales/ro.js';
+import sv from './locales/sv.js';
+import nb from './locales/nb.js';
+import da from './locales/da.js';
+import fi from './locales/fi.js';
+import is from './locales/is.js';
+import pl from './locales/pl.js';
+import cs from './locales/cs.js';
+import sk from './locales/sk.js';
+import uk from './locales/uk.js';
+import bg from './locales/bg.js';
+import hr from './locales/hr.js';
+import sr from './locales/sr.js';
+import sl from './locales/sl.js';
+import mk from './locales/mk.js';
+import nl from './locales/nl.js';
+import hu from './locales/hu.js';
+import el from './locales/el.js';
+import sq from './locales/sq.js';
+import et from './locales/et.js';
+import lv from './locales/lv.js';
+import lt from './locales/lt.js';
+import mt from './locales/mt.js';
+import tr from './locales/tr.js';
+import ja from './locales/ja.js';
+import ko from './locales/ko.js';
+import id from './locales/id.js';
+import th from './locales/th.js';
+import ms from './locales/ms.js';
+import fil from './locales/fil.js';
 
-const LOADERS = Object.freeze({
-  de: () => import('./locales/de.js'),
-  fr: () => import('./locales/fr.js'),
-  es: () => import('./locales/es.js'),
-  'pt-BR': () => import('./locales/pt-BR.js'),
-  it: () => import('./locales/it.js'),
-  pt: () => import('./locales/pt.js'),
-  ro: () => import('./locales/ro.js'),
-  sv: () => import('./locales/sv.js'),
-  nb: () => import('./locales/nb.js'),
-  da: () => import('./locales/da.js'),
-  fi: () => import('./locales/fi.js'),
-  is: () => import('./locales/is.js'),
-  pl: () => import('./locales/pl.js'),
-  cs: () => import('./locales/cs.js'),
-  sk: () => import('./locales/sk.js'),
-  uk: () => import('./locales/uk.js'),
-  bg: () => import('./locales/bg.js'),
-  hr: () => import('./locales/hr.js'),
-  sr: () => import('./locales/sr.js'),
-  sl: () => import('./locales/sl.js'),
-  mk: () => import('./locales/mk.js'),
-  nl: () => import('./locales/nl.js'),
-  hu: () => import('./locales/hu.js'),
-  el: () => import('./locales/el.js'),
-  sq: () => import('./locales/sq.js'),
-  et: () => import('./locales/et.js'),
-  lv: () => import('./locales/lv.js'),
-  lt: () => import('./locales/lt.js'),
-  mt: () => import('./locales/mt.js'),
-  tr: () => import('./locales/tr.js'),
-  ja: () => import('./locales/ja.js'),
-  ko: () => import('./locales/ko.js'),
-  id: () => import('./locales/id.js'),
-  th: () => import('./locales/th.js'),
-  ms: () => import('./locales/ms.js'),
-  fil: () => import('./locales/fil.js'),
-});
-
-// The tables read so far, by language code.
-export const RESOURCES = { en };
-
-// The table of `code`, read once; null for a language that has none.
-export async function loadTable(code) {
-  if (RESOURCES[code]) return RESOURCES[code];
-  const load = LOADERS[code];
-  if (!load) return null;
-  const table = (await load()).default;
-  RESOURCES[code] ??= table;
-  return RESOURCES[code];
-}
-
-// Every language's table, for checks that go over them all.
-export async function loadAllTables() {
-  await Promise.all(Object.keys(LOADERS).map((code) => loadTable(code)));
-  return RESOURCES;
-}
+export const RESOURCES = {
+  en,
+  de,
+  fr,
+  es,
+  'pt-BR': ptBR,
+  it,
+  pt,
+  ro,
+  sv,
+  nb,
+  da,
+  fi,
+  is,
+  pl,
+  cs,
+  sk,
+  uk,
+  bg,
+  hr,
+  sr,
+  sl,
+  mk,
+  nl,
+  hu,
+  el,
+  sq,
+  et,
+  lv,
+  lt,
+  mt,
+  tr,
+  ja,
+  ko,
+  id,
+  th,
+  ms,
+  fil,
+};

@@ -15,6 +15,8 @@ import sys
 # Files under ui/ that belong to the tooling, not to the pages.
 SKIP_DIRS = {"node_modules", "tests", "scripts"}
 SKIP_FILES = {"package.json", "package-lock.json"}
+# Files above this size are compressed at a lower quality (see compress).
+BIG_FILE = 1 << 20
 
 
 def collect(root):
@@ -40,7 +42,10 @@ def compress(data, cache_dir, brotli):
     out = os.path.join(cache_dir, digest + ".br")
     if not os.path.exists(out):
         tmp = out + ".tmp%d" % os.getpid()
-        result = subprocess.run([brotli, "-q", "11", "-w", "24", "-c"], input=data,
+        # Quality 11 spends over a minute of a core on the 6 MB globe library for a tenth
+        # less than quality 9 does in a few seconds; smaller files keep the best ratio.
+        quality = "11" if len(data) <= BIG_FILE else "9"
+        result = subprocess.run([brotli, "-q", quality, "-w", "24", "-c"], input=data,
                                 stdout=subprocess.PIPE, check=True)
         with open(tmp, "wb") as f:
             f.write(result.stdout)

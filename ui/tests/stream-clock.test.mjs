@@ -114,3 +114,57 @@ test('with a sample period the wakes keep step with the samples and yield to the
   clock.sync();
   assert.equal(timers.pending, null, 'no chart: a sample starts nothing');
 });
+
+test('with frames a step draws one chart per frame after a frame left to the rest, and all at once if frames stall', () => {
+  const timers = fakeTimers();
+  const draws = [];
+  const frames = [];
+  const clock = createStreamClock({
+    draw: (chart, at) => draws.push([chart.name, at]),
+    rate: () => 1,
+    period: () => 1000,
+    timers,
+    now: () => timers.now,
+    frame: (fn) => frames.push(fn),
+  });
+  const runFrame = () => frames.shift()();
+  const [a, b, c] = ['a', 'b', 'c'].map((name) => ({ name }));
+  for (const chart of [a, b, c]) clock.add(chart);
+  assert.deepEqual(draws, [['a', 0], ['b', 0], ['c', 0]], 'a chart put on the clock is drawn at once');
+  assert.equal(frames.length, 0);
+
+  draws.length = 0;
+  timers.now = 100;
+  clock.sync();
+  assert.deepEqual(draws, [], 'nothing drawn in the sample task');
+  const perFrame = [];
+  while (frames.length) {
+    runFrame();
+    perFrame.push(draws.splice(0));
+  }
+  assert.deepEqual(perFrame, [[], [['a', 100]], [['b', 100]], [['c', 100]]]);
+
+  // A chart taken off the clock mid-step is skipped; a cleared clock draws nothing more.
+  timers.now = 1100;
+  clock.sync();
+  runFrame();
+  clock.delete(b);
+  while (frames.length) runFrame();
+  assert.deepEqual(draws.splice(0), [['a', 1100], ['c', 1100]]);
+  timers.now = 2100;
+  clock.sync();
+  clock.clear();
+  while (frames.length) runFrame();
+  assert.deepEqual(draws, []);
+
+  // Frames that never come: the next step draws every chart in its own task.
+  clock.add(a);
+  clock.add(c);
+  draws.length = 0;
+  frames.length = 0;
+  timers.now = 3100;
+  clock.sync();
+  timers.now = 4100;
+  clock.sync();
+  assert.deepEqual(draws, [['a', 4100], ['c', 4100]]);
+});

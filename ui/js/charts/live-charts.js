@@ -35,7 +35,7 @@ const hooks = { openChartModal: null };
 
 // The five streaming charts scroll on one shared clock, never on the streaming plugin's own
 // frame loops (their scales stay paused as far as the plugin knows). They are drawn when a
-// sample arrives, once for all five, in the task that writes the sample everywhere else; the
+// sample arrives, once each, one per frame after the frame with the sample's other changes; the
 // clock wakes by itself only when a sample is late, so the charts keep moving through a gap.
 // A chart on the clock is one that can be seen.
 // A chart with points it has not laid out yet (`$stale`: another range, a backfill, shown
@@ -161,6 +161,7 @@ const clock = createStreamClock({
   draw: advanceLiveChart,
   rate: () => 1000 / pollMs(),
   period: () => pollMs(),
+  frame: typeof requestAnimationFrame === 'function' ? (fn) => requestAnimationFrame(fn) : null,
 });
 
 // How many live charts are on the clock and whether it is waiting to wake.
@@ -324,8 +325,7 @@ export function pushLiveChartSample(telemetry) {
       data.splice(0, data.length - cap);
     }
   }
-  // Drawn now, in the task that also writes the sample into the strip and the cards, so the
-  // window is composed once for all of it; the clock's next wakes keep step from here.
+  // A step starts now (each chart in a frame of its own); the clock's next wakes keep step from here.
   if (liveRunning()) clock.sync();
 }
 

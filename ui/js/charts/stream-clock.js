@@ -2,19 +2,28 @@
 // loop of its own that asks for every animation frame and draws on its own beat; five charts
 // keep the page rendering sixty times a second and repaint it five times per step. Here one
 // timer wakes at the pace of the fastest chart on the clock (see scrollPace: a device pixel of
-// scroll) and moves and draws all of them in the same task. No chart on the clock, no timer.
+// scroll) and moves and draws all of them. No chart on the clock, no timer.
 // With a sample period, the wakes keep step with the samples: `sync` (a sample has arrived)
-// draws at once, in the same task as everything else the sample changes, and the wakes in
-// between split the period evenly, so under software rendering the window is composed once
-// per step instead of once for the sample and once more for each unaligned wake.
+// starts a step at once and the wakes in between split the period evenly, so the window is
+// painted for each step only, never for an unaligned wake.
+// Given `frame` (requestAnimationFrame), a step draws one chart per frame, after a first frame
+// left to the rest of what the step changed (texts, the beat). Without compositing the page
+// repaints the bounding box of what changed in a frame, and five charts stacked with their
+// headers between them make that box most of the view; one chart a frame repaints that chart.
+// If no frame comes during a whole step, the next step draws them all at once.
 // Free of the DOM: the timer functions and the clock are passed in.
 
 // draw(chart, nowMs) moves one chart to `nowMs` and draws it; rate(chart) is its frames a
-// second; period() is the time between samples in ms (none: the wakes follow the rate alone).
-export function createStreamClock({ draw, rate, period = () => null, timers = globalThis, now = () => Date.now() }) {
+// second; period() is the time between samples in ms (none: the wakes follow the rate alone);
+// frame(fn) calls fn at the next frame (none: a step draws every chart at once).
+export function createStreamClock({ draw, rate, period = () => null, timers = globalThis, now = () => Date.now(), frame = null }) {
   const charts = new Set();
   let timer = null;
   let syncedAt = null;
+  // Charts still to draw for the latest step, one per frame, and whether a frame is asked for.
+  let queued = [];
+  let queuedAt = 0;
+  let frameAsked = false;
 
   function fastestRate() {
     let fps = 0;
@@ -49,8 +58,28 @@ export function createStreamClock({ draw, rate, period = () => null, timers = gl
     if (ms !== null) timer = timers.setTimeout(tick, ms);
   }
 
+  function drawQueued() {
+    frameAsked = false;
+    const chart = queued.shift();
+    if (chart && charts.has(chart)) draw(chart, queuedAt);
+    if (queued.length) askFrame();
+  }
+
+  function askFrame() {
+    if (frameAsked) return;
+    frameAsked = true;
+    frame(drawQueued);
+  }
+
   function drawAll(at) {
-    for (const chart of charts) draw(chart, at);
+    if (!frame || queued.length) {
+      queued = [];
+      for (const chart of charts) draw(chart, at);
+      return;
+    }
+    queued = [null, ...charts];
+    queuedAt = at;
+    askFrame();
   }
 
   function tick() {
@@ -75,9 +104,10 @@ export function createStreamClock({ draw, rate, period = () => null, timers = gl
     },
     clear() {
       charts.clear();
+      queued = [];
       stop();
     },
-    // A sample has arrived: every chart is drawn now and the wakes start again from here.
+    // A sample has arrived: a step starts now and the wakes start again from here.
     sync() {
       if (!charts.size) return;
       stop();

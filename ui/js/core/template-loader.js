@@ -1,17 +1,18 @@
 // Loads the HTML templates under ./templates (relative to the page) once and caches their text.
-// Nothing is cached on failure, so the next call fetches again.
+// Callers asking while a template is on its way share that one fetch. Nothing is cached on
+// failure, so the next call fetches again.
 
 const TEMPLATE_BASE = './templates';
 
 const cache = new Map();
+const pending = new Map();
 const mounted = new Set();
 
 function templateUrl(name) {
   return `${TEMPLATE_BASE}/${name}.html`;
 }
 
-export async function loadTemplate(name) {
-  if (cache.has(name)) return cache.get(name);
+async function fetchTemplate(name) {
   const url = templateUrl(name);
   try {
     const response = await fetch(url);
@@ -23,6 +24,16 @@ export async function loadTemplate(name) {
     console.error(`[TemplateLoader] Failed to load template "${name}":`, error);
     throw error;
   }
+}
+
+export async function loadTemplate(name) {
+  if (cache.has(name)) return cache.get(name);
+  let request = pending.get(name);
+  if (!request) {
+    request = fetchTemplate(name).finally(() => pending.delete(name));
+    pending.set(name, request);
+  }
+  return request;
 }
 
 export function preloadTemplates(names) {

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/assets.hpp"
 #include "platform/embedded_files.hpp"
 
@@ -38,22 +40,47 @@ std::map<std::string, std::string> files_under_ui() {
     return files;
 }
 
+// Beside the files, the build writes each language's translation table (one module per
+// language under js/i18n/locales/) as one JSON file the page reads as data.
+std::map<std::string, std::string> table_files_for(const std::map<std::string, std::string>& files) {
+    std::map<std::string, std::string> tables;
+    const std::string dir = "/js/i18n/locales/";
+    for (const auto& [key, bytes] : files) {
+        if (!key.starts_with(dir) || !key.ends_with(".js")) continue;
+        const std::string code = key.substr(dir.size(), key.size() - dir.size() - 3);
+        if (code.find('/') == std::string::npos) tables["/i18n/" + code + ".json"] = code;
+    }
+    return tables;
+}
+
 }  // namespace
 
 TEST(Assets, EveryInterfaceFileRoundTripsByteExact) {
     auto files = files_under_ui();
     ASSERT_TRUE(files.contains("/index.html"));
     ASSERT_TRUE(files.contains("/glance.html"));
-    std::vector<std::string> expected_keys;
+    const auto tables = table_files_for(files);
+    ASSERT_TRUE(tables.contains("/i18n/en.json"));
+    ASSERT_TRUE(tables.contains("/i18n/ja.json"));
+    std::set<std::string> expected_keys;
     for (const auto& [key, bytes] : files) {
-        expected_keys.push_back(key);
+        expected_keys.insert(key);
         auto got = platform::find_asset(key);
         ASSERT_TRUE(got.has_value()) << key;
         EXPECT_TRUE(*got == bytes) << key << ": " << got->size() << " bytes, expected " << bytes.size();
     }
+    for (const auto& [key, code] : tables) {
+        expected_keys.insert(key);
+        auto got = platform::find_asset(key);
+        ASSERT_TRUE(got.has_value()) << key;
+        const auto table = nlohmann::json::parse(*got, nullptr, false);
+        EXPECT_TRUE(table.is_object() && table.contains("glance") && table["glance"]["quit"].is_string()) << key;
+        files[key] = *got;
+    }
     std::vector<std::string> keys;
     for (auto k : platform::asset_paths()) keys.emplace_back(k);
-    EXPECT_EQ(keys, expected_keys) << "the table holds exactly the files, sorted";
+    EXPECT_EQ(keys, std::vector<std::string>(expected_keys.begin(), expected_keys.end()))
+        << "the table holds exactly the files and the translation tables, sorted";
 
     // Equal contents are stored once; different contents never share a stream.
     std::map<std::string, const unsigned char*> stream_of_content;

@@ -1,10 +1,11 @@
 // Switching the interface's language in the real program, as a user does it from the settings
 // picker: the rail, the strip, the live view and the settings view follow at once with no English
 // leftovers and no raw keys, the setting is stored, and the glance card's texts are pushed again.
-// A stored language is the one the page starts in.
+// The page starts in the stored language, else in the system's.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "support/ui_app.hpp"
 
@@ -147,17 +148,25 @@ TEST(UiLanguages, SwitchingFromTheSettingsPickerTranslatesTheWholePageAtOnce) {
     }
 }
 
-// The page reads only the stored language's table at start: the first screens are in it all the
-// same.
-TEST(UiLanguages, StartsInTheStoredLanguage) {
-    testsupport::UiAppOptions options;
-    options.config = json{{"analytics", {{"consent_asked", true}}},
-                          {"hardware_insights", {{"consent_asked", true}}},
-                          {"language", "ja"}};
-    auto launched = UiApp::start(options);
-    ASSERT_TRUE(launched) << launched.error();
-    auto& app = **launched;
-    ASSERT_TRUE(app.enter_dashboard());
-    EXPECT_EQ(app.run("return document.documentElement.lang;").value_or(json()), "ja");
-    expect_translated(app, "ja");
+// The page reads only the language it starts in (and English) at start: the stored choice, else
+// the system's locale. The first screens are in it all the same.
+TEST(UiLanguages, StartsInTheStoredLanguageElseTheSystemOne) {
+    struct Case {
+        std::optional<std::string> stored;
+        std::string system_language;
+        std::string expected;
+    };
+    for (const Case& c : {Case{"ja", "el_GR:el", "ja"}, Case{std::nullopt, "el_GR:el", "el"}}) {
+        SCOPED_TRACE(c.expected);
+        testsupport::UiAppOptions options;
+        options.config = json{{"analytics", {{"consent_asked", true}}}, {"hardware_insights", {{"consent_asked", true}}}};
+        if (c.stored) (*options.config)["language"] = *c.stored;
+        options.env["LANGUAGE"] = c.system_language;
+        auto launched = UiApp::start(options);
+        ASSERT_TRUE(launched) << launched.error();
+        auto& app = **launched;
+        ASSERT_TRUE(app.enter_dashboard());
+        EXPECT_EQ(app.run("return document.documentElement.lang;").value_or(json()), c.expected);
+        expect_translated(app, c.expected);
+    }
 }

@@ -1,5 +1,6 @@
 // The alerts list: entries from the dish's history and the page, their order, the status line,
 // counts and the table's texts.
+import './support/tables.mjs';
 import { test, before } from 'node:test';
 import { initI18n } from '../js/core/i18n.js';
 import assert from 'node:assert/strict';

@@ -1,5 +1,6 @@
 // Backend failures in the reader's words: known causes translated, any other after a translated
 // lead-in, the keyring's refusals said with what to do.
+import './support/tables.mjs';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { changeLanguage, initI18n } from '../js/core/i18n.js';

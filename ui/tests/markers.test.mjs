@@ -1,3 +1,4 @@
+import './support/tables.mjs';
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as config from '../js/core/config.js';

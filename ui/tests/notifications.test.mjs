@@ -1,4 +1,5 @@
 // The collector's alert settings, threshold fields and the texts of the page's notifications.
+import './support/tables.mjs';
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { initI18n, t } from '../js/core/i18n.js';

@@ -1,3 +1,4 @@
+import './support/tables.mjs';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { initI18n } from '../js/core/i18n.js';

@@ -1,3 +1,4 @@
+import './support/tables.mjs';
 import { test, before } from 'node:test';
 import { initI18n } from '../js/core/i18n.js';
 import assert from 'node:assert/strict';

@@ -1,3 +1,4 @@
+import './support/tables.mjs';
 import { test, mock, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';

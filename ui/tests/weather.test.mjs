@@ -1,5 +1,6 @@
 // The weather's rules: link risk, wind units and compass points, dew point, the card's texts and
 // the 24-hour history.
+import './support/tables.mjs';
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { initI18n, t } from '../js/core/i18n.js';

@@ -2,7 +2,6 @@
 // markup attributes that carry translation keys. Loads without a DOM; page work happens only in
 // the functions that need it.
 import i18next from '../vendor/i18next.js';
-import { RESOURCES } from '../i18n/resources.js';
 import { SUPPORTED_LANGUAGES, LANGUAGE_NAMES, formattingLocaleFor, normaliseLanguage } from '../i18n/languages.js';
 import { eventBus } from './event-bus.js';
 import { setGlanceStrings } from './bridge.js';
@@ -13,8 +12,39 @@ export { SUPPORTED_LANGUAGES, LANGUAGE_NAMES, normaliseLanguage };
 const i18n = i18next.createInstance();
 let english = null;
 
-function resourcesFor() {
-  return Object.fromEntries(Object.entries(RESOURCES).map(([code, table]) => [code, { translation: table }]));
+// The tables are data the build writes beside the page (/i18n/<code>.json): the page reads the
+// one it shows and English, not all of them.
+async function fetchTable(code) {
+  const response = await fetch(new URL(`../../i18n/${encodeURIComponent(code)}.json`, import.meta.url));
+  if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
+  return response.json();
+}
+
+let tableReader = fetchTable;
+
+// Where the tables come from: the page's own files unless set (the tests read the table modules).
+export function setTableReader(reader) {
+  tableReader = reader ?? fetchTable;
+}
+
+// The table of `code`; null when it cannot be read, which leaves that language's texts English.
+async function readTable(code) {
+  try {
+    const table = await tableReader(code);
+    return table && typeof table === 'object' ? table : null;
+  } catch (error) {
+    console.warn(`[i18n] The ${code} table could not be read:`, error);
+    return null;
+  }
+}
+
+async function resourcesFor(codes) {
+  const tables = await Promise.all(codes.map((code) => readTable(code)));
+  const resources = {};
+  codes.forEach((code, i) => {
+    if (tables[i]) resources[code] = { translation: tables[i] };
+  });
+  return resources;
 }
 
 function setRootLanguage(code) {
@@ -23,11 +53,12 @@ function setRootLanguage(code) {
 
 export async function initI18n(language) {
   const lng = normaliseLanguage(language);
+  const resources = await resourcesFor(lng === 'en' ? ['en'] : ['en', lng]);
   await i18n.init({
     lng,
     fallbackLng: 'en',
     supportedLngs: false,
-    resources: resourcesFor(),
+    resources,
     interpolation: { escapeValue: false },
     returnNull: false,
     returnEmptyString: false,
@@ -63,8 +94,18 @@ export function formattingLocale() {
   return formattingLocaleFor(getCurrentLanguage());
 }
 
+let latestChoice = 0;
+
 export async function changeLanguage(code) {
   const lng = normaliseLanguage(code);
+  const choice = ++latestChoice;
+  // The table is in before anything changes, so the whole page turns at once.
+  if (lng !== getCurrentLanguage() && !i18n.hasResourceBundle(lng, 'translation')) {
+    const table = await readTable(lng);
+    if (table) i18n.addResourceBundle(lng, 'translation', table);
+    // A language chosen while this table was on its way wins.
+    if (choice !== latestChoice) return getCurrentLanguage();
+  }
   if (lng !== getCurrentLanguage()) await i18n.changeLanguage(lng);
   setRootLanguage(lng);
   if (typeof document !== 'undefined') translatePage(document.body);

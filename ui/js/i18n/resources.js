@@ -1,4 +1,5 @@
-// Every language's table. A key missing from a table falls back to English.
+// Every language's table. A key missing from a table falls back to English. The page does not
+// import this: the build writes each table as JSON (scripts/export-tables.mjs) for it to read.
 import en from './locales/en.js';
 import de from './locales/de.js';
 import fr from './locales/fr.js';

@@ -29,7 +29,7 @@ function sourceFiles(dir, out = []) {
   return out;
 }
 
-function importsOf(text) {
+export function importsOf(text) {
   const found = [];
   for (const pattern of [/\bfrom\s*['"]([^'"]+)['"]/g, /\bimport\s*\(?\s*['"]([^'"]+)['"]/g]) {
     for (const match of text.matchAll(pattern)) if (match[1].startsWith('.')) found.push(match[1]);

@@ -1,6 +1,7 @@
 // Writes one report payload per fixture session into the directory given as the argument
 // (`<name>.json`), and `manifest.json` listing the names, for the backend's payload reader to
 // check. Exits non-zero on any failure.
+import './tables.mjs';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { initI18n } from '../../js/core/i18n.js';

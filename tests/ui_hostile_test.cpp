@@ -147,10 +147,7 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-TEST(UiHostile, EveryHostileCallAnswersOneSentenceAndStoresNothing) {
-    auto started = UiApp::start();
-    ASSERT_TRUE(started) << started.error();
-    UiApp& app = **started;
+void every_hostile_call_answers_one_sentence_and_stores_nothing(UiApp& app) {
 
     auto made = app.invoke("create_session_bookmark", {{"id", "fz-ok"}, {"deviceId", "d"}, {"startTime", 1000}});
     ASSERT_TRUE(made) << made.error();
@@ -267,10 +264,7 @@ unsigned mode_of(const std::filesystem::path& p) {
     return st.st_mode & 07777;
 }
 
-TEST(UiHostile, DataDirectoryAndItsFilesAreTheUsersAlone) {
-    auto started = UiApp::start();
-    ASSERT_TRUE(started) << started.error();
-    UiApp& app = **started;
+void data_directory_and_its_files_are_the_users_alone(UiApp& app) {
     // The test wrote config.json into a directory of the usual modes before the start.
     auto backup = app.invoke("export_db_backup_cmd");
     ASSERT_TRUE(backup) << backup.error();
@@ -295,6 +289,18 @@ TEST(UiHostile, DataDirectoryAndItsFilesAreTheUsersAlone) {
     EXPECT_GE(files, 3u);
     for (const char* name : {"quilm.db", "config.json"}) EXPECT_EQ(mode_of(dir / name), 0600u) << name;
     EXPECT_EQ(mode_of(app.home() / "Downloads" / backup->get<std::string>()), 0600u);
+}
+
+// One started program for both: the hostile calls first, on a store that holds nothing else;
+// then the files of the data directory, those the test wrote there among them.
+TEST(UiHostile, HostileCallsAnswerOneSentenceAndTheDataDirectoryIsTheUsersAlone) {
+    auto started = UiApp::start();
+    ASSERT_TRUE(started) << started.error();
+    UiApp& app = **started;
+    testsupport::run_checks(app, {
+        {"hostile calls", every_hostile_call_answers_one_sentence_and_stores_nothing},
+        {"data directory", data_directory_and_its_files_are_the_users_alone},
+    });
 }
 
 }  // namespace

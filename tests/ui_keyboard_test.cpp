@@ -35,10 +35,7 @@ const char* kRailReach = R"JS(
     return { fits: item.bottom <= box.bottom + 0.5 && box.bottom <= window.innerHeight + 0.5, scrolls,
              itemBottom: item.bottom, railBottom: box.bottom, page: window.innerHeight };)JS";
 
-TEST(UiKeyboard, RailKeepsEveryItemWithinReachDownToTheMinimumSize) {
-    auto started = start_on_dashboard();
-    ASSERT_TRUE(started) << started.error();
-    UiApp& app = **started;
+void rail_keeps_every_item_within_reach_down_to_the_minimum_size(UiApp& app) {
     // The window's first size on a 1280 x 720 screen, and its minimum size.
     for (auto [width, height] : {std::pair{1162, 656}, std::pair{900, 600}}) {
         auto sized = app.set_window_size(width, height);
@@ -100,10 +97,7 @@ const char* kFocusRings = R"JS(
     document.activeElement?.blur?.();
     return { checked, wrong: [...new Set(wrong)] };)JS";
 
-TEST(UiKeyboard, EveryFocusableControlShowsTheThemesFocusRing) {
-    auto started = start_on_dashboard();
-    ASSERT_TRUE(started) << started.error();
-    UiApp& app = **started;
+void every_focusable_control_shows_the_themes_focus_ring(UiApp& app) {
     // A key press first: focus given by a script then counts as keyboard focus (:focus-visible).
     ASSERT_TRUE(app.driver().press_key(kTab));
     for (const char* theme : {"dark", "light"}) {
@@ -124,11 +118,7 @@ std::string focus_in(UiApp& app, const std::string& container) {
     return where ? where->get<std::string>() : where.error();
 }
 
-TEST(UiKeyboard, DialogsKeepTabInsideAndGiveFocusBack) {
-    auto started = start_on_dashboard();
-    ASSERT_TRUE(started) << started.error();
-    UiApp& app = **started;
-
+void dialogs_keep_tab_inside_and_give_focus_back(UiApp& app) {
     // The stop-recording confirmation, opened with the pointer from the Stop button.
     auto shown = show_view(app, "session");
     ASSERT_TRUE(shown) << shown.error();
@@ -171,6 +161,19 @@ TEST(UiKeyboard, DialogsKeepTabInsideAndGiveFocusBack) {
     auto top = app.wait_for("document.querySelector('.obs-modal:not([hidden]) .obs-modal-body')?.scrollTop === 0", 5000);
     ASSERT_TRUE(top) << top.error();
     EXPECT_EQ(*top, true) << "the obstruction dialog opened again where it was left";
+}
+
+// One started program for all three, in this order: the focus rings on an untouched page, the
+// dialogs at the window's first size, then the window made smaller.
+TEST(UiKeyboard, FocusRingsDialogsAndTheRailDownToTheMinimumSize) {
+    auto started = start_on_dashboard();
+    ASSERT_TRUE(started) << started.error();
+    UiApp& app = **started;
+    testsupport::run_checks(app, {
+        {"focus rings", every_focusable_control_shows_the_themes_focus_ring},
+        {"dialogs", dialogs_keep_tab_inside_and_give_focus_back},
+        {"rail at small sizes", rail_keeps_every_item_within_reach_down_to_the_minimum_size},
+    });
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ namespace {
 using nlohmann::json;
 using testsupport::UiApp;
 
-// Watches the page for `args[0]` ms: every write that left things as they were (children
-// replaced by the same markup or text, a class, hidden, style or aria-pressed attribute set to
-// what it was), and every running animation that never ends.
+// Watches the page over `args[0]` answers of the dish and as many of the router (at most
+// 40 s): every write that left things as they were (children replaced by the same markup or
+// text, a class, hidden, style or aria-pressed attribute set to what it was), and every running
+// animation that never ends. Answers how many answers of each came as well.
 const char* kWatch = R"JS(
 const serial = (nodes) => [...nodes].map((n) => (n.nodeType === 1 ? n.outerHTML : `\u0000${n.textContent}`)).join('');
 const where = (node) => {
@@ -29,7 +30,13 @@ observer.observe(document.body, { subtree: true, childList: true, characterData:
   attributes: true, attributeOldValue: true, attributeFilter: ['class', 'hidden', 'style', 'aria-pressed'] });
 // Asked to, one idle write of its own first: the watch must see it.
 if (args[1]) { const title = document.querySelector('.strip-title'); title.textContent = title.textContent; }
-await new Promise((resolve) => setTimeout(resolve, args[0]));
+const answers = { dish: 0, router: 0 };
+const { listen } = await import('/js/core/bridge.js');
+const unlisten = await Promise.all(Object.keys(answers).map((device) => listen(`collector:${device}`, () => { answers[device] += 1; })));
+for (const until = Date.now() + 40000; (answers.dish < args[0] || answers.router < args[0]) && Date.now() < until;) {
+  await new Promise((resolve) => setTimeout(resolve, 50));
+}
+unlisten.forEach((stop) => stop());
 records.push(...observer.takeRecords());
 observer.disconnect();
 const idle = [];
@@ -48,7 +55,7 @@ records.forEach((r, i) => {
 const endless = document.getAnimations()
   .filter((a) => a.playState === 'running' && a.effect?.getComputedTiming?.().iterations === Infinity)
   .map((a) => `${where(a.effect.target)}: ${a.animationName ?? 'animation'}`);
-return { writes: records.length, idle: [...new Set(idle)], endless: [...new Set(endless)] };
+return { writes: records.length, idle: [...new Set(idle)], endless: [...new Set(endless)], answers };
 )JS";
 
 TEST(UiPageCost, ViewsAndStripWriteOnlyChangesAndRunNoEndlessAnimation) {
@@ -64,7 +71,7 @@ TEST(UiPageCost, ViewsAndStripWriteOnlyChangesAndRunNoEndlessAnimation) {
     // The watch itself: an idle write is reported.
     auto alerts = testsupport::show_view(app, "alerts");
     ASSERT_TRUE(alerts) << alerts.error();
-    auto own = app.run(kWatch, json::array({500, true}));
+    auto own = app.run(kWatch, json::array({1, true}));
     ASSERT_TRUE(own) << own.error();
     ASSERT_EQ((*own)["idle"].size(), 1u) << *own;
     EXPECT_NE((*own)["idle"][0].get<std::string>().find("telemetry-strip h2"), std::string::npos) << *own;
@@ -76,8 +83,10 @@ TEST(UiPageCost, ViewsAndStripWriteOnlyChangesAndRunNoEndlessAnimation) {
         auto loaded = testsupport::show_view(app, view);
         ASSERT_TRUE(loaded) << loaded.error();
         // A few dish and router samples.
-        auto seen = app.run(kWatch, json::array({4000, false}));
+        auto seen = app.run(kWatch, json::array({3, false}));
         ASSERT_TRUE(seen) << seen.error();
+        EXPECT_GE((*seen)["answers"]["dish"].get<int>(), 3) << *seen;
+        EXPECT_GE((*seen)["answers"]["router"].get<int>(), 3) << *seen;
         EXPECT_TRUE((*seen)["idle"].empty()) << (*seen)["idle"].dump(1);
         EXPECT_TRUE((*seen)["endless"].empty()) << (*seen)["endless"].dump(1);
     }

@@ -184,13 +184,12 @@ TEST(UiSettings, DeviceAddressesAreCheckedBeforeTheyAreSent) {
     EXPECT_TRUE(shown && *shown == true);
 }
 
-TEST(UiSettings, MaintenanceActionsReportOnASeededStore) {
-    auto started = UiApp::start();
-    ASSERT_TRUE(started) << started.error();
-    auto& app = **started;
-    open_settings(app);
-    if (HasFatalFailure()) return;
+namespace {
 
+// The checks below share one program on the settings view, each leaving behind what it changed.
+// The seeded store comes first, while the program has stored only a few samples of its own.
+
+void maintenance_actions_report_on_a_seeded_store(UiApp& app) {
     // 3,000 samples a month old (outside any session) and 10 from today.
     const std::int64_t now = now_ms();
     const std::int64_t day = 86'400'000;
@@ -289,12 +288,8 @@ TEST(UiSettings, MaintenanceActionsReportOnASeededStore) {
     EXPECT_EQ(read_settings(app)["retention"]["backgroundDays"], 7);
 }
 
-TEST(UiSettings, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
-    auto started = UiApp::start();
-    ASSERT_TRUE(started) << started.error();
-    auto& app = **started;
-    open_settings(app);
-    if (HasFatalFailure()) return;
+void launch_at_login_writes_and_removes_the_autostart_entry(UiApp& app) {
+    ASSERT_TRUE(app.click("#settings-nav [data-target=settings-general]"));
     const auto autostart_dir = app.home() / ".config" / "autostart";
     auto entries = [&] {
         std::vector<std::filesystem::path> found;
@@ -330,12 +325,8 @@ TEST(UiSettings, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_TRUE(eventually([&] { return read_settings(app)["launchAtLogin"] == true; }));
 }
 
-TEST(UiSettings, PollingChangeReachesTheRunningCollector) {
-    auto started = UiApp::start();
-    ASSERT_TRUE(started) << started.error();
-    auto& app = **started;
-    open_settings(app);
-    if (HasFatalFailure()) return;
+void polling_change_reaches_the_running_collector(UiApp& app) {
+    ASSERT_TRUE(app.click("#settings-nav [data-target=settings-general]"));
     auto running = [&] {
         auto status = app.invoke("get_collector_status");
         if (!status) return json();
@@ -345,7 +336,7 @@ TEST(UiSettings, PollingChangeReachesTheRunningCollector) {
     EXPECT_EQ(running()["pollIntervalMs"], 1000);
     EXPECT_EQ(*app.run("return document.getElementById('polling-telemetry').value;"), "1000");
     record_commands(app);
-    if (HasFatalFailure()) return;
+    if (::testing::Test::HasFatalFailure()) return;
 
     ASSERT_TRUE(choose(app, "polling-telemetry", "2000"));
     ASSERT_TRUE(eventually([&] { return running()["pollIntervalMs"] == 2000; })) << running().dump();
@@ -364,6 +355,8 @@ TEST(UiSettings, PollingChangeReachesTheRunningCollector) {
     EXPECT_EQ(read_settings(app)["polling"]["routerMs"], 30000);
     EXPECT_EQ(running()["pollIntervalMs"], 2000);
 }
+
+}  // namespace
 
 // Device strings shown in About stay text; every section drawn in both themes at 1280 x 720
 // (kept as pictures when QUILM_SHOT_DIR is set); the theme and scale cards act on the page.
@@ -442,14 +435,12 @@ TEST(UiSettings, SectionsInBothThemesWithDeviceTextShownAsText) {
     EXPECT_TRUE(back && *back == true);
 }
 
+namespace {
+
 // The language picker stores its choice ("Auto" stores none); translation mode is offered only
 // for a language other than English and is switched off, and stored off, on the way to English.
-TEST(UiSettings, LanguageChoiceAndTranslationMode) {
-    auto started = UiApp::start();
-    ASSERT_TRUE(started) << started.error();
-    auto& app = **started;
-    open_settings(app);
-    if (HasFatalFailure()) return;
+void language_choice_and_translation_mode(UiApp& app) {
+    ASSERT_TRUE(app.click("#settings-nav [data-target=settings-general]"));
     auto pick = [&](const std::string& code) {
         return app.run("const picker = document.getElementById('setting-language');\n"
                        "picker.querySelector('.language-picker-button').click();\n"
@@ -508,4 +499,21 @@ TEST(UiSettings, LanguageChoiceAndTranslationMode) {
     auto highlighted = app.run("return document.querySelector('#setting-language .language-picker-option.is-current')?.dataset.code;");
     ASSERT_TRUE(highlighted) << highlighted.error();
     EXPECT_EQ(*highlighted, "");
+}
+
+}  // namespace
+
+// A started program costs most of what each of these takes: they share one, in this order.
+TEST(UiSettings, StoreMaintenanceLaunchAtLoginPollingAndLanguageOnOneProgram) {
+    auto started = UiApp::start();
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    open_settings(app);
+    if (HasFatalFailure()) return;
+    testsupport::run_checks(app, {
+        {"maintenance on a seeded store", maintenance_actions_report_on_a_seeded_store},
+        {"launch at login", launch_at_login_writes_and_removes_the_autostart_entry},
+        {"polling", polling_change_reaches_the_running_collector},
+        {"language and translation mode", language_choice_and_translation_mode},
+    });
 }

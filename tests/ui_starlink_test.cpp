@@ -163,7 +163,19 @@ protected:
                           json({{"width", 1280}, {"height", 720}}).dump(), "application/json");
     }
 
-    void open_view() { ASSERT_TRUE(app_->click(".rail-item[data-view=starlink]")); }
+    void open_view() {
+        // Shown already by an earlier look: a click on its rail item would enter it again.
+        auto shown = app_->run("return (await import('/js/core/navigation.js')).navigationState().current === 'starlink';");
+        ASSERT_TRUE(shown) << shown.error();
+        if (*shown == true) return;
+        ASSERT_TRUE(app_->click(".rail-item[data-view=starlink]"));
+    }
+
+    // The looks at the view that the one started program and its globe serve, in this order.
+    void shows_the_seeded_constellation_and_matches_the_dish_boresight();
+    void the_globe_runs_only_while_shown_and_shows_the_present_when_back();
+    void the_low_mode_asks_for_frames_only_while_something_moves();
+    void without_the_dish_no_satellite_is_matched();
 
     // The satellite nearest the boresight, graded High, once the panel shows it.
     void expect_high_match() {
@@ -177,7 +189,7 @@ protected:
     std::unique_ptr<UiApp> app_;
 };
 
-TEST_F(StarlinkView, ShowsTheSeededConstellationAndMatchesTheDishBoresight) {
+void StarlinkView::shows_the_seeded_constellation_and_matches_the_dish_boresight() {
     UiApp& app = *app_;
     open_view();
     auto state = app.wait_for("(async () => { const s = (await import('/js/panels/starlink/viewer.js')).starlinkViewerState();"
@@ -229,8 +241,12 @@ TEST_F(StarlinkView, ShowsTheSeededConstellationAndMatchesTheDishBoresight) {
     ASSERT_TRUE(boresight);
     EXPECT_EQ(*boresight, true);
     keep_screenshots(app, "starlink");
+}
 
-    // With the dish gone there is no match to show.
+// With the dish gone there is no match to show.
+void StarlinkView::without_the_dish_no_satellite_is_matched() {
+    UiApp& app = *app_;
+    expect_high_match();
     app.dish()->stop();
     auto waiting = app.wait_for("document.getElementById('starlink-sat-sub')?.textContent === 'Waiting for dish...'", 90000);
     expect_true(waiting, "waiting for the dish once it stopped");
@@ -257,7 +273,7 @@ constexpr const char* frames_over =
 // the globe under it; hidden behind another view it asks for none, and shown again it draws the
 // present (the scene's clock, which lights the globe, and the satellites propagated to now), not
 // the moment it was hidden.
-TEST_F(StarlinkView, TheGlobeRunsOnlyWhileShownAndShowsThePresentWhenBack) {
+void StarlinkView::the_globe_runs_only_while_shown_and_shows_the_present_when_back() {
     UiApp& app = *app_;
     open_view();
     const std::string state = "(await import('/js/panels/starlink/viewer.js')).starlinkViewerState()";
@@ -336,7 +352,7 @@ TEST_F(StarlinkView, TheGlobeRunsOnlyWhileShownAndShowsThePresentWhenBack) {
 
 // In the low mode nothing moves between the steps that ask for a frame, so the loop asks the
 // display for none; a wheel over the globe brings frames until the zoom has played out.
-TEST_F(StarlinkView, TheLowModeAsksForFramesOnlyWhileSomethingMoves) {
+void StarlinkView::the_low_mode_asks_for_frames_only_while_something_moves() {
     UiApp& app = *app_;
     open_view();
     const std::string state = "(await import('/js/panels/starlink/viewer.js')).starlinkViewerState()";
@@ -366,6 +382,17 @@ TEST_F(StarlinkView, TheLowModeAsksForFramesOnlyWhileSomethingMoves) {
                                20000);
     expect_true(zoomed, "the wheel zoomed the globe from " + before->dump());
     EXPECT_LT(frames(4000), 20) << "the loop kept asking for frames after the zoom";
+}
+
+// A program start and a built globe take most of a minute on a busy machine: one serves every
+// look at the view, each leaving the view shown; the dish goes away last.
+TEST_F(StarlinkView, ShowsMatchesAndRunsTheGlobeOnlyAsOftenAsItMustUntilTheDishGoes) {
+    testsupport::run_checks(*app_, {
+        {"the seeded constellation and the match", [this](UiApp&) { shows_the_seeded_constellation_and_matches_the_dish_boresight(); }},
+        {"the default mode hidden and shown again", [this](UiApp&) { the_globe_runs_only_while_shown_and_shows_the_present_when_back(); }},
+        {"the low mode", [this](UiApp&) { the_low_mode_asks_for_frames_only_while_something_moves(); }},
+        {"the dish gone", [this](UiApp&) { without_the_dish_no_satellite_is_matched(); }},
+    });
 }
 
 // A plain blue 256 × 256 JPEG: one imagery tile.

@@ -136,15 +136,7 @@ testsupport::UiAppOptions tools_options(const json& iperf_servers = json::array(
     return options;
 }
 
-}  // namespace
-
-TEST(UiTools, PingComparesBothPathsThenTheDeviceAlone) {
-    auto started = UiApp::start(tools_options());
-    ASSERT_TRUE(started) << started.error();
-    auto& app = **started;
-    auto shown = show_tools(app);
-    ASSERT_TRUE(shown) << shown.error();
-    ASSERT_EQ(*shown, true) << "the tools view never showed";
+void ping_compares_both_paths_then_the_device_alone(UiApp& app) {
     app.keep_screenshots("tools-ping-empty");
     auto dish = wait_dish_id(app);
     ASSERT_TRUE(dish && dish->is_string()) << (dish ? dish->dump() : dish.error());
@@ -228,13 +220,8 @@ TEST(UiTools, PingComparesBothPathsThenTheDeviceAlone) {
     EXPECT_EQ(*app.text("#ping-results"), "Run a test to see results here");
 }
 
-TEST(UiTools, PortChecksAndTraceroute) {
-    auto started = UiApp::start(tools_options());
-    ASSERT_TRUE(started) << started.error();
-    auto& app = **started;
-    auto shown = show_tools(app);
-    ASSERT_TRUE(shown) << shown.error();
-    ASSERT_EQ(*shown, true) << "the tools view never showed";
+// With the router stopped by the ping's check: both run on this device.
+void port_checks_and_traceroute(UiApp& app) {
     ASSERT_TRUE(wait_dish_id(app));
 
     // Port: refused values, then a listening and a closed loopback port.
@@ -304,6 +291,22 @@ TEST(UiTools, PortChecksAndTraceroute) {
     json stored = json::parse(traces[0]["result"].get<std::string>());
     EXPECT_EQ(stored["rawOutput"], *output);
     EXPECT_TRUE(stored["duration"].is_number());
+}
+
+}  // namespace
+
+// One started program for both, the ping first: it expects no port check to have run.
+TEST(UiTools, PingComparesBothPathsThenTheDeviceAloneThenPortChecksAndTraceroute) {
+    auto started = UiApp::start(tools_options());
+    ASSERT_TRUE(started) << started.error();
+    auto& app = **started;
+    auto shown = show_tools(app);
+    ASSERT_TRUE(shown) << shown.error();
+    ASSERT_EQ(*shown, true) << "the tools view never showed";
+    testsupport::run_checks(app, {
+        {"ping", ping_compares_both_paths_then_the_device_alone},
+        {"port checks and traceroute", port_checks_and_traceroute},
+    });
 }
 
 TEST(UiTools, IperfCompletesThenCancelStopsTheClientAndFreesTheTools) {

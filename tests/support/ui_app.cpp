@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/evp.h>
 
@@ -404,6 +405,14 @@ std::string switch_view_script(const std::string& view) {
            "for (const until = Date.now() + 60000; panel?.dataset.ready !== 'true' && Date.now() < until;) {\n"
            "  await new Promise((resolve) => setTimeout(resolve, 50));\n"
            "}";
+}
+
+void run_checks(UiApp& app, std::initializer_list<std::pair<const char*, std::function<void(UiApp&)>>> checks) {
+    for (const auto& [name, check] : checks) {
+        SCOPED_TRACE(name);
+        check(app);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
 }
 
 bool files_in_use(const std::filesystem::path& dir) {

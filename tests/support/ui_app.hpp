@@ -7,10 +7,12 @@
 // interface's modules, read and click the DOM, wait for in-page bus events and take screenshots.
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -145,6 +147,9 @@ Result<nlohmann::json> wait_view_loaded(UiApp& app, const std::string& view);
 // A page script that switches to `view` and waits (at most 60 s) for its loaded mark, for
 // UiApp::keep_screenshots' `prepare`.
 std::string switch_view_script(const std::string& view);
+// Several checks on one started program, in turn, each named in its failures: a program start
+// costs more than most checks. Stops after a check that could not go on (a fatal failure).
+void run_checks(UiApp& app, std::initializer_list<std::pair<const char*, std::function<void(UiApp&)>>> checks);
 // Whether a process still holds a file below `dir` open (a stopped program's database).
 bool files_in_use(const std::filesystem::path& dir);
 // A device answer of tests/fixtures/device/<device>/<command>.json.

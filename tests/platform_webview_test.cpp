@@ -505,23 +505,35 @@ TEST(WebView, APageThatKeepsCrashingGivesWayToAMessageWithAButtonToTryAgain) {
         std::function<bool()> poll;
     } watch;
     int since_message = -1;
-    GtkWidget* button = nullptr;
+    int clicks = 0;
     watch.poll = [&]() -> bool {
         if (since_message < 0) {
             auto shown = loads >= 6 ? stand_in(kTitle) : std::nullopt;
             if (!shown || !shown->button) return true;
             loads_at_message = loads;
             texts = shown->texts;
-            button = shown->button;
-            texts.emplace_back(gtk_button_get_label(GTK_BUTTON(button)));
+            texts.emplace_back(gtk_button_get_label(GTK_BUTTON(shown->button)));
             for (int n = 1; n <= 3; ++n) platform::emit_to("main", "test:beat", std::to_string(n));
         }
-        if (++since_message < 10) return true;
+        ++since_message;
+        if (since_message < 10) return true;
         // Nothing sent to the stopped page started a web process for it.
-        web_processes_meanwhile = testsupport::web_processes(getpid()).size();
-        clicked = click_with_pointer(button);
+        if (since_message == 10) web_processes_meanwhile = testsupport::web_processes(getpid()).size();
+        // Other tests' windows share the display and may cover this one: raise it before each
+        // click, and click again if the message is still up three seconds later.
+        if ((since_message - 10) % 30 != 0) return true;
+        auto shown = stand_in(kTitle);
+        if (!shown || !shown->button) return clicks == 0;  // the click took: the page is back
+        if (++clicks > 5) {
+            platform::exit_app(6);
+            return false;
+        }
+        GtkWidget* top = gtk_widget_get_toplevel(shown->button);
+        gdk_window_raise(gtk_widget_get_window(top));
+        gdk_display_sync(gtk_widget_get_display(top));
+        clicked = click_with_pointer(shown->button);
         if (!clicked) platform::exit_app(6);
-        return false;
+        return clicked;
     };
     g_timeout_add(100, [](gpointer data) -> gboolean {
         return static_cast<Watch*>(data)->poll() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
@@ -538,7 +550,7 @@ TEST(WebView, APageThatKeepsCrashingGivesWayToAMessageWithAButtonToTryAgain) {
     int code = platform::run_main_loop([] { return Result<void>{}; });
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_NE(code, 5) << "no web process found under this process";
-    ASSERT_NE(code, 6) << "xdotool could not click";
+    ASSERT_NE(code, 6) << "xdotool could not click, or five clicks left the message up";
     ASSERT_EQ(code, 0) << "the page did not come back after the click; loads: " << loads << "\n" << log;
     EXPECT_EQ(loads_at_message, 6) << "five reloads, then the message";
     EXPECT_EQ(texts, (std::vector<std::string>{"Seite beendet", "Sie ist zu oft abgestürzt.", "Erneut versuchen"}));

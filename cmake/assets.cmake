@@ -5,6 +5,8 @@ find_program(QUILM_BROTLI brotli REQUIRED)
 file(GLOB_RECURSE QUILM_EMBEDDED_INPUTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/ui/* ${CMAKE_SOURCE_DIR}/resources/icons/*)
 list(FILTER QUILM_EMBEDDED_INPUTS EXCLUDE REGEX "/ui/(node_modules|tests|scripts)/")
+# The table modules are embedded only as the JSON files written from them (below).
+list(FILTER QUILM_EMBEDDED_INPUTS EXCLUDE REGEX "/ui/js/i18n/(locales/|resources\\.js$)")
 set(QUILM_EMBEDDED_CPP ${CMAKE_BINARY_DIR}/generated/embedded_files.cpp)
 
 # The translation tables as data: one JSON file per language (/i18n/<code>.json), written from

@@ -16,7 +16,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The files the build embeds: everything under ui/ except the interface's own tooling.
+// The translation tables' modules, which the build embeds only as the JSON files it writes
+// from them.
+bool table_module(const fs::path& rel) {
+    const std::string path = rel.generic_string();
+    return path == "js/i18n/resources.js" || path.starts_with("js/i18n/locales/");
+}
+
+// The files the build embeds: everything under ui/ except the interface's own tooling and the
+// table modules.
 std::map<std::string, std::string> files_under_ui() {
     std::map<std::string, std::string> files;
     fs::path root = fs::path(QUILM_SOURCE_DIR) / "ui";
@@ -34,6 +42,7 @@ std::map<std::string, std::string> files_under_ui() {
             continue;
         }
         if (it.depth() == 0 && (first == "package.json" || first == "package-lock.json")) continue;
+        if (table_module(rel)) continue;
         std::ifstream in(it->path(), std::ios::binary);
         files["/" + rel.generic_string()] = std::string(std::istreambuf_iterator<char>(in), {});
     }
@@ -42,13 +51,13 @@ std::map<std::string, std::string> files_under_ui() {
 
 // Beside the files, the build writes each language's translation table (one module per
 // language under js/i18n/locales/) as one JSON file the page reads as data.
-std::map<std::string, std::string> table_files_for(const std::map<std::string, std::string>& files) {
+std::map<std::string, std::string> table_files() {
     std::map<std::string, std::string> tables;
-    const std::string dir = "/js/i18n/locales/";
-    for (const auto& [key, bytes] : files) {
-        if (!key.starts_with(dir) || !key.ends_with(".js")) continue;
-        const std::string code = key.substr(dir.size(), key.size() - dir.size() - 3);
-        if (code.find('/') == std::string::npos) tables["/i18n/" + code + ".json"] = code;
+    for (const auto& entry : fs::directory_iterator(fs::path(QUILM_SOURCE_DIR) / "ui/js/i18n/locales")) {
+        if (entry.is_regular_file() && entry.path().extension() == ".js") {
+            const std::string code = entry.path().stem().string();
+            tables["/i18n/" + code + ".json"] = code;
+        }
     }
     return tables;
 }
@@ -59,7 +68,7 @@ TEST(Assets, EveryInterfaceFileRoundTripsByteExact) {
     auto files = files_under_ui();
     ASSERT_TRUE(files.contains("/index.html"));
     ASSERT_TRUE(files.contains("/glance.html"));
-    const auto tables = table_files_for(files);
+    const auto tables = table_files();
     ASSERT_TRUE(tables.contains("/i18n/en.json"));
     ASSERT_TRUE(tables.contains("/i18n/ja.json"));
     std::set<std::string> expected_keys;

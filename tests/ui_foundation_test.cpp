@@ -286,8 +286,7 @@ async function i18nChecks() {
   const text = (id) => document.getElementById(id).textContent;
   r.translated = [text('t1'), document.getElementById('t2').placeholder, text('t3'), document.getElementById('t4').innerHTML,
     document.getElementById('t5').title];
-  const { RESOURCES } = await import('/js/i18n/resources.js');
-  const fr = RESOURCES.fr;
+  const fr = await (await fetch('/i18n/fr.json')).json();
   r.frenchTexts = [fr.nav.live, fr.languagePicker.search, fr.utils.timeAgo.seconds,
     fr.utils.timeAgo.seconds.replace('{{n}}', '&lt;img src=x&gt;'), fr.a11y.closeEsc];
   r.frenchGlanceSecondsAgo = fr.glance.secondsAgo;

@@ -15,9 +15,9 @@ using testsupport::UiApp;
 
 // Answers {checked, problems} for the shown texts below `args[1]` that come from the language's
 // table (an element with data-i18n, or a text the table holds).
-constexpr const char* kFit = R"JS(
+const std::string kFit = std::string(testsupport::kReadTables) + R"JS(
   const [lang, scope] = args;
-  const { RESOURCES } = await import('/js/i18n/resources.js');
+  const RESOURCES = await readTables([lang]);
   const texts = new Set();
   const collect = (table) => {
     for (const v of Object.values(table ?? {})) {

@@ -17,9 +17,9 @@ using testsupport::UiApp;
 // Visible texts (and placeholder / title / aria-label attributes) of the given parts of the page
 // that are still an English text whose key the language translates differently, and texts that
 // look like a raw translation key. A text shared by English and the language is not a leftover.
-constexpr const char* kLeftovers = R"JS(
+const std::string kLeftovers = std::string(testsupport::kReadTables) + R"JS(
   const [lang, selectors] = args;
-  const { RESOURCES } = await import('/js/i18n/resources.js');
+  const RESOURCES = await readTables(['en', lang]);
   const flat = (table, prefix = '', out = new Map()) => {
     for (const [k, v] of Object.entries(table ?? {})) {
       const name = prefix ? prefix + '.' + k : k;
@@ -132,8 +132,8 @@ TEST(UiLanguages, SwitchingFromTheSettingsPickerTranslatesTheWholePageAtOnce) {
         EXPECT_EQ(settings_file(app)["language"], code) << "the choice is stored";
 
         // The glance card's texts follow, with its own placeholder left for it to fill.
-        auto expected = app.run(R"JS(
-          const { RESOURCES } = await import('/js/i18n/resources.js');
+        auto expected = app.run(std::string(testsupport::kReadTables) + R"JS(
+          const RESOURCES = await readTables([args[0]]);
           return { online: RESOURCES[args[0]].glance.online, secondsAgo: RESOURCES[args[0]].glance.secondsAgo };
         )JS", json::array({code}));
         ASSERT_TRUE(expected) << expected.error();

@@ -15,6 +15,9 @@ import sys
 # Files under ui/ that belong to the tooling, not to the pages.
 SKIP_DIRS = {"node_modules", "tests", "scripts"}
 SKIP_FILES = {"package.json", "package-lock.json"}
+# The translation tables' modules: the page reads them as the JSON files the build writes from
+# them (/i18n/<code>.json), so they are not embedded a second time.
+SKIP_PATHS = {"js/i18n/locales", "js/i18n/resources.js"}
 # Files above this size are compressed at a lower quality (see compress).
 BIG_FILE = 1 << 20
 
@@ -23,10 +26,14 @@ def collect(root):
     files = []
     for dirpath, dirnames, filenames in os.walk(root):
         rel_dir = os.path.relpath(dirpath, root)
+        def skipped(name):
+            return os.path.normpath(os.path.join(rel_dir, name)).replace(os.sep, "/") in SKIP_PATHS
+
         dirnames[:] = sorted(d for d in dirnames
-                             if not d.startswith(".") and not (rel_dir == "." and d in SKIP_DIRS))
+                             if not d.startswith(".") and not (rel_dir == "." and d in SKIP_DIRS)
+                             and not skipped(d))
         for name in filenames:
-            if name.startswith("."):
+            if name.startswith(".") or skipped(name):
                 continue
             if rel_dir == "." and name in SKIP_FILES:
                 continue

@@ -407,6 +407,14 @@ std::string switch_view_script(const std::string& view) {
            "}";
 }
 
+const char* const kReadTables = R"JS(
+const readTables = async (codes) => Object.fromEntries(await Promise.all([...new Set(codes)].map(async (code) => {
+  const response = await fetch(`/i18n/${code}.json`);
+  if (!response.ok) throw new Error(`the ${code} table: ${response.status}`);
+  return [code, await response.json()];
+})));
+)JS";
+
 void run_checks(UiApp& app, std::initializer_list<std::pair<const char*, std::function<void(UiApp&)>>> checks) {
     for (const auto& [name, check] : checks) {
         SCOPED_TRACE(name);

@@ -147,6 +147,9 @@ Result<nlohmann::json> wait_view_loaded(UiApp& app, const std::string& view);
 // A page script that switches to `view` and waits (at most 60 s) for its loaded mark, for
 // UiApp::keep_screenshots' `prepare`.
 std::string switch_view_script(const std::string& view);
+// A page-script prelude defining `readTables(codes)`: {code: table} for the given languages,
+// read from the files the page reads its translation tables from.
+extern const char* const kReadTables;
 // Several checks on one started program, in turn, each named in its failures: a program start
 // costs more than most checks. Stops after a check that could not go on (a fatal failure).
 void run_checks(UiApp& app, std::initializer_list<std::pair<const char*, std::function<void(UiApp&)>>> checks);

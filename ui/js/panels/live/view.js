@@ -89,14 +89,14 @@ export function initLiveView(options = {}) {
     state.initialised = true;
     ensureLiveStyles();
     eventBus.on(EVENTS.I18N_LANGUAGE_CHANGED, () => {
+      const telemetry = deps.getTelemetry();
       state.forceHealthRewrite = true;
-      redrawHealthIndicator(deps.getTelemetry());
+      redrawHealthIndicator(telemetry);
       // The cards' grade texts are written per sample: rewrite them now, not at the dish's next
       // answer (which may never come while it is away).
-      const telemetry = deps.getTelemetry();
       if (telemetry) updateStripCards(telemetry);
       applySpeedTestAvailability();
-      refreshTerminalName(deps.getTelemetry());
+      refreshTerminalName(telemetry);
       redrawHealthBar();
       updateAlertsBanner();
     });

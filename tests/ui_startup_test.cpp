@@ -71,6 +71,11 @@ TEST(UiStartup, SplashConnectsWithBothDevicesAndEntersTheDashboard) {
     EXPECT_EQ(*figures, (json{"13", "32 ms", "1.3%", "44 W"}));
     EXPECT_EQ(app.dish()->request_count("get_device_info"), 1u);
     EXPECT_EQ(app.router()->request_count("get_device_info"), 1u);
+    // Under the backdrop the layout is laid out but not painted; it shows once the backdrop goes.
+    const auto layout_visibility = [&] {
+        return app.run("return getComputedStyle(document.querySelector('.app-layout')).visibility;");
+    };
+    EXPECT_EQ(*layout_visibility(), "hidden");
     app.keep_screenshot("splash-connected");
 
     ASSERT_TRUE(app.arm_bus_event("splash:complete"));
@@ -88,6 +93,7 @@ TEST(UiStartup, SplashConnectsWithBothDevicesAndEntersTheDashboard) {
                         " tab: document.getElementById('tab-live').getAttribute('aria-selected') };");
     ASSERT_TRUE(live) << live.error();
     EXPECT_EQ(*live, (json{{"live", true}, {"others", 0}, {"tab", "true"}}));
+    EXPECT_EQ(*layout_visibility(), "visible");
     auto logs = app.run("const { getLogs } = await import('/js/core/activity-log.js');\n"
                         "return getLogs().map((e) => e.message);");
     ASSERT_TRUE(logs) << logs.error();

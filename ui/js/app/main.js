@@ -115,6 +115,9 @@ async function markReady() {
   document.documentElement.classList.add('ready');
 }
 
+// While the backdrop is up the layout under it stays hidden: it is still laid out, so views
+// measure as usual, but it is not painted, frame after frame under the splash, for nobody to
+// see. Without a GPU that painting delayed the splash's first frame by a few hundred ms.
 function putBackdrop() {
   let backdrop = document.getElementById('startup-backdrop');
   if (!backdrop) {
@@ -122,7 +125,12 @@ function putBackdrop() {
     backdrop.id = 'startup-backdrop';
     document.body.prepend(backdrop);
   }
-  return backdrop;
+  document.documentElement.classList.add('covered');
+}
+
+function removeBackdrop() {
+  document.getElementById('startup-backdrop')?.remove();
+  document.documentElement.classList.remove('covered');
 }
 
 async function preloadTemplates() {
@@ -268,7 +276,7 @@ async function bootstrap() {
   setChartModalUsage((name) => trackEvent(name));
 
   // The backdrop covers the page until the first view shows.
-  const backdrop = putBackdrop();
+  putBackdrop();
   registerOwnElements();
   initFoundation();
   await markReady();
@@ -342,7 +350,7 @@ async function bootstrap() {
   if (settingsAvailable) await guarded('runConsentScreens', runConsentScreens);
 
   if (splash) await splash.dismiss();
-  backdrop.remove();
+  removeBackdrop();
   switchView(resumedView ?? 'live');
   addLog('info', t('log.connectedToDish'));
   addLog('info', t('log.fetchingHistory'));
@@ -366,6 +374,6 @@ bootstrap().catch((error) => {
   console.error('[Index] Start-up failed:', error);
   phase = 'failed';
   document.documentElement.classList.add('ready');
-  document.getElementById('startup-backdrop')?.remove();
+  removeBackdrop();
   document.querySelector('app-splash')?.remove();
 });

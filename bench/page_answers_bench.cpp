@@ -5,7 +5,8 @@
 // the registered command up to the text the bridge hands to WebKit; the page figure is the
 // same call from the real page through the bridge, its parse and the page's own reader, until
 // the reader's result is in hand. Each answer is measured in both forms: the array of row
-// objects and the columns the page asks for.
+// objects and the columns the page asks for, whose numbers reach the page as typed arrays
+// (nothing to parse but the text columns).
 // Target: the page within 2x of the process for every answer the page reads in columns.
 // Run by hand: build/page_answers_bench (QUILM_PAGE_ANSWER_RUNS sets the calls per figure).
 #include "telemetry_db.hpp"

@@ -4,12 +4,17 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "base/column_frame.hpp"
 #include "base/command_table.hpp"
 #include "base/json_text.hpp"
 #include "base/utf8.hpp"
@@ -141,6 +146,54 @@ TEST(AnswerText, StringAnswersAreWrittenAsTheLibraryWritesThem) {
         EXPECT_FALSE(page.as_is) << v.dump();
         EXPECT_EQ(page.text, v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
+}
+
+// A frame of binary columns is read only where its header says, and only when every part
+// lies inside its bytes: the page extension builds arrays from what it reads. Each case is
+// read from a buffer of exactly its size, so a read past the end is the sanitizer's to see.
+TEST(ColumnFrames, MalformedFramesAreRefusedWithoutReadingPastTheirEnd) {
+    base::ColumnFrame built;
+    built.text() += "{\"columns\":[\"t\",\"v\"],\"t\":";
+    built.column({1.0, 2.0, 3.0}, true);
+    built.text() += ",\"v\":";
+    built.column({0.5, std::numeric_limits<double>::quiet_NaN(), -0.0}, false);
+    built.text() += "}";
+    const std::string good = std::move(built).finish();
+    auto read = [](const std::string& bytes) {
+        const std::vector<char> exact(bytes.begin(), bytes.end());
+        return base::read_frame(exact.data(), exact.size()).has_value();
+    };
+    ASSERT_TRUE(read(good));
+    EXPECT_EQ(base::frame_json_text(good), R"({"columns":["t","v"],"t":[1,2,3],"v":[0.5,null,-0.0]})");
+
+    auto with = [&good](std::size_t at, auto value) {
+        std::string bytes = good;
+        std::memcpy(bytes.data() + at, &value, sizeof value);
+        return bytes;
+    };
+    const std::size_t first = base::kFrameHead, second = base::kFrameHead + base::kFrameEntry;
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"not a frame", "{\"columns\":[]}" + good.substr(16)},
+        {"a column count beyond the bytes", with(8, std::uint32_t{0xFFFFFFFF})},
+        {"one column fewer than the data", with(8, std::uint32_t{1})},
+        {"a reserved field set", with(12, std::uint32_t{1})},
+        {"a skeleton beyond the bytes", with(16, std::uint64_t{1} << 62)},
+        {"rows whose size overflows", with(second, std::uint64_t{1} << 61)},
+        {"more rows than bytes", with(first, std::uint64_t{4})},
+        {"an index beyond the skeleton", with(second + 8, std::uint64_t{1} << 40)},
+        {"an index text running past the skeleton", with(second + 16, std::uint32_t{0xFFFFFFFF})},
+        {"indexes out of order", with(first + 8, std::uint64_t{31})},
+        {"bytes after the last column", good + std::string(8, '\0')},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(read(c.bytes)) << c.what;
+        EXPECT_FALSE(base::frame_json_text(c.bytes)) << c.what;
+    }
+    for (std::size_t n = 0; n < good.size(); ++n) EXPECT_FALSE(read(good.substr(0, n))) << "cut at " << n;
 }
 
 TEST(TextArguments, IdsNamesAndJsonTextsHaveLimits) {

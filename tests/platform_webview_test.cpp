@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "base/column_frame.hpp"
 #include "platform/app.hpp"
 #include "platform/bridge.hpp"
 #include "platform/events.hpp"
@@ -654,12 +657,17 @@ async function main() {
   const takeLeft = typeof window.__quilmTakeAnswer;
   const count = await q.core.invoke('count', {});
   // All in flight at once.
-  const got = await Promise.all(Array.from({ length: count }, (_, i) => q.core.invoke('answer', { i })));
+  const settled = await Promise.all(Array.from({ length: count }, (_, i) =>
+    q.core.invoke('answer', { i }).catch((e) => ({ rejected: e }))));
+  // Typed columns as plain arrays for the report (NaN becomes null in its JSON), and which
+  // members came typed.
+  const typed = settled.map((v) => Object.keys(v?.chart ?? {}).filter((k) => v.chart[k] instanceof Float64Array));
+  const got = JSON.parse(JSON.stringify(settled, (k, v) => (v instanceof Float64Array ? Array.from(v) : v)));
   // The reply itself says which way the first answer went: a token, or the text.
   const reply = await window.webkit.messageHandlers.quilm.postMessage(
     JSON.stringify({ key: 'k3y-0f-th1s-run.....', cmd: 'answer', args: { i: 0 } }));
   const way = Array.isArray(reply) ? 'reply' : typeof reply?.token === 'number' ? 'token' : typeof reply;
-  q.core.invoke('report', { got, takeLeft, way });
+  q.core.invoke('report', { got, typed, takeLeft, way });
 }
 main().catch((e) => q.core.invoke('report', { crash: String(e) }));
 )JS";
@@ -707,8 +715,35 @@ BigAnswerRun run_big_answers(const std::vector<nlohmann::json>& answers,
     return run;
 }
 
+// The same chart with its number columns as binary, inside an object, with the values a
+// column can hold: missing ones, infinities (missing in JSON), negative zero, the extremes.
+std::string big_frame() {
+    base::ColumnFrame frame;
+    std::vector<double> time, download;
+    for (int i = 0; i < 40000; ++i) {
+        time.push_back(1'700'000'000'000.0 + i * 1000.0);
+        download.push_back(i % 7 == 0 ? std::nan("") : i * 0.25);
+    }
+    const double odd[] = {std::numeric_limits<double>::infinity(), -0.0, 5e-324, 1.7976931348623157e308, -1e21};
+    for (std::size_t k = 0; k < std::size(odd); ++k) download[1 + k] = odd[k];
+    download.back() = 0.1;
+    frame.text() += "{\"chart\":{\"columns\":[\"timestamp\",\"download\",\"name\"],\"timestamp\":";
+    frame.column(std::move(time), true);
+    frame.text() += ",\"download\":";
+    frame.column(std::move(download), false);
+    frame.text() += ",\"name\":[\"caf\u00e9\",null]},\"note\":\"a day\"}";
+    return std::move(frame).finish();
+}
+
+nlohmann::json as_bytes(const std::string& s) {
+    return nlohmann::json::binary(nlohmann::json::binary_t::container_type(s.begin(), s.end()));
+}
+
 std::vector<nlohmann::json> big_answers() {
     const nlohmann::json columns = big_columns();
+    const std::string frame = big_frame();
+    // Its last column cut short: the header says more than there is.
+    const std::string cut = frame.substr(0, frame.size() - 8);
     std::string broken;
     for (int i = 0; i < 30000; ++i) broken += "cut \xe2\x82 lone \x80 nul " + std::string(1, '\0');
     return {
@@ -718,16 +753,30 @@ std::vector<nlohmann::json> big_answers() {
         columns.dump() + " ", // from a worker thread
         "[1,2]",              // small: the reply as before
         nlohmann::json::array({"only"}),
+        as_bytes(frame),      // number columns as binary
+        as_bytes(cut),        // a malformed frame: an error, not a crash
     };
+}
+
+// What the page gets for answer `i`: a frame's JSON, as a string when it went by the reply,
+// the value (typed arrays reported as arrays) when it went through the extension.
+nlohmann::json expected_answer(const nlohmann::json& answer, bool by_reply) {
+    if (!answer.is_binary()) {
+        return nlohmann::json::parse(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+    const auto& bytes = answer.get_binary();
+    const auto text = base::frame_json_text({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    if (!text) return {{"rejected", "The answer's columns are malformed"}};
+    return by_reply ? nlohmann::json(*text) : nlohmann::json::parse(*text);
 }
 
 void expect_all_arrived(const BigAnswerRun& run, const std::vector<nlohmann::json>& answers) {
     ASSERT_FALSE(run.report.contains("crash")) << run.report.dump();
     ASSERT_EQ(run.report["got"].size(), answers.size());
     EXPECT_EQ(run.report["takeLeft"], "undefined") << "the page sees the extension's function";
+    const bool by_reply = run.report["way"] == "reply";
     for (std::size_t i = 0; i < answers.size(); ++i) {
-        const auto expected = nlohmann::json::parse(
-            answers[i].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        const auto expected = expected_answer(answers[i], by_reply);
         EXPECT_TRUE(run.report["got"][i] == expected) << "answer " << i << " differs";
     }
 }
@@ -741,6 +790,8 @@ TEST(WebView, BigAnswersArriveWholeThroughThePageExtension) {
     const BigAnswerRun run = run_big_answers(answers, std::nullopt);
     expect_all_arrived(run, answers);
     EXPECT_EQ(run.report["way"], "token");
+    // The frame's number columns reached the page as typed arrays, its text column as JSON.
+    EXPECT_EQ(run.report["typed"][answers.size() - 2], nlohmann::json({"timestamp", "download"}));
     EXPECT_TRUE(run.extension_mapped) << "the web process did not load the page extension";
     EXPECT_EQ(run.log.find("[Bridge]"), std::string::npos) << run.log;
 }

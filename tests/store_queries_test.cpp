@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/column_frame.hpp"
 #include "base/command_table.hpp"
 #include "platform/bridge.hpp"
 #include "shell/app.hpp"
@@ -1033,7 +1034,13 @@ TEST_F(Queries, ColumnsAnswerTheRowsFiguresInEveryCommand) {
             continue;
         }
         const std::string rows_text = rows.value.get<std::string>();
-        const std::string columns_text = columns.value.get<std::string>();
+        // Columns come as a frame of binary columns; its JSON form is what the reply carries.
+        ASSERT_TRUE(columns.value.is_binary()) << what;
+        const auto& frame = columns.value.get_binary();
+        const auto expanded =
+            base::frame_json_text({reinterpret_cast<const char*>(frame.data()), frame.size()});
+        ASSERT_TRUE(expanded) << what;
+        const std::string& columns_text = *expanded;
         const ojson want = ojson::parse(rows_text);
         const ojson got = ojson::parse(columns_text);
         if (c.command != "get_session_overview") {

@@ -186,6 +186,10 @@ bool is_utf8(std::string_view text) {
 }  // namespace
 
 PageAnswer page_answer(nlohmann::json value) {
+    if (value.is_binary()) {
+        const auto& bytes = value.get_binary();
+        return {std::string(bytes.begin(), bytes.end()), false, true};
+    }
     if (value.is_string() && is_utf8(value.get_ref<const std::string&>()))
         return {std::move(value.get_ref<std::string&>()), true};
     return {answer_json_text(std::move(value)), false};

@@ -20,10 +20,12 @@ std::string answer_json_text(nlohmann::json value);
 
 // A command's answer as the bridge hands it to the page. A string answer in valid UTF-8 (the
 // big query answers are JSON text carried as a string) goes as it is, for the page to take
-// without parsing; any other answer goes as answer_json_text, for the page to parse.
+// without parsing; any other answer goes as answer_json_text, for the page to parse. A byte
+// answer is a frame of binary columns (see column_frame.hpp), its bytes as they are.
 struct PageAnswer {
     std::string text;
     bool as_is = false;
+    bool frame = false;
 };
 PageAnswer page_answer(nlohmann::json value);
 

@@ -19,6 +19,7 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include "base/column_frame.hpp"
 #include "base/files.hpp"
 #include "base/json_text.hpp"
 #include "base/utf8.hpp"
@@ -48,7 +49,8 @@ std::atomic<bool> g_big_answer_failure_told{false};
 // The page side of the channel. The key is spliced in as a JSON string literal; the page
 // never sees it elsewhere. Answers travel as JSON text and are parsed here, except a string
 // answer, which comes as it is inside a one-element array; a big answer waits in the page
-// extension and the reply carries its token. `testing` holds the settings a test run gave the
+// extension and the reply carries its token. A frame of binary columns comes from there as
+// its JSON and typed arrays, and by the reply as its JSON text. `testing` holds the settings a test run gave the
 // page (see page_testing_settings).
 constexpr std::string_view kBridgeScript = R"JS((function () {
   if (window.__QUILM__) return;
@@ -59,6 +61,26 @@ constexpr std::string_view kBridgeScript = R"JS((function () {
   delete window.__TAKE__;
   const listeners = new Map();
   let nextId = 1;
+  // A frame's JSON names each binary column by its index where an array of the column form
+  // would stand ({columns: [names], name: index}), in order; in goes the typed array.
+  function withColumns(value, columns) {
+    let next = 0;
+    const fill = (object) => {
+      const named = Array.isArray(object.columns) ? object.columns : null;
+      for (const key of Object.keys(object)) {
+        const member = object[key];
+        if (member === next && next < columns.length && named && named.includes(key)) {
+          object[key] = columns[next];
+          next += 1;
+        } else if (member && typeof member === 'object' && !Array.isArray(member)) {
+          fill(member);
+        }
+      }
+    };
+    if (value && typeof value === 'object' && !Array.isArray(value)) fill(value);
+    if (next !== columns.length) throw 'A column of the answer is missing';
+    return value;
+  }
   function invoke(cmd, args) {
     let text;
     try {
@@ -71,9 +93,15 @@ constexpr std::string_view kBridgeScript = R"JS((function () {
         if (typeof answer === 'string') return JSON.parse(answer);
         if (Array.isArray(answer)) return answer[0];
         // A big answer waits in the page's extension.
-        const big = typeof takeBig === 'function' ? takeBig(answer.token) : null;
-        if (typeof big !== 'string') throw 'The answer of ' + String(cmd) + ' was lost on its way to the page';
-        return answer.parse ? JSON.parse(big) : big;
+        let big = null;
+        try {
+          big = typeof takeBig === 'function' ? takeBig(answer.token) : null;
+        } catch (e) {
+          throw String(e && e.message !== undefined ? e.message : e);
+        }
+        if (typeof big === 'string') return answer.parse ? JSON.parse(big) : big;
+        if (big && typeof big.text === 'string' && Array.isArray(big.columns)) return withColumns(JSON.parse(big.text), big.columns);
+        throw 'The answer of ' + String(cmd) + ' was lost on its way to the page';
       },
       (error) => { throw (error && error.message !== undefined) ? error.message : String(error); });
   }
@@ -142,6 +170,23 @@ void return_text(ReplyRef& r, const base::PageAnswer& answer) {
     g_object_unref(wrapped);
 }
 
+// A frame (see base/column_frame.hpp) for the reply, which carries text: its JSON, as a
+// string the caller parses, as the store's other answers.
+std::optional<base::PageAnswer> reply_form(base::PageAnswer answer) {
+    if (!answer.frame) return answer;
+    auto text = base::frame_json_text(answer.text);
+    if (!text) return std::nullopt;
+    return base::PageAnswer{std::move(*text), true, false};
+}
+
+void reply_with(ReplyRef& r, base::PageAnswer answer) {
+    const auto text = reply_form(std::move(answer));
+    if (text)
+        return_text(r, *text);
+    else
+        webkit_script_message_reply_return_error_message(r.reply, "The answer's columns are malformed");
+}
+
 // `text` in a memory file sealed against any change, for the page extension to map.
 std::optional<base::UniqueFd> sealed_memory_file(std::string_view text) {
     base::UniqueFd fd(memfd_create("quilm-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING));
@@ -168,7 +213,7 @@ void on_big_answer_sent(GObject* view, GAsyncResult* result, gpointer data) {
             std::fprintf(stderr, "[Bridge] the page extension did not take a big answer (%s); it goes by the reply\n",
                          error ? error->message : "no reason given");
         g_clear_error(&error);
-        return_text(r, big->answer);
+        reply_with(r, std::move(big->answer));
         return;
     }
     if (g_object_is_floating(ack)) g_object_ref_sink(ack);
@@ -190,7 +235,7 @@ void send_big_answer(std::shared_ptr<ReplyRef> reply, base::PageAnswer answer, c
     const bool added = g_unix_fd_list_append(fds, fd.get(), nullptr) >= 0;  // a duplicate
     if (!added) {
         g_object_unref(fds);
-        return_text(*reply, answer);
+        reply_with(*reply, std::move(answer));
         return;
     }
     const std::uint64_t token = g_next_big_answer.fetch_add(1);
@@ -222,7 +267,13 @@ public:
                 return;
             }
         }
-        deliver([answer = std::move(answer)](std::shared_ptr<ReplyRef>& r) { return_text(*r, answer); });
+        // A frame's JSON text is made here too.
+        deliver([answer = reply_form(std::move(answer))](std::shared_ptr<ReplyRef>& r) {
+            if (answer)
+                return_text(*r, *answer);
+            else
+                webkit_script_message_reply_return_error_message(r->reply, "The answer's columns are malformed");
+        });
     }
 
     void reject(std::string sentence) override {

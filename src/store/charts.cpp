@@ -312,7 +312,7 @@ constexpr std::pair<std::string_view, std::optional<double> ChartPoint::*> kChar
 };
 }  // namespace
 
-std::string write_chart_points_columns(const std::vector<ChartPoint>& points) {
+ColumnsText chart_points_columns(const std::vector<ChartPoint>& points) {
     static constexpr std::string_view names[] = {"timestamp", "download",   "upload",     "latency",   "dropRate",
                                                  "power",     "satellites", "latencyMin", "latencyMax"};
     ColumnsText out(names, points.size());
@@ -321,7 +321,7 @@ std::string write_chart_points_columns(const std::vector<ChartPoint>& points) {
         std::size_t col = 1;
         for (const auto& series : kChartSeries) out.number(col++, p.*series.second);
     }
-    return std::move(out).finish();
+    return out;
 }
 
 std::string write_chart_points_json(const std::vector<ChartPoint>& points) {

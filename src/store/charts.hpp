@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "store/columns.hpp"
 #include "store/database.hpp"
 
 namespace store {
@@ -40,7 +41,7 @@ Result<std::vector<ChartPoint>> query_chart_backfill_bucketed(Database& db, cons
 // Compact JSON array, all nine keys in every object, absent or non-finite values as null.
 std::string write_chart_points_json(const std::vector<ChartPoint>& points);
 // The same points in columns (see ColumnsText).
-std::string write_chart_points_columns(const std::vector<ChartPoint>& points);
+ColumnsText chart_points_columns(const std::vector<ChartPoint>& points);
 
 // Appends `v` the way the store writes floats: shortest round-trip form, ".0" kept for
 // integral values, null when not finite.

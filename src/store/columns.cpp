@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "base/json_text.hpp"
 #include "store/float_text.hpp"
@@ -27,20 +28,44 @@ char* put_short_number(char* p, double v) {
 
 ColumnsText::ColumnsText(std::span<const std::string_view> names, std::size_t rows)
     : names_(names.begin(), names.end()), cols_(names.size()) {
-    // A guess of the room each column takes; a wrong one only costs a later growth.
-    for (auto& c : cols_) c.reserve(rows * 12 + 2);
+    for (auto& c : cols_) c.numbers.reserve(rows);
 }
 
+namespace {
+constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
+}  // namespace
+
+// Turns a column of numbers into JSON text, as ColumnsText wrote it before it held numbers.
 std::string& ColumnsText::open(std::size_t col) {
-    std::string& c = cols_[col];
-    c.push_back(c.empty() ? '[' : ',');
-    return c;
+    Column& c = cols_[col];
+    if (!c.is_text) {
+        c.is_text = true;
+        c.text.reserve(c.numbers.size() * 12 + 2);
+        for (double v : c.numbers) {
+            c.text.push_back(c.text.empty() ? '[' : ',');
+            char buf[32];
+            if (c.integral && std::isfinite(v))
+                c.text.append(buf, std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(v)).ptr);
+            else
+                c.text.append(buf, put_short_number(buf, v));
+        }
+        std::vector<double>().swap(c.numbers);
+    }
+    c.text.push_back(c.text.empty() ? '[' : ',');
+    return c.text;
 }
 
 void ColumnsText::integer(std::size_t col, std::int64_t v) {
-    std::string& c = open(col);
+    Column& c = cols_[col];
+    const double d = static_cast<double>(v);
+    if (!c.is_text && std::abs(d) < kExactIntegers) {
+        c.numbers.push_back(d);
+        return;
+    }
+    std::string& t = open(col);
     char buf[24];
-    c.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    t.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
 void ColumnsText::integer(std::size_t col, const std::optional<std::int64_t>& v) {
@@ -51,13 +76,19 @@ void ColumnsText::integer(std::size_t col, const std::optional<std::int64_t>& v)
 }
 
 void ColumnsText::number(std::size_t col, const std::optional<double>& v) {
-    std::string& c = open(col);
+    Column& c = cols_[col];
+    if (!c.is_text) {
+        if (v) c.integral = false;
+        c.numbers.push_back(v ? *v : kMissing);
+        return;
+    }
+    std::string& t = open(col);
     if (!v) {
-        c.append("null", 4);
+        t.append("null", 4);
         return;
     }
     char buf[32];
-    c.append(buf, put_short_number(buf, *v));
+    t.append(buf, put_short_number(buf, *v));
 }
 
 void ColumnsText::text(std::size_t col, std::string_view v) {
@@ -74,13 +105,19 @@ void ColumnsText::text(std::size_t col, const std::optional<std::string>& v) {
 
 void ColumnsText::flag(std::size_t col, bool v) { open(col).append(v ? "true" : "false"); }
 
-void ColumnsText::null(std::size_t col) { open(col).append("null", 4); }
+void ColumnsText::null(std::size_t col) {
+    Column& c = cols_[col];
+    if (!c.is_text)
+        c.numbers.push_back(kMissing);
+    else
+        open(col).append("null", 4);
+}
 
-std::string ColumnsText::finish() && {
+void ColumnsText::finish_into(base::ColumnFrame& frame) && {
+    std::string& out = frame.text();
     std::size_t size = 16;
-    for (std::size_t i = 0; i < names_.size(); ++i) size += 2 * names_[i].size() + cols_[i].size() + 10;
-    std::string out;
-    out.reserve(size);
+    for (std::size_t i = 0; i < names_.size(); ++i) size += 2 * names_[i].size() + cols_[i].text.size() + 10;
+    out.reserve(out.size() + size);
     out += "{\"columns\":[";
     for (std::size_t i = 0; i < names_.size(); ++i) {
         if (i) out += ',';
@@ -88,19 +125,25 @@ std::string ColumnsText::finish() && {
     }
     out += ']';
     for (std::size_t i = 0; i < names_.size(); ++i) {
+        Column& c = cols_[i];
         out += ',';
         base::append_json_string(out, names_[i]);
         out += ':';
-        if (cols_[i].empty())
-            out += "[]";
-        else {
-            out += cols_[i];
+        if (!c.is_text) {
+            frame.column(std::move(c.numbers), c.integral);
+        } else {
+            out += c.text;
             out += ']';
+            std::string().swap(c.text);
         }
-        std::string().swap(cols_[i]);
     }
     out += '}';
-    return out;
+}
+
+std::string ColumnsText::finish() && {
+    base::ColumnFrame frame;
+    std::move(*this).finish_into(frame);
+    return std::move(frame).finish();
 }
 
 }  // namespace store

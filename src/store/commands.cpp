@@ -81,6 +81,16 @@ base::Handler by_device_buckets(F fn) {
 // "columns": true asks for a big answer in columns (see ColumnsText); the page always does.
 Layout layout_of(const Args& a) { return a.opt_boolean("columns").value_or(false) ? Layout::columns : Layout::rows; }
 
+// with_db for a query of either layout: an answer in columns is a frame (see ColumnsText),
+// which travels as bytes, not as text.
+template <class F>
+Answer with_db_in(Layout layout, F&& body) {
+    Answer answer = with_db(std::forward<F>(body));
+    if (!answer || layout != Layout::columns || !answer->is_string()) return answer;
+    const std::string& bytes = answer->get_ref<const std::string&>();
+    return nlohmann::json::binary(nlohmann::json::binary_t::container_type(bytes.begin(), bytes.end()));
+}
+
 // A batch insert: "deviceId" and "samplesJson"; answers the number of rows stored.
 template <class F>
 base::Handler batch_insert(F fn) {
@@ -200,28 +210,28 @@ void register_commands() {
     register_command("get_session_overview", Mode::blocking, [](const Args& a) {
         auto id = a.text("sessionId");
         auto layout = layout_of(a);
-        return with_db([&](Database& db) { return get_session_overview(db, id, layout); });
+        return with_db_in(layout, [&](Database& db) { return get_session_overview(db, id, layout); });
     });
     register_command("get_session_range", Mode::blocking, [](const Args& a) {
         auto id = a.text("sessionId");
         auto from = a.integer("fromTs");
         auto to = a.integer("toTs");
         auto layout = layout_of(a);
-        return with_db([&](Database& db) { return get_session_range(db, id, from, to, layout); });
+        return with_db_in(layout, [&](Database& db) { return get_session_range(db, id, from, to, layout); });
     });
     register_command("query_ping_samples_cmd", Mode::blocking, [](const Args& a) {
         auto device_id = a.text("deviceId");
         auto from = a.integer("fromTs");
         auto to = a.integer("toTs");
         auto layout = layout_of(a);
-        return with_db([&](Database& db) { return query_ping_samples(db, device_id, from, to, layout); });
+        return with_db_in(layout, [&](Database& db) { return query_ping_samples(db, device_id, from, to, layout); });
     });
     register_command("query_router_metrics_cmd", Mode::blocking, [](const Args& a) {
         auto device_id = a.text("deviceId");
         auto from = a.integer("fromTs");
         auto to = a.integer("toTs");
         auto layout = layout_of(a);
-        return with_db([&](Database& db) { return query_router_metrics(db, device_id, from, to, layout); });
+        return with_db_in(layout, [&](Database& db) { return query_router_metrics(db, device_id, from, to, layout); });
     });
     register_command("save_session_snapshot", Mode::serial, [](const Args& a) {
         auto id = a.text("sessionId");
@@ -259,7 +269,7 @@ void register_commands() {
         auto to = a.integer("toTs");
         auto limit = a.opt_u32("limit").value_or(default_telemetry_limit);
         auto layout = layout_of(a);
-        return with_db([&](Database& db) { return query_telemetry(db, device_id, from, to, limit, layout); });
+        return with_db_in(layout, [&](Database& db) { return query_telemetry(db, device_id, from, to, limit, layout); });
     });
     register_command("query_telemetry_bounds_cmd", Mode::blocking, [](const Args& a) {
         auto device_id = a.text("deviceId");

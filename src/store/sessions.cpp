@@ -493,7 +493,23 @@ Result<std::string> get_session_overview(Database& db, const std::string& sessio
     if (s.summary_json) summary = nlohmann::json::parse(*s.summary_json, nullptr, false);
     if (!s.summary_json || summary.is_discarded()) summary = nlohmann::json{{"dataPoints", count}};
 
-    std::string gps_text;
+    nlohmann::ordered_json tail;
+    tail["name"] = s.name.value_or(untitled);
+    tail["startTime"] = s.start_time;
+    tail["endTime"] = json_opt(s.end_time);
+    tail["dataPoints"] = count;
+    tail["status"] = s.status;
+    tail["terminalHardware"] = json_opt(s.terminal_hardware);
+    tail["deviceId"] = s.device_id;
+    std::string tail_text = json_text(std::move(tail));  // {"name":...}
+    // What follows the track.
+    std::string rest = ",\"summary\":";
+    rest += json_text(std::move(summary));
+    rest += ",\"markers\":";
+    rest += write_session_markers_json(*markers);
+    rest += ',';
+    rest.append(tail_text, 1, std::string::npos);
+
     if (layout == Layout::columns) {
         static constexpr std::string_view names[] = {"timestamp", "lat",    "lon",     "alt",
                                                      "download",  "upload", "latency", "dropRate"};
@@ -508,43 +524,32 @@ Result<std::string> get_session_overview(Database& db, const std::string& sessio
             gps.number(6, p.latency);
             gps.number(7, p.drop_rate);
         }
-        gps_text = std::move(gps).finish();
-    } else {
-        nlohmann::ordered_json gps = nlohmann::ordered_json::array();
-        for (const auto& p : track) {
-            nlohmann::ordered_json o;
-            o["timestamp"] = p.timestamp;
-            o["lat"] = json_num(p.lat);
-            o["lon"] = json_num(p.lon);
-            o["alt"] = json_num(p.alt);
-            o["download"] = json_num(p.download);
-            o["upload"] = json_num(p.upload);
-            o["latency"] = json_num(p.latency);
-            o["dropRate"] = json_num(p.drop_rate);
-            gps.push_back(std::move(o));
-        }
-        gps_text = json_text(std::move(gps));
+        base::ColumnFrame frame;
+        frame.text() += "{\"chartData\":";
+        chart_points_columns(chart).finish_into(frame);
+        frame.text() += ",\"gpsTrack\":";
+        std::move(gps).finish_into(frame);
+        frame.text() += rest;
+        return std::move(frame).finish();
     }
-    nlohmann::ordered_json tail;
-    tail["name"] = s.name.value_or(untitled);
-    tail["startTime"] = s.start_time;
-    tail["endTime"] = json_opt(s.end_time);
-    tail["dataPoints"] = count;
-    tail["status"] = s.status;
-    tail["terminalHardware"] = json_opt(s.terminal_hardware);
-    tail["deviceId"] = s.device_id;
-    std::string tail_text = json_text(std::move(tail));  // {"name":...}
-
+    nlohmann::ordered_json gps = nlohmann::ordered_json::array();
+    for (const auto& p : track) {
+        nlohmann::ordered_json o;
+        o["timestamp"] = p.timestamp;
+        o["lat"] = json_num(p.lat);
+        o["lon"] = json_num(p.lon);
+        o["alt"] = json_num(p.alt);
+        o["download"] = json_num(p.download);
+        o["upload"] = json_num(p.upload);
+        o["latency"] = json_num(p.latency);
+        o["dropRate"] = json_num(p.drop_rate);
+        gps.push_back(std::move(o));
+    }
     std::string out = "{\"chartData\":";
-    out += layout == Layout::columns ? write_chart_points_columns(chart) : write_chart_points_json(chart);
+    out += write_chart_points_json(chart);
     out += ",\"gpsTrack\":";
-    out += gps_text;
-    out += ",\"summary\":";
-    out += json_text(std::move(summary));
-    out += ",\"markers\":";
-    out += write_session_markers_json(*markers);
-    out += ',';
-    out.append(tail_text, 1, std::string::npos);
+    out += json_text(std::move(gps));
+    out += rest;
     return out;
 }
 
@@ -564,7 +569,7 @@ Result<std::string> get_session_range(Database& db, const std::string& session_i
         if (!rows) return fail("Session range row collection failed: " + rows.error());
         points = std::move(*rows);
     }
-    return layout == Layout::columns ? write_chart_points_columns(points) : write_chart_points_json(points);
+    return layout == Layout::columns ? chart_points_columns(points).finish() : write_chart_points_json(points);
 }
 
 Result<std::string> get_session_summary(Database& db, const std::string& session_id) {

@@ -162,7 +162,9 @@ test('stored metrics read as the same samples from rows and from columns', () =>
   ];
   const columns = { columns: keys, ...Object.fromEntries(keys.map((k) => [k, rows.map((r) => r[k])])) };
   const expected = rows.map(sampleFromMetricsRow);
+  const typed = { columns: keys, ...Object.fromEntries(keys.map((k) => [k, Float64Array.from(rows, (r) => r[k] ?? NaN)])) };
   assert.deepEqual(samplesFromMetrics(columns), expected);
+  assert.deepEqual(samplesFromMetrics(typed), expected, 'as a big answer brings them, NaN for a missing value');
   assert.deepEqual(samplesFromMetrics(rows), expected);
   assert.equal(samplesFromMetrics(columns)[1].dish_drop, 0, 'a missing drop counts as none');
   for (const empty of [[], { columns: keys, ...Object.fromEntries(keys.map((k) => [k, []])) }, null, 'x'])

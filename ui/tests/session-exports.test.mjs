@@ -77,6 +77,13 @@ function asColumns(rows, names) {
   return out;
 }
 
+// As a big answer brings them: number columns as Float64Arrays, NaN for a missing value.
+function asTypedColumns(rows, names) {
+  const out = asColumns(rows, names);
+  for (const name of names) out[name] = Float64Array.from(out[name], (v) => (v === null ? NaN : v));
+  return out;
+}
+
 test('columns read as the rows they stand for: samples, track positions and route points alike', () => {
   const base = at(12, 0, 0);
   const points = [
@@ -97,6 +104,17 @@ test('columns read as the rows they stand for: samples, track positions and rout
   assert.deepEqual(matchTrack(samplesFromPoints(pointColumns), trackColumns), matchTrack(samplesFromPoints(points), track));
   assert.deepEqual(matchTrack(samplesFromPoints(points), trackColumns)[2].gps, { lat: 52, lon: -0.2, alt: null });
   assert.deepEqual(routePointsFromTrack(trackColumns), routePointsFromTrack(track));
+  // Typed columns read as the JSON ones, first and last rows and missing values included.
+  const typedPoints = asTypedColumns(points, pointKeys);
+  const typedTrack = asTypedColumns(track, trackKeys);
+  assert.deepEqual(samplesFromPoints(typedPoints), samplesFromPoints(pointColumns));
+  assert.equal(samplesFromPoints(typedPoints)[0].dropRate, -0, 'negative zero stays');
+  assert.equal(samplesFromPoints(typedPoints)[1].power, null, 'a missing value is null, not 0');
+  assert.deepEqual(matchTrack(samplesFromPoints(typedPoints), typedTrack), matchTrack(samplesFromPoints(points), track));
+  assert.deepEqual(routePointsFromTrack(typedTrack), routePointsFromTrack(track));
+  assert.equal(rowCount(typedTrack), 2);
+  assert.deepEqual(rowsOf(typedTrack), rowsOf(trackColumns));
+  assert.deepEqual(samplesFromPoints(asTypedColumns([], pointKeys)), []);
   // Empty answers and answers that are neither form read as no rows.
   for (const empty of [asColumns([], pointKeys), [], null, undefined, 'text', { columns: 'x' }]) {
     assert.deepEqual(samplesFromPoints(empty), [], JSON.stringify(empty));

@@ -1,7 +1,8 @@
 // Loaded by WebKit into each web process of the program's pages (a module of its own, not part
 // of the program). A command answer too big for the script-message reply, which costs far more
 // per byte than the page's own parse, arrives here as a sealed memory file; the page's bridge
-// takes it once, by the token the reply carries, as a string made from the mapping.
+// takes it once, by the token the reply carries, as a string made from the mapping; or, for a
+// frame of binary columns, as its JSON text and typed arrays.
 //
 // The page gets no way to name a file or a descriptor: it can only take, once, an answer the
 // program sent to that very page.
@@ -11,12 +12,14 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <utility>
 
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include "base/column_frame.hpp"
 #include "platform/page_extension/protocol.hpp"
 
 namespace {
@@ -77,17 +80,59 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
     return TRUE;
 }
 
+JSCValue* string_of(JSCContext* context, const char* data, std::size_t size) {
+    GBytes* bytes = g_bytes_new_static(data, size);
+    JSCValue* text = jsc_value_new_string_from_bytes(context, bytes);
+    g_bytes_unref(bytes);
+    return text;
+}
+
+// A frame as {text, columns}: its JSON and a Float64Array per column, copied from the
+// mapping (an array buffer over memory JavaScriptCore did not allocate brings the web process
+// down). Every part is checked to lie inside the mapping first; a frame that does not is an
+// error the page's call rejects with.
+JSCValue* frame_value(JSCContext* context, const Mapping& answer) {
+    const auto frame = base::read_frame(answer.data(), answer.size());
+    if (!frame) {
+        jsc_context_throw(context, "The answer's columns are malformed");
+        return jsc_value_new_undefined(context);
+    }
+    JSCValue* result = jsc_value_new_object(context, nullptr, nullptr);
+    JSCValue* text = string_of(context, frame->skeleton.data(), frame->skeleton.size());
+    jsc_value_object_set_property(result, "text", text);
+    g_object_unref(text);
+    JSCValue* columns = jsc_value_new_array(context, G_TYPE_NONE);
+    for (std::size_t i = 0; i < frame->columns.size(); ++i) {
+        const base::FrameColumn& c = frame->columns[i];
+        JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_FLOAT64, c.rows);
+        void* to = jsc_value_typed_array_get_data(array, nullptr);
+        const gsize bytes = jsc_value_typed_array_get_size(array);
+        const bool whole = bytes == c.rows * 8;
+        if (whole && bytes) std::memcpy(to, answer.data() + c.data, bytes);
+        if (whole) jsc_value_object_set_property_at_index(columns, static_cast<guint>(i), array);
+        g_object_unref(array);
+        if (!whole) {
+            g_object_unref(columns);
+            g_object_unref(result);
+            jsc_context_throw(context, "The answer's columns could not be made");
+            return jsc_value_new_undefined(context);
+        }
+    }
+    jsc_value_object_set_property(result, "columns", columns);
+    g_object_unref(columns);
+    return result;
+}
+
 // The page's take(token): the waiting answer as a string, once; null when there is none.
 JSCValue* take_answer(double token, gpointer page_id) {
     JSCContext* context = jsc_context_get_current();
     if (!(token >= 0 && token < 18446744073709551616.0)) return jsc_value_new_null(context);
     auto it = g_waiting.find({GPOINTER_TO_SIZE(page_id), static_cast<std::uint64_t>(token)});
     if (it == g_waiting.end()) return jsc_value_new_null(context);
-    GBytes* bytes = g_bytes_new_static(it->second.data(), it->second.size());
-    JSCValue* text = jsc_value_new_string_from_bytes(context, bytes);
-    g_bytes_unref(bytes);
+    Mapping answer(std::move(it->second));
     g_waiting.erase(it);
-    return text;
+    if (base::is_frame(answer.data(), answer.size())) return frame_value(context, answer);
+    return string_of(context, answer.data(), answer.size());
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {

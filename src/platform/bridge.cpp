@@ -179,13 +179,15 @@ std::optional<base::PageAnswer> reply_form(base::PageAnswer answer) {
     return base::PageAnswer{std::move(*text), true, false};
 }
 
-void reply_with(ReplyRef& r, base::PageAnswer answer) {
-    const auto text = reply_form(std::move(answer));
+// A reply_form answer: its text, or the error a malformed frame is.
+void return_form(ReplyRef& r, const std::optional<base::PageAnswer>& text) {
     if (text)
         return_text(r, *text);
     else
         webkit_script_message_reply_return_error_message(r.reply, "The answer's columns are malformed");
 }
+
+void reply_with(ReplyRef& r, base::PageAnswer answer) { return_form(r, reply_form(std::move(answer))); }
 
 // `text` in a memory file sealed against any change, for the page extension to map.
 std::optional<base::UniqueFd> sealed_memory_file(std::string_view text) {
@@ -268,12 +270,7 @@ public:
             }
         }
         // A frame's JSON text is made here too.
-        deliver([answer = reply_form(std::move(answer))](std::shared_ptr<ReplyRef>& r) {
-            if (answer)
-                return_text(*r, *answer);
-            else
-                webkit_script_message_reply_return_error_message(r->reply, "The answer's columns are malformed");
-        });
+        deliver([answer = reply_form(std::move(answer))](std::shared_ptr<ReplyRef>& r) { return_form(*r, answer); });
     }
 
     void reject(std::string sentence) override {

@@ -407,7 +407,7 @@ TEST(UiSession, CrashedRecordingIsOfferedThenRenamedAndDeleted) {
     app.keep_screenshots("session-saved-route");
     ASSERT_TRUE(app.click("[data-session-tab=\"charts\"]"));
 
-    // In the Saved list the name opens the session (the panel closes, nothing to type into).
+    // In the Saved list the name opens the session (nothing to type into).
     const std::string item = ".session-list-item[data-session-id=\"" + session_id + "\"]";
     // The panel open on its Saved tab, done sliding in, the session listed.
     auto open_saved_list = [&] {
@@ -436,7 +436,9 @@ TEST(UiSession, CrashedRecordingIsOfferedThenRenamedAndDeleted) {
     EXPECT_LE((*row)["spare"].get<int>(), (*row)["iconWidth"].get<int>()) << row->dump();
     auto name_clicked = app.user_click(item + " .session-list-name");
     ASSERT_TRUE(name_clicked) << name_clicked.error();
-    auto opened = app.wait_for("!document.getElementById('session-panel').classList.contains('is-open') && " +
+    // The panel closes, and opens again on the loaded session's summary once it is read; the
+    // session was already the loaded one, so the summary tab is what shows the click took.
+    auto opened = app.wait_for("document.querySelector('[data-panel-tab=\"summary\"]')?.getAttribute('aria-selected') === 'true' && " +
                                std::string(kSession) + ".getLoadedSessionId() === '" + session_id + "'");
     ASSERT_TRUE(opened && *opened == true) << "a click on the name did not open the session";
     auto typing = app.run("return document.querySelector('.session-list-rename') !== null;");
